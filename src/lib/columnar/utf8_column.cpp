@@ -1,0 +1,59 @@
+#include "columnar/utf8_column.hpp"
+
+#include <utility>
+
+namespace gridpack {
+
+void Utf8ColumnBuilder::reserve(std::size_t rows, std::size_t data_bytes) {
+  column_.offsets_.reserve(column_.offsets_.size() + rows);
+  column_.data_.reserve(column_.data_.size() + data_bytes);
+}
+
+void Utf8ColumnBuilder::mark_validity(bool valid) {
+  // The bitmap is created lazily at the first null, back-filling earlier
+  // rows as valid.
+  const std::size_t row = length() - 1;
+  auto& bits = column_.validity_;
+  if (bits.empty()) {
+    if (valid) return;
+    bits.assign((row + 8) / 8, 0xff);
+  }
+  if (bits.size() < row / 8 + 1) bits.resize(row / 8 + 1, 0);
+  const auto mask = static_cast<std::uint8_t>(1u << (row & 7));
+  if (valid) {
+    bits[row >> 3] |= mask;
+  } else {
+    bits[row >> 3] &= static_cast<std::uint8_t>(~mask);
+  }
+}
+
+void Utf8ColumnBuilder::append(std::string_view text) {
+  auto& data = column_.data_;
+  if (!overflowed_ && text.size() <= kMaxDataBytes - data.size()) {
+    data.append(text);
+  } else {
+    overflowed_ = true;
+  }
+  column_.offsets_.push_back(static_cast<std::int32_t>(data.size()));
+  mark_validity(true);
+}
+
+void Utf8ColumnBuilder::append_null() {
+  column_.offsets_.push_back(column_.offsets_.back());
+  ++column_.null_count_;
+  mark_validity(false);
+}
+
+Result<Utf8Column> Utf8ColumnBuilder::finish() {
+  const bool overflowed = std::exchange(overflowed_, false);
+  Utf8Column done = std::exchange(column_, Utf8Column());
+  if (overflowed) return fail("Text column exceeds 2147483647 bytes");
+  if (!done.validity_.empty()) {
+    // Bits past the last row stay zero, as the columnar format expects.
+    const std::size_t rows = done.length();
+    if (rows % 8 != 0) done.validity_.back() &= static_cast<std::uint8_t>((1u << (rows % 8)) - 1);
+  }
+  return done;
+}
+
+}  // namespace gridpack

@@ -1,0 +1,72 @@
+// An immutable column of nullable UTF-8 texts, laid out as the Arrow
+// columnar format lays out a Utf8 array: length + 1 signed 32-bit offsets
+// into one data buffer, and a validity bitmap (least significant bit first,
+// 1 = valid) that is empty when the column has no nulls.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.hpp"
+
+namespace gridpack {
+
+class Utf8Column {
+ public:
+  Utf8Column() : offsets_{0} {}
+
+  std::size_t length() const { return offsets_.size() - 1; }
+  std::size_t null_count() const { return null_count_; }
+
+  bool is_null(std::size_t i) const {
+    return !validity_.empty() && (validity_[i >> 3] & (1u << (i & 7))) == 0;
+  }
+  // The text of row i; empty for a null.
+  std::string_view value(std::size_t i) const {
+    return std::string_view(data_).substr(static_cast<std::size_t>(offsets_[i]),
+                                          static_cast<std::size_t>(offsets_[i + 1] - offsets_[i]));
+  }
+
+  std::span<const std::int32_t> offsets() const { return offsets_; }
+  std::string_view data() const { return data_; }
+  std::span<const std::uint8_t> validity() const { return validity_; }
+
+ private:
+  friend class Utf8ColumnBuilder;
+
+  std::vector<std::int32_t> offsets_;
+  std::string data_;
+  std::vector<std::uint8_t> validity_;
+  std::size_t null_count_ = 0;
+};
+
+// Accumulates texts and nulls; finish() yields the immutable column.
+class Utf8ColumnBuilder {
+ public:
+  // The largest total text size a column may hold: offsets are signed 32-bit.
+  static constexpr std::size_t kMaxDataBytes = 0x7fffffff;
+
+  // Reserves room for `rows` values and `data_bytes` bytes of text.
+  void reserve(std::size_t rows, std::size_t data_bytes = 0);
+
+  void append(std::string_view text);
+  void append_null();
+
+  std::size_t length() const { return column_.offsets_.size() - 1; }
+
+  // The column built so far; the builder is left empty. Fails when the texts
+  // reach 2^31 bytes, which 32-bit offsets cannot address.
+  Result<Utf8Column> finish();
+
+ private:
+  void mark_validity(bool valid);
+
+  Utf8Column column_;
+  bool overflowed_ = false;  // Texts passed kMaxDataBytes; finish() fails.
+};
+
+}  // namespace gridpack

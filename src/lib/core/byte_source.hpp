@@ -1,0 +1,41 @@
+// A forward-only stream of bytes, such as one inflated part of an archive.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <span>
+#include <string_view>
+
+#include "core/error.hpp"
+
+namespace gridpack {
+
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+
+  // Fills the front of `buffer` with up to buffer.size() bytes and returns
+  // how many were written. Returns 0 only at the end of the stream, once the
+  // stream has verified that it is complete. An error is final.
+  virtual Result<std::size_t> read(std::span<char> buffer) = 0;
+};
+
+// A ByteSource over bytes in memory that the caller keeps alive.
+class MemoryByteSource final : public ByteSource {
+ public:
+  explicit MemoryByteSource(std::string_view bytes) : bytes_(bytes) {}
+
+  Result<std::size_t> read(std::span<char> buffer) override {
+    const std::size_t n = std::min(buffer.size(), bytes_.size() - position_);
+    if (n > 0) std::memcpy(buffer.data(), bytes_.data() + position_, n);
+    position_ += n;
+    return n;
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t position_ = 0;
+};
+
+}  // namespace gridpack

@@ -1,0 +1,19 @@
+// What one conversion is asked to do, as given on the command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace gridpack {
+
+struct ConversionConfig {
+  std::string input_path;   // Platform path, unchanged from the command line.
+  std::string output_path;  // Platform path, unchanged from the command line.
+  std::optional<std::string> sheet_name;
+  std::optional<std::uint64_t> sheet_index;  // 0-based.
+  std::uint64_t skip_rows = 0;
+  std::uint64_t batch_size = 5000;
+};
+
+}  // namespace gridpack

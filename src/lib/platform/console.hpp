@@ -1,0 +1,18 @@
+// Console output. Each call writes one whole message with a single write and
+// flushes it, so lines printed by different threads never interleave and
+// nothing printed is lost when the process ends early.
+#pragma once
+
+#include <string_view>
+
+namespace gridpack {
+
+void print_stdout(std::string_view text);
+void print_stderr(std::string_view text);
+
+// Ends the process at once with exit status 101 after writing `message` and
+// a newline to standard error. Used for the fatal stops: a thread that
+// cannot be started, a writer thread that ended abnormally.
+[[noreturn]] void fatal_exit(std::string_view message);
+
+}  // namespace gridpack

@@ -1,0 +1,46 @@
+// A file created for writing, with an 8 KiB buffer in front of it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/error.hpp"
+
+namespace gridpack {
+
+class OutputFile {
+ public:
+  static constexpr std::size_t kBufferSize = 8192;
+
+  // Creates the file at `path`, or truncates it if it exists. The error
+  // carries the system's reason.
+  static Result<OutputFile> create(const std::string& path);
+
+  OutputFile(OutputFile&& other) noexcept;
+  OutputFile& operator=(OutputFile&& other) noexcept;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  // Releases the file without writing what is still buffered.
+  ~OutputFile();
+
+  // Appends bytes; large writes bypass the buffer.
+  Status write(std::string_view bytes);
+
+  // Bytes written so far, buffered ones included.
+  std::uint64_t position() const { return position_; }
+
+  // Writes what is buffered and closes the file.
+  Status close();
+
+ private:
+  explicit OutputFile(int fd);
+  Status flush_buffer();
+  Status write_through(std::string_view bytes);
+
+  int fd_ = -1;
+  std::string buffer_;
+  std::uint64_t position_ = 0;
+};
+
+}  // namespace gridpack

@@ -1,0 +1,111 @@
+#include "workbook/cell_text.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+namespace gridpack {
+namespace {
+
+std::string_view error_name(CellErrorKind kind) {
+  switch (kind) {
+    case CellErrorKind::div0: return "Div0";
+    case CellErrorKind::na: return "NA";
+    case CellErrorKind::name: return "Name";
+    case CellErrorKind::null: return "Null";
+    case CellErrorKind::num: return "Num";
+    case CellErrorKind::ref: return "Ref";
+    case CellErrorKind::value: return "Value";
+    case CellErrorKind::getting_data: return "GettingData";
+  }
+  return "NA";
+}
+
+void append_integer_text(std::int64_t value, std::string& out) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+
+}  // namespace
+
+void append_float_text(double value, std::string& out) {
+  if (std::isnan(value)) {
+    out += "NaN";
+    return;
+  }
+  if (std::isinf(value)) {
+    out += value < 0 ? "-inf" : "inf";
+    return;
+  }
+  if (value == 0.0) {
+    out += std::signbit(value) ? "-0" : "0";
+    return;
+  }
+  // Shortest round-trip digits in scientific form: "-d.ddde-XX". The digits
+  // d1..dn with decimal exponent x mean 0.d1...dn * 10^(x + 1).
+  char sci[40];
+  const auto result = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
+  std::string_view text(sci, static_cast<std::size_t>(result.ptr - sci));
+  if (text.front() == '-') {
+    out += '-';
+    text.remove_prefix(1);
+  }
+  const std::size_t e_pos = text.find('e');
+  char digits[24];
+  std::size_t n = 0;
+  for (char c : text.substr(0, e_pos)) {
+    if (c != '.') digits[n++] = c;
+  }
+  int exponent = 0;
+  std::string_view exp_text = text.substr(e_pos + 1);
+  if (exp_text.front() == '+') exp_text.remove_prefix(1);
+  std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exponent);
+  const long e = exponent + 1;
+  const auto count = static_cast<long>(n);
+  if (e <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-e), '0');
+    out.append(digits, n);
+  } else if (e < count) {
+    out.append(digits, static_cast<std::size_t>(e));
+    out += '.';
+    out.append(digits + e, static_cast<std::size_t>(count - e));
+  } else {
+    out.append(digits, n);
+    out.append(static_cast<std::size_t>(e - count), '0');
+  }
+}
+
+std::string cell_to_text(const CellValue& value) {
+  std::string out;
+  switch (value.kind) {
+    case CellKind::integer:
+      append_integer_text(value.integer, out);
+      break;
+    case CellKind::floating:
+    case CellKind::date_time:
+      append_float_text(value.number, out);
+      break;
+    case CellKind::text:
+    case CellKind::iso_date_time:
+    case CellKind::iso_duration:
+      out = value.text;
+      break;
+    case CellKind::shared_text:
+      out = value.shared;
+      break;
+    case CellKind::boolean:
+      out = value.boolean ? "true" : "false";
+      break;
+    case CellKind::error:
+      out = error_name(value.error);
+      break;
+    case CellKind::empty:
+      break;
+  }
+  return out;
+}
+
+}  // namespace gridpack

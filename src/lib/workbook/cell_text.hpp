@@ -1,0 +1,20 @@
+// The text stored in the output for one cell value.
+#pragma once
+
+#include <string>
+
+#include "workbook/cell_value.hpp"
+
+namespace gridpack {
+
+// The cell's text: integers and floats as their shortest exact decimal,
+// written positionally; date-time serials as their number; booleans as
+// "true"/"false"; errors by kind name ("Div0", "NA", ...); texts unchanged;
+// the empty value as "". Never fails.
+std::string cell_to_text(const CellValue& value);
+
+// Appends the shortest round-trip decimal of `value`, written without an
+// exponent ("NaN", "inf", "-inf", "0" and "-0" for the special values).
+void append_float_text(double value, std::string& out);
+
+}  // namespace gridpack

@@ -1,0 +1,46 @@
+// One cell value as a spreadsheet reader delivers it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace gridpack {
+
+enum class CellKind : std::uint8_t {
+  integer,
+  floating,
+  text,
+  shared_text,
+  boolean,
+  date_time,      // A serial number; see CellValue::number and the flags.
+  iso_date_time,  // Text as stored in the workbook.
+  iso_duration,   // Text as stored in the workbook.
+  error,
+  empty,
+};
+
+enum class CellErrorKind : std::uint8_t { div0, na, name, null, num, ref, value, getting_data };
+
+// A tagged value; only the members of the current kind are meaningful.
+// Readers reuse one CellValue for every cell, so `text` keeps its capacity.
+struct CellValue {
+  CellKind kind = CellKind::empty;
+  bool boolean = false;
+  bool is_duration = false;  // date_time: a duration, not a point in time.
+  bool date1904 = false;     // date_time: the workbook uses the 1904 system.
+  CellErrorKind error = CellErrorKind::na;
+  std::int64_t integer = 0;
+  double number = 0.0;       // floating, date_time.
+  std::string text;          // text, iso_date_time, iso_duration.
+  std::string_view shared;   // shared_text: valid while the cell is processed.
+};
+
+// A cell of a sheet's cell stream: 0-based row and column, and its value.
+struct StreamedCell {
+  std::uint32_t row = 0;
+  std::uint32_t col = 0;
+  CellValue value;
+};
+
+}  // namespace gridpack

@@ -1,0 +1,59 @@
+// Read access to the parts of a zip archive (the container of .xlsx and
+// .xlsb workbooks).
+//
+// The archive reads its central directory (Zip64 included) from bytes that
+// the caller keeps alive, typically a MappedFile. Parts are found by name
+// without regard to letter case, with "\" read as "/" and a leading "/"
+// ignored. A part is streamed through inflate (stored and deflate methods);
+// its CRC-32 and size are checked when its end is reached, and a part that
+// inflates past its declared size is an error. No part is ever inflated
+// whole into memory unless read_part is asked for it with a size bound.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/byte_source.hpp"
+#include "core/error.hpp"
+
+namespace gridpack {
+
+struct ZipEntry {
+  std::string name;                 // As stored in the central directory.
+  std::uint64_t compressed_size = 0;
+  std::uint64_t uncompressed_size = 0;
+  std::uint64_t local_header_offset = 0;
+  std::uint32_t crc32 = 0;
+  std::uint16_t method = 0;         // 0 stored, 8 deflate.
+  std::uint16_t flags = 0;
+};
+
+class ZipArchive {
+ public:
+  // Reads the central directory of the archive held in `bytes`, which must
+  // outlive the archive and every stream opened from it.
+  static Result<ZipArchive> open(std::string_view bytes);
+
+  const std::vector<ZipEntry>& entries() const { return entries_; }
+
+  // The entry whose normalised name equals `part_name`'s, or nullptr.
+  const ZipEntry* find(std::string_view part_name) const;
+
+  // Streams the part's uncompressed bytes. The stream's read returns 0 only
+  // after the CRC-32 and size have been verified.
+  Result<std::unique_ptr<ByteSource>> open_part(std::string_view part_name) const;
+
+  // The whole part, for small parts (workbook, relationships, styles).
+  // Fails when the part is missing or its content exceeds `max_bytes`.
+  Result<std::string> read_part(std::string_view part_name, std::uint64_t max_bytes) const;
+
+ private:
+  std::string_view bytes_;
+  std::vector<ZipEntry> entries_;
+  std::vector<std::string> normalised_names_;  // Parallel to entries_.
+};
+
+}  // namespace gridpack
