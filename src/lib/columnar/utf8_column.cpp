@@ -29,7 +29,7 @@ void Utf8ColumnBuilder::mark_validity(bool valid) {
 
 void Utf8ColumnBuilder::append(std::string_view text) {
   auto& data = column_.data_;
-  if (!overflowed_ && text.size() <= kMaxDataBytes - data.size()) {
+  if (!overflowed_ && data.size() <= max_data_bytes_ && text.size() <= max_data_bytes_ - data.size()) {
     data.append(text);
   } else {
     overflowed_ = true;
@@ -47,7 +47,7 @@ void Utf8ColumnBuilder::append_null() {
 Result<Utf8Column> Utf8ColumnBuilder::finish() {
   const bool overflowed = std::exchange(overflowed_, false);
   Utf8Column done = std::exchange(column_, Utf8Column());
-  if (overflowed) return fail("Text column exceeds 2147483647 bytes");
+  if (overflowed) return fail("Text column too large for 32-bit offsets");
   if (!done.validity_.empty()) {
     // Bits past the last row stay zero, as the columnar format expects.
     const std::size_t rows = done.length();

@@ -50,6 +50,11 @@ class Utf8ColumnBuilder {
   // The largest total text size a column may hold: offsets are signed 32-bit.
   static constexpr std::size_t kMaxDataBytes = 0x7fffffff;
 
+  // A builder whose texts may total at most `max_data_bytes` (tests use a
+  // small bound to exercise the limit).
+  explicit Utf8ColumnBuilder(std::size_t max_data_bytes = kMaxDataBytes)
+      : max_data_bytes_(max_data_bytes) {}
+
   // Reserves room for `rows` values and `data_bytes` bytes of text.
   void reserve(std::size_t rows, std::size_t data_bytes = 0);
 
@@ -59,14 +64,16 @@ class Utf8ColumnBuilder {
   std::size_t length() const { return column_.offsets_.size() - 1; }
 
   // The column built so far; the builder is left empty. Fails when the texts
-  // reach 2^31 bytes, which 32-bit offsets cannot address.
+  // exceed the bound (by default they may not reach 2^31 bytes, which
+  // 32-bit offsets cannot address).
   Result<Utf8Column> finish();
 
  private:
   void mark_validity(bool valid);
 
   Utf8Column column_;
-  bool overflowed_ = false;  // Texts passed kMaxDataBytes; finish() fails.
+  std::size_t max_data_bytes_;
+  bool overflowed_ = false;  // Texts passed max_data_bytes_; finish() fails.
 };
 
 }  // namespace gridpack

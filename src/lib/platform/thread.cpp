@@ -8,7 +8,7 @@
 
 namespace gridpack {
 
-std::thread spawn_thread(std::function<void()> body) {
+std::thread spawn_thread(std::move_only_function<void()> body) {
   try {
     return std::thread(std::move(body));
   } catch (const std::system_error& e) {

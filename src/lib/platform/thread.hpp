@@ -8,6 +8,6 @@ namespace gridpack {
 
 // Starts `body` on a new thread. If the system refuses, the process ends
 // with status 101 and a diagnostic beginning "failed to spawn thread".
-std::thread spawn_thread(std::function<void()> body);
+std::thread spawn_thread(std::move_only_function<void()> body);
 
 }  // namespace gridpack

@@ -1,0 +1,133 @@
+#include "convert/batch_builder.hpp"
+
+#include <algorithm>
+#include <numeric>
+#include <unordered_map>
+#include <vector>
+
+namespace gridpack {
+namespace {
+
+// Assigns every cell the ascending rank of its row among the chunk's
+// distinct rows. Cells usually arrive row by row in ascending order, so a
+// row is looked up in a hash map only once the stream has gone back to an
+// earlier row.
+class RowRanks {
+ public:
+  explicit RowRanks(std::span<const CellEntry> cells) : rank_of_cell_(cells.size()) {
+    std::unordered_map<std::uint32_t, std::uint32_t> seen;  // Built only when needed.
+    bool have_map = false;
+    std::uint32_t max_row = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      const std::uint32_t row = cells[i].row;
+      std::uint32_t index;
+      if (!rows_.empty() && row == rows_[last_index_]) {
+        index = last_index_;
+      } else if (rows_.empty() || row > max_row) {
+        index = add_row(row);
+        max_row = row;
+        if (have_map) seen.emplace(row, index);
+      } else {
+        if (!have_map) {
+          seen.reserve(rows_.size() * 2);
+          for (std::uint32_t k = 0; k < rows_.size(); ++k) seen.emplace(rows_[k], k);
+          have_map = true;
+        }
+        auto [it, inserted] = seen.try_emplace(row, static_cast<std::uint32_t>(rows_.size()));
+        if (inserted) add_row(row);
+        index = it->second;
+      }
+      last_index_ = index;
+      rank_of_cell_[i] = index;
+    }
+    // First-seen indices become ranks; only needed when a row came back
+    // out of order.
+    if (!std::is_sorted(rows_.begin(), rows_.end())) {
+      std::vector<std::uint32_t> order(rows_.size());
+      std::iota(order.begin(), order.end(), 0u);
+      std::sort(order.begin(), order.end(),
+                [&](std::uint32_t a, std::uint32_t b) { return rows_[a] < rows_[b]; });
+      std::vector<std::uint32_t> rank_of_index(rows_.size());
+      for (std::uint32_t r = 0; r < order.size(); ++r) rank_of_index[order[r]] = r;
+      for (auto& rank : rank_of_cell_) rank = rank_of_index[rank];
+    }
+  }
+
+  std::size_t row_count() const { return rows_.size(); }
+  std::uint32_t rank(std::size_t cell) const { return rank_of_cell_[cell]; }
+
+ private:
+  std::uint32_t add_row(std::uint32_t row) {
+    rows_.push_back(row);
+    return static_cast<std::uint32_t>(rows_.size() - 1);
+  }
+
+  std::vector<std::uint32_t> rows_;          // Distinct rows, first-seen order.
+  std::vector<std::uint32_t> rank_of_cell_;  // Per cell: its row's rank.
+  std::uint32_t last_index_ = 0;
+};
+
+}  // namespace
+
+Result<RecordBatch> build_record_batch(const SchemaPtr& schema, std::uint64_t column_count,
+                                       std::span<const CellEntry> cells,
+                                       std::uint32_t first_column) {
+  const RowRanks ranks(cells);
+  const std::size_t row_count = ranks.row_count();
+
+  // Bucket the in-range cells by output column, keeping arrival order, so
+  // each column is then filled in one walk over its own cells.
+  std::vector<std::uint32_t> bucket_start(column_count + 1, 0);
+  std::vector<std::size_t> column_bytes(column_count, 0);
+  for (const CellEntry& cell : cells) {
+    const std::uint32_t k = cell.col - first_column;
+    if (k < column_count) {
+      ++bucket_start[k + 1];
+      column_bytes[k] += cell.text.size();
+    }
+  }
+  std::partial_sum(bucket_start.begin(), bucket_start.end(), bucket_start.begin());
+  std::vector<std::uint32_t> bucket(bucket_start.back());
+  std::vector<std::uint32_t> fill(bucket_start.begin(), bucket_start.end() - 1);
+  std::vector<bool> in_rank_order(column_count, true);
+  for (std::uint32_t i = 0; i < cells.size(); ++i) {
+    const std::uint32_t k = cells[i].col - first_column;
+    if (k >= column_count) continue;
+    const std::uint32_t slot = fill[k]++;
+    if (slot > bucket_start[k] && ranks.rank(bucket[slot - 1]) > ranks.rank(i)) {
+      in_rank_order[k] = false;
+    }
+    bucket[slot] = i;
+  }
+
+  std::vector<Utf8Column> columns;
+  columns.reserve(column_count);
+  Utf8ColumnBuilder builder;
+  for (std::uint64_t k = 0; k < column_count; ++k) {
+    const auto begin = bucket.begin() + bucket_start[k];
+    const auto end = bucket.begin() + bucket_start[k + 1];
+    if (!in_rank_order[k]) {
+      // Stable, so that among cells of one row the last to arrive stays last.
+      std::stable_sort(begin, end, [&](std::uint32_t a, std::uint32_t b) {
+        return ranks.rank(a) < ranks.rank(b);
+      });
+    }
+    builder.reserve(row_count, column_bytes[k]);
+    auto next = begin;
+    for (std::uint32_t r = 0; r < row_count; ++r) {
+      const CellEntry* chosen = nullptr;
+      while (next != end && ranks.rank(*next) == r) chosen = &cells[*next++];
+      if (chosen != nullptr) {
+        builder.append(chosen->text);
+      } else {
+        builder.append_null();
+      }
+    }
+    auto column = builder.finish();
+    if (!column) return fail("Failed to create record batch", std::move(column).error());
+    columns.push_back(std::move(*column));
+  }
+  return with_context(RecordBatch::make(schema, std::move(columns)), "Failed to create record batch");
+}
+
+}  // namespace gridpack

@@ -1,0 +1,25 @@
+// Turns the cells of one chunk into a record batch.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "columnar/record_batch.hpp"
+#include "columnar/schema.hpp"
+#include "core/cell_chunk.hpp"
+#include "core/error.hpp"
+
+namespace gridpack {
+
+// The batch whose rows are the chunk's distinct sheet rows in ascending
+// order and whose column k holds, for each row, the text of the last cell
+// of that row in sheet column first_column + k (32-bit wrapping addition),
+// or null when the chunk has none. Cells in other columns contribute nothing
+// but still give their row an output row. Texts are copied.
+// Fails with "Failed to create record batch" when the columnar layer refuses
+// the batch (for example a column whose texts reach 2^31 bytes).
+Result<RecordBatch> build_record_batch(const SchemaPtr& schema, std::uint64_t column_count,
+                                       std::span<const CellEntry> cells,
+                                       std::uint32_t first_column);
+
+}  // namespace gridpack

@@ -1,0 +1,28 @@
+#include "convert/batch_worker.hpp"
+
+#include <optional>
+#include <utility>
+
+#include "convert/batch_builder.hpp"
+
+namespace gridpack {
+
+Status run_batch_worker(SharedChunkReceiverPtr chunks, ChannelSender<SequencedBatch> batches,
+                        SchemaPtr schema, std::uint64_t column_count,
+                        std::uint32_t first_column) {
+  for (;;) {
+    std::optional<CellChunk> chunk;
+    {
+      std::lock_guard lock(chunks->mutex);
+      chunk = chunks->receiver.receive();
+    }
+    if (!chunk) return {};
+    GRIDPACK_ASSIGN_OR_RETURN(RecordBatch batch,
+                              build_record_batch(schema, column_count, chunk->cells, first_column));
+    const std::uint64_t sequence = chunk->sequence;
+    chunk.reset();
+    if (!batches.send(SequencedBatch{sequence, std::move(batch)})) return {};
+  }
+}
+
+}  // namespace gridpack

@@ -1,0 +1,78 @@
+#include "convert/batch_writer_thread.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
+#include "parquet/file_writer.hpp"
+#include "platform/console.hpp"
+#include "platform/output_file.hpp"
+
+namespace gridpack {
+
+Status run_batch_writer(ChannelReceiver<SequencedBatch> batch_receiver, std::string output_path,
+                        SchemaPtr schema, std::uint64_t batch_size) {
+  // A row group must be allowed at least one row; refusing here, before the
+  // file exists, leaves nothing behind.
+  if (batch_size == 0) return fail("Batch size must be greater than 0");
+  parquet::WriterSettings settings = parquet::build_writer_settings(batch_size);
+
+  auto file = OutputFile::create(output_path);
+  output_path.clear();
+  output_path.shrink_to_fit();
+  if (!file) return fail("Failed to create output file", std::move(file).error());
+
+  auto created = parquet::FileWriter::create(std::move(*file), schema, std::move(settings));
+  if (!created) return fail("Failed to create parquet writer", std::move(created).error());
+  std::unique_ptr<parquet::FileWriter> writer = std::move(*created);
+
+  std::uint64_t expected_sequence = 0;
+  std::uint64_t rows_written = 0;
+  std::unordered_map<std::uint64_t, RecordBatch> pending_batches;
+
+  while (auto received = batch_receiver.receive()) {
+    if (received->sequence != expected_sequence) {
+      pending_batches.insert_or_assign(received->sequence, std::move(received->batch));
+      continue;
+    }
+    const RecordBatch& batch = received->batch;
+    auto written = writer->write_batch(batch);
+    if (!written) return fail("Failed to write record batch", std::move(written).error());
+    rows_written += batch.num_rows();
+    print_stdout(fmt::format("Writer: wrote batch {} ({} rows). Total written: {}\n",
+                             received->sequence, batch.num_rows(), rows_written));
+    ++expected_sequence;
+
+    for (auto it = pending_batches.find(expected_sequence); it != pending_batches.end();
+         it = pending_batches.find(expected_sequence)) {
+      RecordBatch buffered = std::move(it->second);
+      pending_batches.erase(it);
+      auto drained = writer->write_batch(buffered);
+      if (!drained) return fail("Failed to write buffered batch", std::move(drained).error());
+      rows_written += buffered.num_rows();
+      print_stdout(fmt::format("Writer: wrote buffered batch {} ({} rows). Total written: {}\n",
+                               expected_sequence, buffered.num_rows(), rows_written));
+      ++expected_sequence;
+    }
+  }
+  batch_receiver.close();
+
+  // A batch numbered past the written ones means one before it never came:
+  // its rows are missing from the file.
+  const bool batch_missing =
+      std::any_of(pending_batches.begin(), pending_batches.end(),
+                  [&](const auto& entry) { return entry.first > expected_sequence; });
+  if (!pending_batches.empty()) {
+    print_stderr("Warning: Writer finished with buffered batches remaining!\n");
+    pending_batches.clear();
+  }
+
+  GRIDPACK_TRY(writer->close());
+  if (batch_missing) return fail(fmt::format("Missing record batch {}", expected_sequence));
+  print_stdout("Writer thread: finished.\n");
+  return {};
+}
+
+}  // namespace gridpack

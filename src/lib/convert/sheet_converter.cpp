@@ -1,0 +1,205 @@
+#include "convert/sheet_converter.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <exception>
+#include <unordered_map>
+#include <utility>
+
+#include "columnar/schema.hpp"
+#include "convert/batch_worker.hpp"
+#include "convert/batch_writer_thread.hpp"
+#include "platform/console.hpp"
+#include "platform/thread.hpp"
+
+namespace gridpack {
+
+// What the writer thread leaves behind for finish(): its result, or the
+// note that it ended abnormally.
+struct WriterOutcome {
+  Status status;
+  bool ended_abnormally = true;  // Until the body returns normally.
+  std::string diagnostic;
+};
+
+namespace {
+
+// A chunk buffer is first reserved for at most this many cells; it grows as
+// cells arrive, so memory follows the cells buffered, not the extent.
+constexpr std::size_t kInitialChunkReservation = 1 << 16;
+
+std::string exception_text(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(std::move(error));
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown exception";
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> make_column_names(const std::map<std::uint32_t, std::string>& header_cells,
+                                           std::uint64_t column_count, std::uint32_t first_column) {
+  std::vector<std::string> names;
+  names.reserve(column_count);
+  for (std::uint64_t i = 0; i < column_count; ++i) {
+    const auto col = static_cast<std::uint32_t>(first_column + i);
+    auto it = header_cells.find(col);
+    std::string name = it == header_cells.end() ? std::string() : it->second;
+    if (name.empty()) name = fmt::format("Field_{}", i);
+    names.push_back(std::move(name));
+  }
+  std::unordered_map<std::string, std::int32_t> seen;
+  for (auto& name : names) {
+    const std::int32_t count = ++seen[name];
+    if (count >= 2) name = fmt::format("{}_{}", name, count);
+  }
+  return names;
+}
+
+Result<std::unique_ptr<SheetConverter>> SheetConverter::create(const ConversionConfig& config,
+                                                               const SheetExtent& extent) {
+  print_stdout(fmt::format("Sheet dimensions: rows {}-{}, cols {}-{}\n", extent.first_row,
+                           extent.last_row, extent.first_col, extent.last_col));
+  if (config.batch_size == 0) return fail("Batch size must be greater than 0");
+  return std::unique_ptr<SheetConverter>(new SheetConverter(config, extent));
+}
+
+SheetConverter::SheetConverter(const ConversionConfig& config, const SheetExtent& extent)
+    : output_path_(config.output_path),
+      column_count_(static_cast<std::uint32_t>(extent.last_col - extent.first_col + 1u)),
+      batch_size_(config.batch_size),
+      header_row_(static_cast<std::uint32_t>(extent.first_row +
+                                             static_cast<std::uint32_t>(config.skip_rows))),
+      first_column_(extent.first_col) {
+  auto [chunk_tx, chunk_rx] = make_channel<CellChunk>(kChannelCapacity);
+  auto [batch_tx, batch_rx] = make_channel<SequencedBatch>(kChannelCapacity);
+  chunk_sender_.emplace(std::move(chunk_tx));
+  shared_chunk_receiver_ = std::make_shared<SharedChunkReceiver>(std::move(chunk_rx));
+  batch_sender_.emplace(std::move(batch_tx));
+  batch_receiver_.emplace(std::move(batch_rx));
+  cell_buffer_.reserve(chunk_reservation());
+}
+
+SheetConverter::~SheetConverter() {
+  chunk_sender_.reset();
+  shared_chunk_receiver_.reset();
+  batch_sender_.reset();
+  batch_receiver_.reset();
+  for (auto& worker : worker_handles_) {
+    if (worker.joinable()) worker.detach();
+  }
+  if (writer_handle_ && writer_handle_->joinable()) writer_handle_->detach();
+}
+
+std::size_t SheetConverter::chunk_reservation() const {
+  const std::uint64_t full = column_count_ * batch_size_;  // May wrap; only a hint.
+  const std::size_t bound = last_chunk_cells_ != 0 ? last_chunk_cells_ : kInitialChunkReservation;
+  if (full / std::max<std::uint64_t>(batch_size_, 1) != column_count_) return bound;
+  return static_cast<std::size_t>(std::min<std::uint64_t>(full, bound));
+}
+
+Status SheetConverter::process_cell(std::uint32_t row, std::uint32_t col, std::string text) {
+  if (header_done_) {
+    if (row != current_row_) {
+      ++rows_in_chunk_;
+      current_row_ = row;
+      ++total_rows_;
+      if (rows_in_chunk_ >= batch_size_) GRIDPACK_TRY(send_chunk());
+    }
+    cell_buffer_.push_back(CellEntry{row, col, std::move(text)});
+    return {};
+  }
+
+  if (current_row_ && row != *current_row_) {
+    if (*current_row_ == header_row_) {
+      complete_header();
+      cell_buffer_.push_back(CellEntry{row, col, std::move(text)});
+      current_row_ = row;
+      return {};
+    }
+    header_cells_.clear();
+  }
+  current_row_ = row;
+  header_cells_.insert_or_assign(col, std::move(text));
+  return {};
+}
+
+void SheetConverter::complete_header() {
+  const std::vector<std::string> names = make_column_names(header_cells_, column_count_, first_column_);
+  print_stdout(fmt::format("Found headers: {} columns\n", names.size()));
+  SchemaPtr schema = make_utf8_schema(names);
+
+  SharedChunkReceiverPtr chunks = std::move(shared_chunk_receiver_);
+  worker_handles_.reserve(kWorkerCount);
+  for (int i = 0; i < kWorkerCount; ++i) {
+    worker_handles_.push_back(spawn_thread(
+        [chunks, batches = *batch_sender_, schema, column_count = column_count_,
+         first_column = first_column_]() mutable {
+          try {
+            (void)run_batch_worker(std::move(chunks), std::move(batches), std::move(schema),
+                                   column_count, first_column);
+          } catch (...) {
+            print_stderr(fmt::format("batch worker ended abnormally: {}\n",
+                                     exception_text(std::current_exception())));
+          }
+        }));
+  }
+
+  writer_outcome_ = std::make_shared<WriterOutcome>();
+  writer_handle_ = spawn_thread([outcome = writer_outcome_, receiver = std::move(*batch_receiver_),
+                                 path = output_path_, schema, batch_size = batch_size_]() mutable {
+    try {
+      outcome->status = run_batch_writer(std::move(receiver), std::move(path), std::move(schema),
+                                         batch_size);
+      outcome->ended_abnormally = false;
+    } catch (...) {
+      outcome->diagnostic = exception_text(std::current_exception());
+    }
+  });
+  batch_receiver_.reset();
+
+  chunks.reset();
+  header_cells_.clear();
+  header_done_ = true;
+}
+
+Status SheetConverter::send_chunk() {
+  if (!chunk_sender_) return {};
+  CellChunk chunk{next_sequence_, std::move(cell_buffer_)};
+  const std::size_t sent_cells = chunk.cells.size();
+  cell_buffer_ = std::vector<CellEntry>();
+  if (sent_cells != 0) last_chunk_cells_ = sent_cells;
+  cell_buffer_.reserve(chunk_reservation());
+  if (!chunk_sender_->send(std::move(chunk))) return fail("Worker channel closed");
+  ++next_sequence_;
+  rows_in_chunk_ = 0;
+  return {};
+}
+
+Status SheetConverter::finish() {
+  if (!cell_buffer_.empty()) GRIDPACK_TRY(send_chunk());
+  chunk_sender_.reset();
+  shared_chunk_receiver_.reset();
+
+  std::vector<std::thread> workers = std::move(worker_handles_);
+  worker_handles_.clear();
+  for (auto& worker : workers) worker.join();
+
+  batch_sender_.reset();
+  batch_receiver_.reset();
+
+  if (!writer_handle_) return {};
+  std::thread writer = std::move(*writer_handle_);
+  writer_handle_.reset();
+  writer.join();
+  if (writer_outcome_->ended_abnormally) {
+    fatal_exit(fmt::format("writer thread ended abnormally: {}", writer_outcome_->diagnostic));
+  }
+  return std::move(writer_outcome_->status);
+}
+
+}  // namespace gridpack

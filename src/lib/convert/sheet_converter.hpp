@@ -1,0 +1,95 @@
+// Assembles a sheet's cell stream into the output file.
+//
+// The converter finds the header row by number, names the output columns
+// from it, then starts the eight batch workers and the writer thread and
+// sends the data cells to the workers in chunks of batch-size rows. finish()
+// closes everything down in a fixed order and returns the writer's result.
+// Used by one thread only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "convert/sequenced_batch.hpp"
+#include "convert/shared_chunk_receiver.hpp"
+#include "core/bounded_channel.hpp"
+#include "core/cell_chunk.hpp"
+#include "core/conversion_config.hpp"
+#include "core/error.hpp"
+#include "core/sheet_extent.hpp"
+
+namespace gridpack {
+
+struct WriterOutcome;
+
+class SheetConverter {
+ public:
+  static constexpr std::size_t kChannelCapacity = 16;
+  static constexpr int kWorkerCount = 8;
+
+  // Prints the sheet dimensions line and prepares the channels. Fails with
+  // "Batch size must be greater than 0" for a batch size of 0, before any
+  // output file exists.
+  static Result<std::unique_ptr<SheetConverter>> create(const ConversionConfig& config,
+                                                        const SheetExtent& extent);
+
+  SheetConverter(const SheetConverter&) = delete;
+  SheetConverter& operator=(const SheetConverter&) = delete;
+
+  // Releases the channel ends it still holds and lets its threads run on
+  // unwaited when finish() was not called.
+  ~SheetConverter();
+
+  // Takes one streamed cell, in stream order. Fails with "Worker channel
+  // closed" when a chunk cannot be sent because every worker has ended.
+  Status process_cell(std::uint32_t row, std::uint32_t col, std::string text);
+
+  // Sends the last partial chunk, closes the channels, waits for the workers
+  // and the writer, and returns the writer's result (success without any
+  // file when the header never completed). REQUIRES: called at most once.
+  Status finish();
+
+  // Data rows begun after the first one.
+  std::uint64_t total_rows() const { return total_rows_; }
+
+ private:
+  SheetConverter(const ConversionConfig& config, const SheetExtent& extent);
+
+  void complete_header();
+  Status send_chunk();
+  std::size_t chunk_reservation() const;
+
+  std::optional<ChannelSender<CellChunk>> chunk_sender_;
+  SharedChunkReceiverPtr shared_chunk_receiver_;
+  std::optional<ChannelSender<SequencedBatch>> batch_sender_;
+  std::optional<ChannelReceiver<SequencedBatch>> batch_receiver_;
+  std::vector<CellEntry> cell_buffer_;
+  std::vector<std::thread> worker_handles_;
+  std::optional<std::thread> writer_handle_;
+  std::shared_ptr<WriterOutcome> writer_outcome_;
+  std::string output_path_;
+  std::optional<std::uint32_t> current_row_;
+  std::map<std::uint32_t, std::string> header_cells_;
+  std::uint64_t column_count_ = 0;
+  std::uint64_t batch_size_ = 0;
+  std::uint64_t rows_in_chunk_ = 0;
+  std::uint64_t next_sequence_ = 0;
+  std::uint64_t total_rows_ = 0;
+  std::uint32_t header_row_ = 0;
+  std::uint32_t first_column_ = 0;
+  std::size_t last_chunk_cells_ = 0;  // Cells of the last chunk sent; sizes the next buffer.
+  bool header_done_ = false;
+};
+
+// Column names from the header cells: name i is the text under column
+// first_column + i, "Field_{i}" when empty or missing, and a repeated name
+// gets "_{count}" appended, counting each name as first seen.
+std::vector<std::string> make_column_names(const std::map<std::uint32_t, std::string>& header_cells,
+                                           std::uint64_t column_count, std::uint32_t first_column);
+
+}  // namespace gridpack

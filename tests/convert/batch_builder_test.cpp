@@ -1,0 +1,85 @@
+#include "convert/batch_builder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gridpack {
+namespace {
+
+using Row = std::vector<std::optional<std::string>>;
+
+// The batch as rows of optional texts, for comparison.
+std::vector<Row> rows_of(const RecordBatch& batch) {
+  std::vector<Row> rows(batch.num_rows());
+  for (std::size_t c = 0; c < batch.num_columns(); ++c) {
+    const Utf8Column& column = batch.column(c);
+    for (std::size_t r = 0; r < batch.num_rows(); ++r) {
+      rows[r].push_back(column.is_null(r) ? std::nullopt
+                                          : std::optional<std::string>(column.value(r)));
+    }
+  }
+  return rows;
+}
+
+const std::nullopt_t null = std::nullopt;
+
+TEST(BuildRecordBatch, Cases) {
+  struct Case {
+    const char* name;
+    std::uint32_t first_column;
+    std::uint64_t column_count;
+    std::vector<CellEntry> cells;
+    std::vector<Row> expected;
+  } cases[] = {
+      {"rows come out ascending whatever their arrival order", 0, 2,
+       {{7, 0, "g"}, {7, 1, "G"}, {5, 0, "e"}, {5, 1, "E"}, {6, 0, "f"}, {6, 1, "F"}},
+       {{"e", "E"}, {"f", "F"}, {"g", "G"}}},
+      {"a later cell for the same place wins", 0, 1,
+       {{1, 0, "first"}, {1, 0, "second"}},
+       {{"second"}}},
+      {"a later cell wins even when its row came back out of order", 0, 1,
+       {{5, 0, "a"}, {6, 0, "x"}, {5, 0, "b"}, {4, 0, "y"}},
+       {{"y"}, {"b"}, {"x"}}},
+      {"missing cells are null", 0, 3,
+       {{2, 1, "mid"}},
+       {{null, "mid", null}}},
+      {"an empty text is a value, not a null", 0, 2,
+       {{0, 0, ""}},
+       {{"", null}}},
+      {"a row whose cells lie outside the columns still gives a row", 0, 2,
+       {{1, 0, "a"}, {2, 5, "far right"}, {3, 1, "b"}},
+       {{"a", null}, {null, null}, {null, "b"}}},
+      {"columns are counted from the first column", 2, 2,
+       {{0, 1, "left of range"}, {0, 2, "c"}, {0, 3, "d"}, {0, 4, "right of range"}},
+       {{"c", "d"}}},
+      {"cells of a row may arrive in any column order", 0, 3,
+       {{0, 2, "z"}, {0, 0, "x"}, {0, 1, "y"}},
+       {{"x", "y", "z"}}},
+      {"non-ASCII text is kept byte for byte", 0, 1,
+       {{0, 0, "Größe 価格 ✓"}},
+       {{"Größe 価格 ✓"}}},
+      {"an empty chunk gives an empty batch", 0, 2, {}, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> names;
+    for (std::uint64_t i = 0; i < c.column_count; ++i) names.push_back(std::to_string(i));
+    auto batch = build_record_batch(make_utf8_schema(names), c.column_count, c.cells, c.first_column);
+    ASSERT_TRUE(batch.has_value()) << c.name;
+    EXPECT_EQ(batch->num_columns(), c.column_count) << c.name;
+    EXPECT_EQ(rows_of(*batch), c.expected) << c.name;
+  }
+}
+
+TEST(BuildRecordBatch, RefusalOfTheColumnarLayerIsReported) {
+  // A schema with fewer fields than the column count is refused.
+  auto batch = build_record_batch(make_utf8_schema({"only"}), 2, std::vector<CellEntry>{{0, 0, "a"}}, 0);
+  ASSERT_FALSE(batch.has_value());
+  EXPECT_EQ(batch.error().message(), "Failed to create record batch");
+  EXPECT_NE(batch.error().cause(), nullptr);
+}
+
+}  // namespace
+}  // namespace gridpack
