@@ -1,0 +1,734 @@
+#include "xml/xml_tokenizer.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
+#include <fmt/format.h>
+
+namespace gridpack {
+namespace {
+
+// Byte classes, looked up once per byte on the scanning loops.
+enum : std::uint8_t {
+  kNameStart = 1 << 0,   // ASCII name-start character.
+  kName = 1 << 1,        // ASCII name character.
+  kSpace = 1 << 2,       // XML white space.
+  kTextSpecial = 1 << 3, // Needs a look in character data.
+  kValueSpecial = 1 << 4,// Needs a look in an attribute value.
+  kCharSpecial = 1 << 5, // Needs a look in skipped content (comments, PIs).
+};
+
+constexpr std::array<std::uint8_t, 256> make_classes() {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    std::uint8_t v = 0;
+    const bool alpha = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (alpha || c == '_' || c == ':') v |= kNameStart | kName;
+    if ((c >= '0' && c <= '9') || c == '-' || c == '.') v |= kName;
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') v |= kSpace;
+    const bool control = c < 0x20 && c != '\t' && c != '\n' && c != '\r';
+    if (control || c >= 0x80) v |= kTextSpecial | kValueSpecial | kCharSpecial;
+    if (c == '&' || c == '\r' || c == ']') v |= kTextSpecial;
+    if (c == '&' || c == '<' || c == '\t' || c == '\n' || c == '\r') v |= kValueSpecial;
+    if (c == '\r') v |= kCharSpecial;
+    t[static_cast<std::size_t>(c)] = v;
+  }
+  return t;
+}
+constexpr std::array<std::uint8_t, 256> kClasses = make_classes();
+
+inline std::uint8_t byte_class(char c) { return kClasses[static_cast<unsigned char>(c)]; }
+inline bool is_space(char c) { return (byte_class(c) & kSpace) != 0; }
+
+// Decodes the UTF-8 sequence at p (a byte >= 0x80) that must end before
+// `end`. Returns its length, 0 when it is malformed or not an XML character
+// (surrogates, U+FFFE, U+FFFF and anything above U+10FFFF are not).
+inline std::size_t utf8_sequence(const char* p, const char* end, char32_t& cp) {
+  const auto b0 = static_cast<unsigned char>(p[0]);
+  const std::size_t avail = static_cast<std::size_t>(end - p);
+  auto cont = [&](std::size_t i) { return (static_cast<unsigned char>(p[i]) & 0xC0) == 0x80; };
+  auto bits = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(p[i]) & 0x3F); };
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    if (avail < 2 || !cont(1)) return 0;
+    cp = (static_cast<char32_t>(b0 & 0x1F) << 6) | bits(1);
+    return 2;
+  }
+  if (b0 >= 0xE0 && b0 <= 0xEF) {
+    if (avail < 3 || !cont(1) || !cont(2)) return 0;
+    cp = (static_cast<char32_t>(b0 & 0x0F) << 12) | (bits(1) << 6) | bits(2);
+    if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF) return 0;
+    return 3;
+  }
+  if (b0 >= 0xF0 && b0 <= 0xF4) {
+    if (avail < 4 || !cont(1) || !cont(2) || !cont(3)) return 0;
+    cp = (static_cast<char32_t>(b0 & 0x07) << 18) | (bits(1) << 12) | (bits(2) << 6) | bits(3);
+    if (cp < 0x10000 || cp > 0x10FFFF) return 0;
+    return 4;
+  }
+  return 0;
+}
+
+bool is_name_start_code_point(char32_t c) {
+  return (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
+         (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) ||
+         (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) ||
+         (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
+         (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool is_name_code_point(char32_t c) {
+  return is_name_start_code_point(c) || c == 0xB7 || (c >= 0x300 && c <= 0x36F) ||
+         (c >= 0x203F && c <= 0x2040);
+}
+
+// Scans a name starting at p. Returns the first byte after it (p itself when
+// no name starts there), or nullptr when a non-ASCII byte there is malformed.
+// A name that reaches `end` may continue past it; callers check for that.
+inline const char* scan_name(const char* p, const char* end) {
+  const char* q = p;
+  while (q < end) {
+    const std::uint8_t cls = byte_class(*q);
+    if (static_cast<unsigned char>(*q) < 0x80) {
+      if ((cls & (q == p ? kNameStart : kName)) == 0) return q;
+      ++q;
+      continue;
+    }
+    char32_t cp = 0;
+    const std::size_t n = utf8_sequence(q, end, cp);
+    if (n == 0) {
+      // A sequence cut by the end of the buffer is judged after a refill.
+      if (static_cast<std::size_t>(end - q) < 4) return end;
+      return nullptr;
+    }
+    if (!(q == p ? is_name_start_code_point(cp) : is_name_code_point(cp))) return q;
+    q += n;
+  }
+  return q;
+}
+
+inline std::string_view local_part(std::string_view name) {
+  const std::size_t colon = name.rfind(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+inline const char* skip_spaces(const char* p, const char* end) {
+  while (p < end && is_space(*p)) ++p;
+  return p;
+}
+
+void append_utf8(char32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+bool is_xml_char(char32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+constexpr std::uint32_t kNotDecoded = 0xFFFFFFFFu;
+
+}  // namespace
+
+XmlTokenizer::XmlTokenizer(std::unique_ptr<ByteSource> source, std::size_t buffer_size)
+    : source_(std::move(source)),
+      buffer_(new char[std::max<std::size_t>(buffer_size, 64)]),
+      capacity_(std::max<std::size_t>(buffer_size, 64)) {}
+
+XmlTokenizer::XmlTokenizer(XmlTokenizer&&) noexcept = default;
+XmlTokenizer& XmlTokenizer::operator=(XmlTokenizer&&) noexcept = default;
+XmlTokenizer::~XmlTokenizer() = default;
+
+const std::string_view* XmlTokenizer::attribute(std::string_view name) const {
+  for (std::size_t i = 0; i < attribute_count_; ++i) {
+    if (attributes_[i].name == name) return &attributes_[i].value;
+  }
+  return nullptr;
+}
+
+Result<XmlEvent> XmlTokenizer::next() {
+  if (failed_) return fail(error_);
+  if (finished_) return XmlEvent::end_document;
+  if (pending_end_) {
+    // name_ and local_name_ still show the self-closed element: the buffer
+    // has not moved since its start tag was reported.
+    pending_end_ = false;
+    attribute_count_ = 0;
+    open_ends_.pop_back();
+    --open_count_;
+    if (open_count_ == 0) root_closed_ = true;
+    return XmlEvent::end_element;
+  }
+  for (;;) {
+    XmlEvent event = XmlEvent::end_document;
+    const Step step = parse_token(event);
+    if (step == Step::done) return event;
+    if (step == Step::failed) return fail(error_);
+    if (step == Step::more) {
+      // At the end of the input the parsers finish or fail on their own.
+      const Result<bool> filled = refill();
+      if (!filled) {
+        failed_ = true;
+        error_ = filled.error().message();
+        return fail(error_);
+      }
+    }
+    // After a refill, or a skipped construct, take the next token.
+  }
+}
+
+XmlTokenizer::Step XmlTokenizer::set_error(std::string message) {
+  failed_ = true;
+  error_ = std::move(message);
+  return Step::failed;
+}
+
+Result<bool> XmlTokenizer::refill() {
+  if (source_done_) return false;
+  const std::size_t tail = end_ - pos_;
+  if (pos_ > 0) {
+    if (tail > 0) std::memmove(buffer_.get(), buffer_.get() + pos_, tail);
+    pos_ = 0;
+    end_ = tail;
+  }
+  if (end_ == capacity_) {
+    // One token fills the whole buffer: grow, up to the token size bound.
+    if (capacity_ >= max_token_size) return fail("XML token exceeds the size limit");
+    const std::size_t grown = std::min(capacity_ * 2, max_token_size);
+    std::unique_ptr<char[]> bigger(new char[grown]);
+    std::memcpy(bigger.get(), buffer_.get(), end_);
+    buffer_ = std::move(bigger);
+    capacity_ = grown;
+  }
+  GRIDPACK_ASSIGN_OR_RETURN(const std::size_t n,
+                            source_->read(std::span<char>(buffer_.get() + end_, capacity_ - end_)));
+  if (n == 0) {
+    source_done_ = true;
+    return false;
+  }
+  end_ += n;
+  return true;
+}
+
+// Token parsers look at [pos_, end_). When the token is not complete they
+// return Step::more without changing any state that outlives the attempt, and
+// are called again on the same token once the buffer holds more bytes; at the
+// end of the input an incomplete token is an error instead.
+#define GRIDPACK_XML_INCOMPLETE(what) \
+  return source_done_ ? set_error("unexpected end of input in " what) : Step::more
+
+XmlTokenizer::Step XmlTokenizer::parse_token(XmlEvent& event) {
+  const char* const base = buffer_.get();
+  if (!started_) {
+    const std::size_t avail = end_ - pos_;
+    if (avail < 6 && !source_done_) return Step::more;
+    const char* p = base + pos_;
+    if (!mark_checked_) {
+      mark_checked_ = true;
+      if (avail >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
+        pos_ += 3;
+        return Step::skipped;
+      }
+      if (avail >= 2 && (std::memcmp(p, "\xFE\xFF", 2) == 0 || std::memcmp(p, "\xFF\xFE", 2) == 0)) {
+        return set_error("UTF-16 XML is not supported");
+      }
+    }
+    if (avail >= 6 && std::memcmp(p, "<?xml", 5) == 0 && is_space(p[5])) {
+      const std::string_view rest(p, avail);
+      const std::size_t close = rest.find("?>");
+      if (close == std::string_view::npos) GRIDPACK_XML_INCOMPLETE("the XML declaration");
+      if (parse_xml_declaration(p + 6, p + close) == Step::failed) return Step::failed;
+      pos_ += close + 2;
+    }
+    started_ = true;
+  }
+  if (pos_ == end_) {
+    if (!source_done_) return Step::more;
+    if (root_closed_) {
+      finished_ = true;
+      event = XmlEvent::end_document;
+      return Step::done;
+    }
+    if (!root_seen_) return set_error("XML document has no root element");
+    return set_error("unexpected end of input inside an element");
+  }
+  const char* p = base + pos_;
+  if (*p != '<') return parse_text(event);
+  if (end_ - pos_ < 2) GRIDPACK_XML_INCOMPLETE("markup");
+  switch (p[1]) {
+    case '/':
+      return parse_end_tag(event);
+    case '?':
+      return parse_processing_instruction();
+    case '!':
+      return parse_markup_declaration(event);
+    default:
+      return parse_start_tag(event);
+  }
+}
+
+XmlTokenizer::Step XmlTokenizer::parse_xml_declaration(const char* p, const char* end) {
+  // version, then optional encoding and standalone, in that order, each
+  // preceded by white space.
+  std::string_view values[3];
+  static constexpr std::string_view kNames[3] = {"version", "encoding", "standalone"};
+  int next_name = 0;
+  bool first = true;
+  for (;;) {
+    const char* q = skip_spaces(p, end);
+    if (q == end) break;
+    if (q == p && !first) return set_error("malformed XML declaration");
+    first = false;
+    const char* name_end = scan_name(q, end);
+    if (name_end == nullptr || name_end == q) return set_error("malformed XML declaration");
+    const std::string_view name(q, static_cast<std::size_t>(name_end - q));
+    int index = next_name;
+    while (index < 3 && kNames[index] != name) ++index;
+    if (index == 3 || (index > 0 && next_name == 0)) return set_error("malformed XML declaration");
+    next_name = index + 1;
+    q = skip_spaces(name_end, end);
+    if (q == end || *q != '=') return set_error("malformed XML declaration");
+    q = skip_spaces(q + 1, end);
+    if (q == end || (*q != '"' && *q != '\'')) return set_error("malformed XML declaration");
+    const char* close = static_cast<const char*>(std::memchr(q + 1, *q, static_cast<std::size_t>(end - q - 1)));
+    if (close == nullptr) return set_error("malformed XML declaration");
+    values[index] = std::string_view(q + 1, static_cast<std::size_t>(close - q - 1));
+    p = close + 1;
+  }
+  if (next_name == 0) return set_error("XML declaration without a version");
+  const std::string_view version = values[0];
+  // Any well-formed version number is read as XML 1.x, as other parsers do.
+  if (version.empty() ||
+      version.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.:-") !=
+          std::string_view::npos) {
+    return set_error("malformed XML version");
+  }
+  if (values[1].data() != nullptr && !equals_ignoring_case(values[1], "utf-8")) {
+    return set_error("unsupported XML encoding (only UTF-8 is read)");
+  }
+  if (values[2].data() != nullptr && values[2] != "yes" && values[2] != "no") {
+    return set_error("malformed XML declaration");
+  }
+  return Step::done;
+}
+
+bool XmlTokenizer::check_chars(const char* p, const char* end) {
+  while (p < end) {
+    if ((byte_class(*p) & kCharSpecial) == 0) {
+      ++p;
+      continue;
+    }
+    if (static_cast<unsigned char>(*p) >= 0x80) {
+      char32_t cp = 0;
+      const std::size_t n = utf8_sequence(p, end, cp);
+      if (n == 0) {
+        set_error("invalid UTF-8 or character in XML");
+        return false;
+      }
+      p += n;
+    } else if (*p == '\r') {
+      ++p;
+    } else {
+      set_error("invalid control character in XML");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool XmlTokenizer::decode(const char* p, const char* end, bool attribute, std::string& out) {
+  const std::uint8_t special = attribute ? kValueSpecial : kTextSpecial;
+  while (p < end) {
+    const char* run = p;
+    while (p < end && (byte_class(*p) & special) == 0) ++p;
+    out.append(run, static_cast<std::size_t>(p - run));
+    if (p == end) break;
+    const char c = *p;
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      char32_t cp = 0;
+      const std::size_t n = utf8_sequence(p, end, cp);
+      if (n == 0) {
+        set_error("invalid UTF-8 or character in XML");
+        return false;
+      }
+      out.append(p, n);
+      p += n;
+    } else if (c == '\r') {
+      out.push_back(attribute ? ' ' : '\n');
+      p += (p + 1 < end && p[1] == '\n') ? 2 : 1;
+    } else if (c == '\t' || c == '\n') {
+      out.push_back(attribute ? ' ' : c);
+      ++p;
+    } else if (c == ']') {
+      if (end - p >= 3 && p[1] == ']' && p[2] == '>') {
+        set_error("']]>' in character data");
+        return false;
+      }
+      out.push_back(c);
+      ++p;
+    } else if (c == '<') {
+      set_error("'<' in an attribute value");
+      return false;
+    } else if (c == '&') {
+      const char* semi = static_cast<const char*>(std::memchr(p, ';', static_cast<std::size_t>(end - p)));
+      if (semi == nullptr) {
+        set_error("unterminated reference");
+        return false;
+      }
+      const std::string_view ref(p + 1, static_cast<std::size_t>(semi - p - 1));
+      if (!ref.empty() && ref[0] == '#') {
+        std::string_view digits = ref.substr(1);
+        unsigned base = 10;
+        if (!digits.empty() && digits[0] == 'x') {
+          base = 16;
+          digits.remove_prefix(1);
+        }
+        if (digits.empty()) {
+          set_error("malformed character reference");
+          return false;
+        }
+        char32_t cp = 0;
+        for (const char d : digits) {
+          unsigned v;
+          if (d >= '0' && d <= '9') v = static_cast<unsigned>(d - '0');
+          else if (base == 16 && d >= 'a' && d <= 'f') v = static_cast<unsigned>(d - 'a' + 10);
+          else if (base == 16 && d >= 'A' && d <= 'F') v = static_cast<unsigned>(d - 'A' + 10);
+          else {
+            set_error("malformed character reference");
+            return false;
+          }
+          cp = cp * base + v;
+          if (cp > 0x10FFFF) {
+            set_error("character reference out of range");
+            return false;
+          }
+        }
+        if (!is_xml_char(cp)) {
+          set_error("character reference to an invalid character");
+          return false;
+        }
+        append_utf8(cp, out);
+      } else if (ref == "lt") {
+        out.push_back('<');
+      } else if (ref == "gt") {
+        out.push_back('>');
+      } else if (ref == "amp") {
+        out.push_back('&');
+      } else if (ref == "apos") {
+        out.push_back('\'');
+      } else if (ref == "quot") {
+        out.push_back('"');
+      } else {
+        set_error("undefined entity reference");
+        return false;
+      }
+      p = semi + 1;
+    } else {
+      set_error("invalid control character in XML");
+      return false;
+    }
+  }
+  return true;
+}
+
+XmlTokenizer::Step XmlTokenizer::parse_text(XmlEvent& event) {
+  const char* const p = buffer_.get() + pos_;
+  const char* const buffer_end = buffer_.get() + end_;
+  const char* end = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(buffer_end - p)));
+  if (end == nullptr) {
+    if (!source_done_) return Step::more;
+    end = buffer_end;
+  }
+  if (open_count_ == 0) {
+    // Outside the root element only white space may appear.
+    const char* q = skip_spaces(p, end);
+    if (q != end) return set_error(root_closed_ ? "content after the root element" : "content before the root element");
+    pos_ = static_cast<std::size_t>(end - buffer_.get());
+    return Step::skipped;
+  }
+  // Fast path: nothing to check beyond ASCII and nothing to resolve.
+  const char* q = p;
+  while (q < end) {
+    const std::uint8_t cls = byte_class(*q);
+    if ((cls & kTextSpecial) == 0) {
+      ++q;
+      continue;
+    }
+    if (static_cast<unsigned char>(*q) >= 0x80) {
+      char32_t cp = 0;
+      const std::size_t n = utf8_sequence(q, end, cp);
+      if (n == 0) return set_error("invalid UTF-8 or character in XML");
+      q += n;
+      continue;
+    }
+    if (*q == ']') {
+      if (end - q >= 3 && q[1] == ']' && q[2] == '>') return set_error("']]>' in character data");
+      ++q;
+      continue;
+    }
+    break;
+  }
+  if (q == end) {
+    text_ = std::string_view(p, static_cast<std::size_t>(end - p));
+  } else {
+    text_scratch_.assign(p, static_cast<std::size_t>(q - p));
+    if (!decode(q, end, false, text_scratch_)) return Step::failed;
+    text_ = text_scratch_;
+  }
+  pos_ = static_cast<std::size_t>(end - buffer_.get());
+  attribute_count_ = 0;
+  event = XmlEvent::text;
+  return Step::done;
+}
+
+XmlTokenizer::Step XmlTokenizer::push_element(std::string_view name) {
+  if (open_count_ == 0) {
+    if (root_closed_) return set_error("second root element");
+    root_seen_ = true;
+  }
+  if (open_count_ >= max_depth) return set_error("XML elements nested too deeply");
+  const std::size_t start = open_ends_.empty() ? 0 : open_ends_.back();
+  open_names_.resize(start);
+  open_names_.append(name);
+  open_ends_.push_back(static_cast<std::uint32_t>(open_names_.size()));
+  ++open_count_;
+  return Step::done;
+}
+
+XmlTokenizer::Step XmlTokenizer::parse_start_tag(XmlEvent& event) {
+  const char* const base = buffer_.get();
+  const char* const end = base + end_;
+  const char* p = base + pos_ + 1;
+  const char* name_end = scan_name(p, end);
+  if (name_end == nullptr) return set_error("invalid UTF-8 in an element name");
+  if (name_end == end) GRIDPACK_XML_INCOMPLETE("a start tag");
+  if (name_end == p) return set_error("invalid element name");
+  const std::string_view name(p, static_cast<std::size_t>(name_end - p));
+  p = name_end;
+
+  std::size_t count = 0;
+  value_scratch_.clear();
+  bool self_closing = false;
+  for (;;) {
+    const char* q = skip_spaces(p, end);
+    if (q == end) GRIDPACK_XML_INCOMPLETE("a start tag");
+    if (*q == '>') {
+      p = q + 1;
+      break;
+    }
+    if (*q == '/') {
+      if (q + 1 == end) GRIDPACK_XML_INCOMPLETE("a start tag");
+      if (q[1] != '>') return set_error("malformed start tag");
+      p = q + 2;
+      self_closing = true;
+      break;
+    }
+    if (q == p) return set_error("malformed start tag");
+    const char* attr_end = scan_name(q, end);
+    if (attr_end == nullptr) return set_error("invalid UTF-8 in an attribute name");
+    if (attr_end == end) GRIDPACK_XML_INCOMPLETE("a start tag");
+    if (attr_end == q) return set_error("malformed start tag");
+    const std::string_view attr_name(q, static_cast<std::size_t>(attr_end - q));
+    q = skip_spaces(attr_end, end);
+    if (q == end) GRIDPACK_XML_INCOMPLETE("a start tag");
+    if (*q != '=') return set_error("attribute without a value");
+    q = skip_spaces(q + 1, end);
+    if (q == end) GRIDPACK_XML_INCOMPLETE("a start tag");
+    if (*q != '"' && *q != '\'') return set_error("attribute value without quotes");
+    const char quote = *q++;
+    const char* close = static_cast<const char*>(std::memchr(q, quote, static_cast<std::size_t>(end - q)));
+    if (close == nullptr) GRIDPACK_XML_INCOMPLETE("a start tag");
+
+    const char* v = q;
+    while (v < close && (byte_class(*v) & kValueSpecial) == 0) ++v;
+    std::uint32_t decoded_at = kNotDecoded;
+    if (v != close) {
+      bool plain = true;
+      // Non-ASCII text alone needs checking, not copying.
+      for (const char* w = v; w < close;) {
+        if ((byte_class(*w) & kValueSpecial) == 0) {
+          ++w;
+        } else if (static_cast<unsigned char>(*w) >= 0x80) {
+          char32_t cp = 0;
+          const std::size_t n = utf8_sequence(w, close, cp);
+          if (n == 0) return set_error("invalid UTF-8 or character in XML");
+          w += n;
+        } else {
+          plain = false;
+          break;
+        }
+      }
+      if (!plain) {
+        decoded_at = static_cast<std::uint32_t>(value_scratch_.size());
+        value_scratch_.append(q, static_cast<std::size_t>(v - q));
+        if (!decode(v, close, true, value_scratch_)) return Step::failed;
+      }
+    }
+    if (count == attributes_.size()) {
+      attributes_.emplace_back();
+      decoded_at_.push_back(kNotDecoded);
+    }
+    XmlAttribute& attr = attributes_[count];
+    attr.name = attr_name;
+    attr.local_name = local_part(attr_name);
+    if (decoded_at == kNotDecoded) {
+      attr.value = std::string_view(q, static_cast<std::size_t>(close - q));
+    } else {
+      // Resolved below, once value_scratch_ has stopped growing.
+      attr.value = std::string_view(nullptr, value_scratch_.size() - decoded_at);
+    }
+    decoded_at_[count] = decoded_at;
+    ++count;
+    p = close + 1;
+  }
+
+  for (std::size_t i = 0; i < count; ++i) {
+    if (decoded_at_[i] != kNotDecoded) {
+      attributes_[i].value = std::string_view(value_scratch_.data() + decoded_at_[i], attributes_[i].value.size());
+    }
+  }
+  // Duplicate attribute names: a direct comparison for the usual handful, a
+  // sort for the rare element with many.
+  if (count <= 16) {
+    for (std::size_t i = 1; i < count; ++i) {
+      for (std::size_t j = 0; j < i; ++j) {
+        if (attributes_[i].name == attributes_[j].name) return set_error("duplicate attribute");
+      }
+    }
+  } else {
+    sorted_names_.clear();
+    for (std::size_t i = 0; i < count; ++i) sorted_names_.push_back(attributes_[i].name);
+    std::sort(sorted_names_.begin(), sorted_names_.end());
+    if (std::adjacent_find(sorted_names_.begin(), sorted_names_.end()) != sorted_names_.end()) {
+      return set_error("duplicate attribute");
+    }
+  }
+  if (push_element(name) == Step::failed) return Step::failed;
+  attribute_count_ = count;
+  name_ = name;
+  local_name_ = local_part(name);
+  pending_end_ = self_closing;
+  pos_ = static_cast<std::size_t>(p - base);
+  event = XmlEvent::start_element;
+  return Step::done;
+}
+
+XmlTokenizer::Step XmlTokenizer::parse_end_tag(XmlEvent& event) {
+  const char* const base = buffer_.get();
+  const char* const end = base + end_;
+  const char* p = base + pos_ + 2;
+  const char* name_end = scan_name(p, end);
+  if (name_end == nullptr) return set_error("invalid UTF-8 in an element name");
+  if (name_end == end) GRIDPACK_XML_INCOMPLETE("an end tag");
+  if (name_end == p) return set_error("invalid element name in an end tag");
+  const std::string_view name(p, static_cast<std::size_t>(name_end - p));
+  const char* q = skip_spaces(name_end, end);
+  if (q == end) GRIDPACK_XML_INCOMPLETE("an end tag");
+  if (*q != '>') return set_error("malformed end tag");
+  if (open_count_ == 0) return set_error("end tag without a start tag");
+  const std::size_t start = open_ends_.size() > 1 ? open_ends_[open_ends_.size() - 2] : 0;
+  const std::string_view open(open_names_.data() + start, open_ends_.back() - start);
+  if (open != name) return set_error("end tag does not match the open element");
+  open_ends_.pop_back();
+  --open_count_;
+  if (open_count_ == 0) root_closed_ = true;
+  name_ = name;
+  local_name_ = local_part(name);
+  attribute_count_ = 0;
+  pos_ = static_cast<std::size_t>(q + 1 - base);
+  event = XmlEvent::end_element;
+  return Step::done;
+}
+
+XmlTokenizer::Step XmlTokenizer::parse_markup_declaration(XmlEvent& event) {
+  const char* const p = buffer_.get() + pos_;
+  const std::string_view avail(p, end_ - pos_);
+  if (avail.size() < 4 && !source_done_) return Step::more;
+  if (avail.starts_with("<!--")) {
+    // "--" may appear only as the start of the closing "-->".
+    const std::size_t dashes = avail.find("--", 4);
+    if (dashes == std::string_view::npos || dashes + 2 >= avail.size()) GRIDPACK_XML_INCOMPLETE("a comment");
+    if (avail[dashes + 2] != '>') return set_error("'--' inside a comment");
+    if (!check_chars(p + 4, p + dashes)) return Step::failed;
+    pos_ += dashes + 3;
+    return Step::skipped;
+  }
+  if (avail.size() < 9 && !source_done_) return Step::more;
+  if (avail.starts_with("<![CDATA[")) {
+    if (open_count_ == 0) return set_error("CDATA section outside the root element");
+    const std::size_t close = avail.find("]]>", 9);
+    if (close == std::string_view::npos) GRIDPACK_XML_INCOMPLETE("a CDATA section");
+    const char* q = p + 9;
+    const char* content_end = p + close;
+    if (!check_chars(q, content_end)) return Step::failed;
+    pos_ += close + 3;
+    if (q == content_end) return Step::skipped;  // Nothing to report.
+    const std::string_view content(q, static_cast<std::size_t>(content_end - q));
+    if (content.find('\r') == std::string_view::npos) {
+      text_ = content;
+    } else {
+      text_scratch_.clear();
+      for (std::size_t i = 0; i < content.size(); ++i) {
+        if (content[i] == '\r') {
+          text_scratch_.push_back('\n');
+          if (i + 1 < content.size() && content[i + 1] == '\n') ++i;
+        } else {
+          text_scratch_.push_back(content[i]);
+        }
+      }
+      text_ = text_scratch_;
+    }
+    attribute_count_ = 0;
+    event = XmlEvent::text;
+    return Step::done;
+  }
+  if (avail.starts_with("<!DOCTYPE")) return set_error("DOCTYPE declarations are not allowed");
+  return set_error("malformed markup declaration");
+}
+
+XmlTokenizer::Step XmlTokenizer::parse_processing_instruction() {
+  const char* const base = buffer_.get();
+  const char* const end = base + end_;
+  const char* p = base + pos_ + 2;
+  const char* target_end = scan_name(p, end);
+  if (target_end == nullptr) return set_error("invalid UTF-8 in a processing instruction");
+  if (target_end == end) GRIDPACK_XML_INCOMPLETE("a processing instruction");
+  if (target_end == p) return set_error("processing instruction without a target");
+  const std::string_view target(p, static_cast<std::size_t>(target_end - p));
+  if (equals_ignoring_case(target, "xml")) return set_error("misplaced XML declaration");
+  const std::string_view rest(target_end, static_cast<std::size_t>(end - target_end));
+  const std::size_t close = rest.find("?>");
+  if (close == std::string_view::npos) GRIDPACK_XML_INCOMPLETE("a processing instruction");
+  if (close > 0 && !is_space(rest[0])) return set_error("malformed processing instruction");
+  if (!check_chars(target_end, target_end + close)) return Step::failed;
+  pos_ = static_cast<std::size_t>(target_end + close + 2 - base);
+  return Step::skipped;
+}
+
+}  // namespace gridpack

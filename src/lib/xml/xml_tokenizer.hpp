@@ -1,0 +1,127 @@
+// A streaming pull tokenizer for the XML parts of a workbook.
+//
+// The tokenizer reads UTF-8 XML from a ByteSource through one reusable
+// buffer and yields start tags, end tags and character data one at a time.
+// It checks well-formedness as it goes (matching tags, one root element,
+// attribute syntax, references, character validity), refuses a DOCTYPE and
+// any encoding but UTF-8, and bounds the nesting depth and the size of a
+// single token, so that damaged input ends in an error rather than in
+// unbounded memory, a crash or a hang. Namespaces are not processed: names
+// are reported as written, with the local name (after the last ':') beside
+// them so that callers can match elements whatever prefix a writer chose.
+//
+// Character data is reported with references resolved and line ends
+// normalised (CR LF and lone CR become LF); attribute values are also
+// normalised (tab, LF and CR become a space), as an XML parser does for
+// attributes without a declared type. Comments and processing instructions
+// are skipped; a CDATA section is reported as character data.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/byte_source.hpp"
+#include "core/error.hpp"
+
+namespace gridpack {
+
+enum class XmlEvent : std::uint8_t {
+  start_element,  // name(), local_name(), attributes()
+  end_element,    // name(), local_name(); also follows every self-closing tag
+  text,           // text(): one run of character data (may be split at markup)
+  end_document,   // the root element has closed and the input has ended
+};
+
+struct XmlAttribute {
+  std::string_view name;        // As written, prefix included.
+  std::string_view local_name;  // After the last ':' of the name.
+  std::string_view value;       // References resolved, whitespace normalised.
+};
+
+class XmlTokenizer {
+ public:
+  static constexpr std::size_t default_buffer_size = 256 * 1024;
+  static constexpr std::size_t max_token_size = 16 * 1024 * 1024;
+  static constexpr std::size_t max_depth = 256;
+
+  // Reads from `source`, which the tokenizer owns.
+  explicit XmlTokenizer(std::unique_ptr<ByteSource> source,
+                        std::size_t buffer_size = default_buffer_size);
+
+  XmlTokenizer(XmlTokenizer&&) noexcept;
+  XmlTokenizer& operator=(XmlTokenizer&&) noexcept;
+  XmlTokenizer(const XmlTokenizer&) = delete;
+  XmlTokenizer& operator=(const XmlTokenizer&) = delete;
+  ~XmlTokenizer();
+
+  // Advances to the next event. After end_document or an error every further
+  // call repeats that outcome. The views below stay valid until the next call.
+  Result<XmlEvent> next();
+
+  // The element's name as written (start_element, end_element).
+  std::string_view name() const { return name_; }
+  // The element's name after its prefix (start_element, end_element).
+  std::string_view local_name() const { return local_name_; }
+  // The start tag's attributes in document order (start_element).
+  std::span<const XmlAttribute> attributes() const { return {attributes_.data(), attribute_count_}; }
+  // The value of the attribute named exactly `name`, or nullptr (start_element).
+  const std::string_view* attribute(std::string_view name) const;
+  // The character data (text).
+  std::string_view text() const { return text_; }
+  // The number of open elements, counting the one just started.
+  std::size_t depth() const { return open_count_; }
+
+ private:
+  enum class Step : std::uint8_t { done, more, skipped, failed };
+
+  Step parse_token(XmlEvent& event);
+  Step parse_text(XmlEvent& event);
+  Step parse_start_tag(XmlEvent& event);
+  Step parse_end_tag(XmlEvent& event);
+  Step parse_markup_declaration(XmlEvent& event);
+  Step parse_processing_instruction();
+  Step parse_xml_declaration(const char* p, const char* end);
+  Step set_error(std::string message);
+  Result<bool> refill();
+  Step push_element(std::string_view name);
+  // Checks the characters of [p, end) and appends them, normalised and with
+  // references resolved, to `out`. Returns false after setting the error.
+  bool decode(const char* p, const char* end, bool attribute, std::string& out);
+  bool check_chars(const char* p, const char* end);
+
+  std::unique_ptr<ByteSource> source_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
+  std::size_t pos_ = 0;  // Start of the next token.
+  std::size_t end_ = 0;  // End of the bytes read so far.
+  bool source_done_ = false;
+  bool mark_checked_ = false;  // A byte-order mark has been looked for.
+  bool started_ = false;      // The byte-order mark and declaration are behind.
+  bool root_seen_ = false;
+  bool root_closed_ = false;
+  bool pending_end_ = false;  // A self-closing tag still owes its end event.
+  bool finished_ = false;
+  std::string error_;
+  bool failed_ = false;
+
+  std::string open_names_;                // Names of the open elements, end to end.
+  std::vector<std::uint32_t> open_ends_;  // End offset of each open name.
+  std::size_t open_count_ = 0;
+
+  std::string_view name_;
+  std::string_view local_name_;
+  std::string_view text_;
+  std::vector<XmlAttribute> attributes_;
+  std::vector<std::uint32_t> decoded_at_;  // Per attribute: offset into value_scratch_, or none.
+  std::size_t attribute_count_ = 0;
+  std::string text_scratch_;
+  std::string value_scratch_;
+  std::vector<std::string_view> sorted_names_;
+};
+
+}  // namespace gridpack

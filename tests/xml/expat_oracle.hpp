@@ -1,0 +1,116 @@
+// Reference event streams for XML documents, from expat and from our
+// tokenizer, in one comparable form: a list of lines "S name", "A name=value",
+// "E name" and "T text" (adjacent character data joined), or the single line
+// "ERROR" when the document is refused.
+#pragma once
+
+#include <expat.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/byte_source.hpp"
+#include "xml/xml_tokenizer.hpp"
+
+namespace gridpack::testing {
+
+using EventLines = std::vector<std::string>;
+
+namespace detail {
+struct ExpatState {
+  EventLines lines;
+  std::string pending_text;
+  void flush() {
+    if (!pending_text.empty()) lines.push_back("T " + pending_text);
+    pending_text.clear();
+  }
+};
+}  // namespace detail
+
+// Expat's events, namespace processing off.
+inline EventLines expat_events(std::string_view doc) {
+  detail::ExpatState state;
+  XML_Parser parser = XML_ParserCreate(nullptr);
+  XML_SetUserData(parser, &state);
+  XML_SetElementHandler(
+      parser,
+      [](void* data, const XML_Char* name, const XML_Char** atts) {
+        auto* s = static_cast<detail::ExpatState*>(data);
+        s->flush();
+        s->lines.push_back(std::string("S ") + name);
+        for (int i = 0; atts[i] != nullptr; i += 2) {
+          s->lines.push_back(std::string("A ") + atts[i] + "=" + atts[i + 1]);
+        }
+      },
+      [](void* data, const XML_Char* name) {
+        auto* s = static_cast<detail::ExpatState*>(data);
+        s->flush();
+        s->lines.push_back(std::string("E ") + name);
+      });
+  XML_SetCharacterDataHandler(parser, [](void* data, const XML_Char* text, int len) {
+    static_cast<detail::ExpatState*>(data)->pending_text.append(text, static_cast<std::size_t>(len));
+  });
+  const bool ok = XML_Parse(parser, doc.data(), static_cast<int>(doc.size()), 1) == XML_STATUS_OK;
+  XML_ParserFree(parser);
+  if (!ok) return {"ERROR"};
+  state.flush();
+  return state.lines;
+}
+
+// A source that hands out at most `step` bytes per read, so that every token
+// straddles refills somewhere.
+class TrickleSource final : public ByteSource {
+ public:
+  TrickleSource(std::string_view bytes, std::size_t step) : bytes_(bytes), step_(step) {}
+  Result<std::size_t> read(std::span<char> buffer) override {
+    const std::size_t n = std::min({buffer.size(), bytes_.size() - position_, step_});
+    std::copy_n(bytes_.data() + position_, n, buffer.data());
+    position_ += n;
+    return n;
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t step_;
+  std::size_t position_ = 0;
+};
+
+// Our tokenizer's events over `doc`, read `step` bytes at a time into a
+// buffer of `buffer_size` bytes.
+inline EventLines tokenizer_events(std::string_view doc, std::size_t step = 1 << 20,
+                                   std::size_t buffer_size = XmlTokenizer::default_buffer_size) {
+  XmlTokenizer tokenizer(std::make_unique<TrickleSource>(doc, step), buffer_size);
+  EventLines lines;
+  std::string pending_text;
+  auto flush = [&] {
+    if (!pending_text.empty()) lines.push_back("T " + pending_text);
+    pending_text.clear();
+  };
+  for (;;) {
+    Result<XmlEvent> event = tokenizer.next();
+    if (!event) return {"ERROR"};
+    switch (*event) {
+      case XmlEvent::start_element:
+        flush();
+        lines.push_back("S " + std::string(tokenizer.name()));
+        for (const XmlAttribute& a : tokenizer.attributes()) {
+          lines.push_back("A " + std::string(a.name) + "=" + std::string(a.value));
+        }
+        break;
+      case XmlEvent::end_element:
+        flush();
+        lines.push_back("E " + std::string(tokenizer.name()));
+        break;
+      case XmlEvent::text:
+        pending_text.append(tokenizer.text());
+        break;
+      case XmlEvent::end_document:
+        flush();
+        return lines;
+    }
+  }
+}
+
+}  // namespace gridpack::testing
