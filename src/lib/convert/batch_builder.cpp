@@ -88,16 +88,35 @@ Result<RecordBatch> build_record_batch(const SchemaPtr& schema, std::uint64_t co
   }
   std::partial_sum(bucket_start.begin(), bucket_start.end(), bucket_start.begin());
   std::vector<std::uint32_t> bucket(bucket_start.back());
-  std::vector<std::uint32_t> fill(bucket_start.begin(), bucket_start.end() - 1);
-  std::vector<bool> in_rank_order(column_count, true);
-  for (std::uint32_t i = 0; i < cells.size(); ++i) {
-    const std::uint32_t k = cells[i].col - first_column;
-    if (k >= column_count) continue;
-    const std::uint32_t slot = fill[k]++;
-    if (slot > bucket_start[k] && ranks.rank(bucket[slot - 1]) > ranks.rank(i)) {
-      in_rank_order[k] = false;
-    }
-    bucket[slot] = i;
+  auto fill_buckets = [&](auto&& for_each_cell) {
+    std::vector<std::uint32_t> fill(bucket_start.begin(), bucket_start.end() - 1);
+    bool in_rank_order = true;
+    for_each_cell([&](std::uint32_t i) {
+      const std::uint32_t k = cells[i].col - first_column;
+      if (k >= column_count) return;
+      const std::uint32_t slot = fill[k]++;
+      if (slot > bucket_start[k] && ranks.rank(bucket[slot - 1]) > ranks.rank(i)) {
+        in_rank_order = false;
+      }
+      bucket[slot] = i;
+    });
+    return in_rank_order;
+  };
+  const bool in_rank_order = fill_buckets([&](auto&& visit) {
+    for (std::uint32_t i = 0; i < cells.size(); ++i) visit(i);
+  });
+  if (!in_rank_order) {
+    // Rows came back out of order: visit the cells sorted by row rank (a
+    // stable counting sort, so that the last cell for a place stays last)
+    // and every bucket comes out in rank order.
+    std::vector<std::uint32_t> rank_start(row_count + 1, 0);
+    for (std::uint32_t i = 0; i < cells.size(); ++i) ++rank_start[ranks.rank(i) + 1];
+    std::partial_sum(rank_start.begin(), rank_start.end(), rank_start.begin());
+    std::vector<std::uint32_t> by_rank(cells.size());
+    for (std::uint32_t i = 0; i < cells.size(); ++i) by_rank[rank_start[ranks.rank(i)]++] = i;
+    fill_buckets([&](auto&& visit) {
+      for (std::uint32_t i : by_rank) visit(i);
+    });
   }
 
   std::vector<Utf8Column> columns;
@@ -106,12 +125,6 @@ Result<RecordBatch> build_record_batch(const SchemaPtr& schema, std::uint64_t co
   for (std::uint64_t k = 0; k < column_count; ++k) {
     const auto begin = bucket.begin() + bucket_start[k];
     const auto end = bucket.begin() + bucket_start[k + 1];
-    if (!in_rank_order[k]) {
-      // Stable, so that among cells of one row the last to arrive stays last.
-      std::stable_sort(begin, end, [&](std::uint32_t a, std::uint32_t b) {
-        return ranks.rank(a) < ranks.rank(b);
-      });
-    }
     builder.reserve(row_count, column_bytes[k]);
     auto next = begin;
     for (std::uint32_t r = 0; r < row_count; ++r) {
