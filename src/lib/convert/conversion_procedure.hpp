@@ -1,0 +1,81 @@
+// The conversion procedure shared by both workbook formats.
+//
+// Workbook is a reader type offering:
+//   static Result<Workbook> open(const std::string& path);
+//   const std::vector<std::string>& sheet_names() const;
+//   Result<Stream> open_sheet(std::string_view name) const;
+// and its Stream:
+//   SheetExtent extent() const;
+//   Result<bool> next(StreamedCell& cell);  // false at the end of the data
+#pragma once
+
+#include <fmt/format.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "convert/sheet_converter.hpp"
+#include "core/conversion_config.hpp"
+#include "core/error.hpp"
+#include "core/utf8.hpp"
+#include "platform/console.hpp"
+#include "workbook/cell_text.hpp"
+#include "workbook/cell_value.hpp"
+
+namespace gridpack {
+
+// The sheet to convert: the configured name as given, else the configured
+// index into the sheet list, else the first sheet.
+template <typename Workbook>
+Result<std::string> choose_sheet_name(const Workbook& workbook, const ConversionConfig& config) {
+  if (config.sheet_name) return *config.sheet_name;
+  const auto& names = workbook.sheet_names();
+  if (config.sheet_index) {
+    if (*config.sheet_index >= names.size()) {
+      return fail(fmt::format("Sheet index {} out of bounds", *config.sheet_index));
+    }
+    return names[static_cast<std::size_t>(*config.sheet_index)];
+  }
+  if (names.empty()) return fail("No worksheets found");
+  return names.front();
+}
+
+// Converts one sheet of the workbook at config.input_path; `tag` names the
+// format in the first progress line ("XLSX" or "XLSB").
+template <typename Workbook>
+Status run_conversion(ConversionConfig config, std::string_view tag) {
+  print_stdout(fmt::format("Starting conversion for ({}): {}\n", tag,
+                           to_display_text(config.input_path)));
+
+  // Declared in the reverse of their release order: the converter goes
+  // first, then the stream, the sheet name and the workbook.
+  auto workbook = Workbook::open(config.input_path);
+  if (!workbook) return fail("Failed to open Excel file", std::move(workbook).error());
+
+  GRIDPACK_ASSIGN_OR_RETURN(const std::string sheet_name, choose_sheet_name(*workbook, config));
+  print_stdout(fmt::format("Processing sheet: {}\n", sheet_name));
+
+  auto stream = workbook->open_sheet(sheet_name);
+  if (!stream) return fail("Failed to get worksheet cells reader", std::move(stream).error());
+
+  GRIDPACK_ASSIGN_OR_RETURN(std::unique_ptr<SheetConverter> converter,
+                            SheetConverter::create(config, stream->extent()));
+
+  StreamedCell cell;
+  for (;;) {
+    auto more = stream->next(cell);
+    if (!more) return fail("Failed to read cell", std::move(more).error());
+    if (!*more) break;
+    GRIDPACK_TRY(converter->process_cell(cell.row, cell.col, cell_to_text(cell.value)));
+  }
+  GRIDPACK_TRY(converter->finish());
+
+  print_stdout(fmt::format("Successfully converted {} to {} (processed ~{} rows)\n",
+                           to_display_text(config.input_path),
+                           to_display_text(config.output_path), converter->total_rows()));
+  return {};
+}
+
+}  // namespace gridpack

@@ -1,0 +1,19 @@
+#include "convert/convert.hpp"
+
+#include <utility>
+
+#include "convert/conversion_procedure.hpp"
+#include "xlsb/xlsb_workbook.hpp"
+#include "xlsx/xlsx_workbook.hpp"
+
+namespace gridpack {
+
+Status convert_xlsx(ConversionConfig config) {
+  return run_conversion<XlsxWorkbook>(std::move(config), "XLSX");
+}
+
+Status convert_xlsb(ConversionConfig config) {
+  return run_conversion<XlsbWorkbook>(std::move(config), "XLSB");
+}
+
+}  // namespace gridpack

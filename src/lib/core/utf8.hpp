@@ -1,0 +1,120 @@
+// UTF-8 helpers shared by the readers and the console output.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace gridpack {
+
+// Appends the UTF-8 form of a Unicode scalar value.
+inline void append_utf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// The length of the well-formed UTF-8 sequence at the front of `bytes`, or
+// 0 when it does not start with one. Overlong forms, surrogates and values
+// above U+10FFFF are not well-formed.
+inline std::size_t utf8_sequence_length(std::string_view bytes) {
+  if (bytes.empty()) return 0;
+  const auto b0 = static_cast<std::uint8_t>(bytes[0]);
+  if (b0 < 0x80) return 1;
+  std::size_t length;
+  std::uint8_t low = 0x80, high = 0xBF;  // Allowed range of the second byte.
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    length = 2;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    length = 3;
+    if (b0 == 0xE0) low = 0xA0;
+    if (b0 == 0xED) high = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    length = 4;
+    if (b0 == 0xF0) low = 0x90;
+    if (b0 == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (bytes.size() < length) return 0;
+  const auto b1 = static_cast<std::uint8_t>(bytes[1]);
+  if (b1 < low || b1 > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if ((static_cast<std::uint8_t>(bytes[i]) & 0xC0) != 0x80) return 0;
+  }
+  return length;
+}
+
+// True when `bytes` is well-formed UTF-8.
+inline bool is_valid_utf8(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::size_t n = utf8_sequence_length(bytes);
+    if (n == 0) return false;
+    bytes.remove_prefix(n);
+  }
+  return true;
+}
+
+// The length of the longest start of a well-formed sequence at the front of
+// `bytes` (at least 1) when utf8_sequence_length is 0: the "maximal subpart"
+// that one replacement character stands for.
+inline std::size_t utf8_invalid_prefix_length(std::string_view bytes) {
+  const auto b0 = static_cast<std::uint8_t>(bytes[0]);
+  std::size_t length;
+  std::uint8_t low = 0x80, high = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    length = 2;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    length = 3;
+    if (b0 == 0xE0) low = 0xA0;
+    if (b0 == 0xED) high = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    length = 4;
+    if (b0 == 0xF0) low = 0x90;
+    if (b0 == 0xF4) high = 0x8F;
+  } else {
+    return 1;
+  }
+  std::size_t n = 1;
+  while (n < length && n < bytes.size()) {
+    const auto b = static_cast<std::uint8_t>(bytes[n]);
+    const bool ok = n == 1 ? (b >= low && b <= high) : (b & 0xC0) == 0x80;
+    if (!ok) break;
+    ++n;
+  }
+  return n;
+}
+
+// `bytes` for display: well-formed UTF-8 is kept as it is, and each
+// ill-formed stretch is shown as U+FFFD REPLACEMENT CHARACTER, one for each
+// maximal ill-formed subpart, as UTF-8 decoders conventionally do.
+inline std::string to_display_text(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  while (!bytes.empty()) {
+    std::size_t n = utf8_sequence_length(bytes);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      n = utf8_invalid_prefix_length(bytes);
+    } else {
+      out.append(bytes.substr(0, n));
+    }
+    bytes.remove_prefix(n);
+  }
+  return out;
+}
+
+}  // namespace gridpack

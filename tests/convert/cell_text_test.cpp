@@ -1,0 +1,172 @@
+#include "workbook/cell_text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "core/utf8.hpp"
+
+namespace gridpack {
+namespace {
+
+CellValue number(double v, CellKind kind = CellKind::floating) {
+  CellValue value;
+  value.kind = kind;
+  value.number = v;
+  return value;
+}
+
+CellValue integer(std::int64_t v) {
+  CellValue value;
+  value.kind = CellKind::integer;
+  value.integer = v;
+  return value;
+}
+
+CellValue text(CellKind kind, std::string t) {
+  CellValue value;
+  value.kind = kind;
+  value.text = std::move(t);
+  return value;
+}
+
+CellValue error(CellErrorKind kind) {
+  CellValue value;
+  value.kind = CellKind::error;
+  value.error = kind;
+  return value;
+}
+
+TEST(CellText, EveryKind) {
+  CellValue shared;
+  shared.kind = CellKind::shared_text;
+  shared.shared = "from the table";
+  CellValue yes;
+  yes.kind = CellKind::boolean;
+  yes.boolean = true;
+  CellValue no = yes;
+  no.boolean = false;
+  CellValue serial_1904 = number(44927, CellKind::date_time);
+  serial_1904.date1904 = true;
+  CellValue duration = number(1.5, CellKind::date_time);
+  duration.is_duration = true;
+  // 1.7976931348623157e308 and 5e-324, written out in full.
+  const std::string largest_double_text = "17976931348623157" + std::string(292, '0');
+  const std::string smallest_subnormal_text = "0." + std::string(323, '0') + "5";
+
+  const struct {
+    const char* name;
+    CellValue value;
+    const char* expected;
+  } cases[] = {
+      {"integer", integer(42), "42"},
+      {"negative integer", integer(-7), "-7"},
+      {"integer zero", integer(0), "0"},
+      {"smallest integer", integer(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808"},
+      {"largest integer", integer(std::numeric_limits<std::int64_t>::max()), "9223372036854775807"},
+      {"whole float", number(3.0), "3"},
+      {"tenth", number(0.1), "0.1"},
+      {"sum with binary noise", number(0.1 + 0.2), "0.30000000000000004"},
+      {"mixed digits", number(1234567.891), "1234567.891"},
+      {"small float", number(1.5e-7), "0.00000015"},
+      {"1e21 without exponent", number(1e21), "1000000000000000000000"},
+      {"negative float", number(-2.5), "-2.5"},
+      {"300", number(300.0), "300"},
+      {"0.00015", number(0.00015), "0.00015"},
+      {"2^-20", number(std::ldexp(1.0, -20)), "0.00000095367431640625"},
+      {"2^63 keeps shortest digits", number(std::ldexp(1.0, 63)), "9223372036854776000"},
+      {"largest double", number(std::numeric_limits<double>::max()),
+       largest_double_text.c_str()},
+      {"smallest subnormal", number(std::numeric_limits<double>::denorm_min()),
+       smallest_subnormal_text.c_str()},
+      {"positive zero", number(0.0), "0"},
+      {"negative zero", number(-0.0), "-0"},
+      {"not a number", number(std::nan("")), "NaN"},
+      {"negative not a number has no sign", number(-std::nan("")), "NaN"},
+      {"infinity", number(std::numeric_limits<double>::infinity()), "inf"},
+      {"negative infinity", number(-std::numeric_limits<double>::infinity()), "-inf"},
+      {"date-time serial", number(45000.5, CellKind::date_time), "45000.5"},
+      {"1904 serial is not shifted", serial_1904, "44927"},
+      {"duration serial", duration, "1.5"},
+      {"text unchanged", text(CellKind::text, "007"), "007"},
+      {"shared text", shared, "from the table"},
+      {"iso date-time", text(CellKind::iso_date_time, "2023-03-15T12:00:00"), "2023-03-15T12:00:00"},
+      {"iso duration", text(CellKind::iso_duration, "PT1H"), "PT1H"},
+      {"true", yes, "true"},
+      {"false", no, "false"},
+      {"Div0", error(CellErrorKind::div0), "Div0"},
+      {"NA", error(CellErrorKind::na), "NA"},
+      {"Name", error(CellErrorKind::name), "Name"},
+      {"Null", error(CellErrorKind::null), "Null"},
+      {"Num", error(CellErrorKind::num), "Num"},
+      {"Ref", error(CellErrorKind::ref), "Ref"},
+      {"Value", error(CellErrorKind::value), "Value"},
+      {"GettingData", error(CellErrorKind::getting_data), "GettingData"},
+      {"empty", CellValue{}, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cell_to_text(c.value), c.expected) << c.name;
+}
+
+// Every rendered float reads back as the same value, never has an exponent,
+// and no shorter digit string would have done.
+TEST(CellText, FloatsRoundTripWithShortestDigits) {
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 200000; ++i) {
+    double v;
+    const std::uint64_t bits = random();
+    std::memcpy(&v, &bits, sizeof v);
+    if (!std::isfinite(v) || v == 0) continue;
+    const std::string out = cell_to_text(number(v));
+    ASSERT_EQ(out.find_first_of("eE+"), std::string::npos) << out;
+    double back = 0;
+    auto [ptr, ec] = std::from_chars(out.data(), out.data() + out.size(), back);
+    ASSERT_TRUE(ec == std::errc() && ptr == out.data() + out.size()) << out;
+    ASSERT_EQ(back, v) << out;
+
+    // The significant digits shown equal the shortest round-trip digits.
+    char shortest[64];
+    auto r = std::to_chars(shortest, shortest + sizeof shortest, v, std::chars_format::scientific);
+    std::string sci_digits;
+    for (const char* p = shortest; p != r.ptr && *p != 'e'; ++p) {
+      if (*p >= '0' && *p <= '9') sci_digits += *p;
+    }
+    std::string out_digits;
+    for (char ch : out) {
+      if (ch >= '0' && ch <= '9') out_digits += ch;
+    }
+    out_digits.erase(0, out_digits.find_first_not_of('0'));
+    out_digits.erase(out_digits.find_last_not_of('0') + 1);
+    sci_digits.erase(sci_digits.find_last_not_of('0') + 1);
+    const std::size_t digits = sci_digits.size();
+    ASSERT_EQ(out_digits.size(), digits) << out;
+    ASSERT_EQ(out_digits, sci_digits) << out;
+  }
+}
+
+TEST(DisplayText, IllFormedStretchesBecomeReplacementCharacters) {
+  const struct {
+    const char* name;
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"valid text unchanged", "dir/Größe.xlsx", "dir/Größe.xlsx"},
+      {"lone byte", "a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+      {"two bad bytes give two", "\xFF\xFE", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"truncated sequence gives one", "x\xE2\x82", "x\xEF\xBF\xBD"},
+      {"surrogate is ill-formed", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"overlong slash", "\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(to_display_text(c.in), c.out) << c.name;
+    EXPECT_EQ(is_valid_utf8(c.in), c.in == c.out) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace gridpack
