@@ -1,0 +1,331 @@
+#include "parquet/column_chunk_writer.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <span>
+#include <string_view>
+#include <utility>
+
+#include "parquet/plain_encoder.hpp"
+#include "parquet/rle_bit_packed.hpp"
+#include "parquet/statistics.hpp"
+
+namespace gridpack::parquet {
+namespace {
+
+constexpr auto kMaxPageBytes = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+
+// The bitmap is consulted only when the column has nulls at all.
+bool has_validity(const Utf8Column& column) {
+  return column.null_count() != 0 && !column.validity().empty();
+}
+
+bool is_null(const std::uint8_t* validity, std::size_t i) {
+  return (validity[i >> 3] & (1u << (i & 7))) == 0;
+}
+
+void put_u32_le(char* dst, std::uint32_t v) {
+  for (int b = 0; b < 4; ++b) dst[b] = static_cast<char>((v >> (8 * b)) & 0xff);
+}
+
+// Ascending when no page's bounds fall below the previous page's, descending
+// when none rise; pages of nulls only are skipped.
+BoundaryOrder boundary_order(const ColumnIndex& index) {
+  bool ascending = true;
+  bool descending = true;
+  const std::string* prev_min = nullptr;
+  const std::string* prev_max = nullptr;
+  for (std::size_t i = 0; i < index.null_pages.size(); ++i) {
+    if (index.null_pages[i]) continue;
+    if (prev_min != nullptr) {
+      if (index.min_values[i] < *prev_min || index.max_values[i] < *prev_max) ascending = false;
+      if (index.min_values[i] > *prev_min || index.max_values[i] > *prev_max) descending = false;
+    }
+    prev_min = &index.min_values[i];
+    prev_max = &index.max_values[i];
+  }
+  if (ascending) return BoundaryOrder::kAscending;
+  if (descending) return BoundaryOrder::kDescending;
+  return BoundaryOrder::kUnordered;
+}
+
+}  // namespace
+
+ColumnChunkWriter::ColumnChunkWriter(std::string name, const WriterSettings& settings,
+                                     PageCompressor& compressor)
+    : name_(std::move(name)), settings_(settings), compressor_(compressor) {
+  reset_chunk();
+}
+
+void ColumnChunkWriter::reset_chunk() {
+  dictionary_.clear();
+  dictionary_mode_ = settings_.dictionary_enabled;
+  page_is_dictionary_encoded_ = dictionary_mode_;
+  data_pages_.clear();
+  data_pages_uncompressed_ = 0;
+  offset_index_.page_locations.clear();
+  column_index_ = ColumnIndex{};
+  dictionary_encoded_pages_ = 0;
+  plain_pages_ = 0;
+  chunk_rows_ = 0;
+  chunk_nulls_ = 0;
+  chunk_has_value_ = false;
+}
+
+Status ColumnChunkWriter::append(const Utf8Column& column, std::size_t offset, std::size_t count) {
+  const std::size_t write_batch = std::max<std::size_t>(settings_.write_batch_size, 1);
+  const std::size_t row_limit = std::max<std::size_t>(settings_.data_page_row_limit, 1);
+  while (count > 0) {
+    // A run never crosses the page row limit, so a full page closes exactly there.
+    const std::size_t run = std::min({write_batch, count, row_limit - page_rows_});
+    append_run(column, offset, run);
+    offset += run;
+    count -= run;
+    if (dictionary_mode_ && dictionary_.plain_bytes().size() >= settings_.dictionary_page_size_limit) {
+      // The pages so far keep their indices into the dictionary; the rest of
+      // the chunk is PLAIN.
+      GRIDPACK_TRY(close_page());
+      dictionary_mode_ = false;
+      page_is_dictionary_encoded_ = false;
+    }
+    if (page_rows_ >= row_limit || estimated_page_size() >= settings_.data_page_size_limit) {
+      GRIDPACK_TRY(close_page());
+    }
+  }
+  return {};
+}
+
+void ColumnChunkWriter::append_run(const Utf8Column& column, std::size_t offset,
+                                   std::size_t count) {
+  if (!has_validity(column)) {
+    definition_levels_.insert(definition_levels_.end(), count, 1);
+  }
+  if (page_is_dictionary_encoded_) {
+    append_run_dictionary(column, offset, count);
+  } else {
+    append_run_plain(column, offset, count);
+  }
+  page_rows_ += count;
+}
+
+void ColumnChunkWriter::append_run_dictionary(const Utf8Column& column, std::size_t offset,
+                                              std::size_t count) {
+  const std::int32_t* offsets = column.offsets().data();
+  const char* data = column.data().data();
+  const std::uint8_t* validity = has_validity(column) ? column.validity().data() : nullptr;
+  std::uint32_t previous = std::numeric_limits<std::uint32_t>::max();
+  for (std::size_t i = offset; i < offset + count; ++i) {
+    if (validity != nullptr) {
+      const bool null = is_null(validity, i);
+      definition_levels_.push_back(null ? 0 : 1);
+      if (null) {
+        ++page_nulls_;
+        continue;
+      }
+    }
+    const std::string_view value(data + offsets[i], static_cast<std::size_t>(offsets[i + 1] - offsets[i]));
+    const std::uint32_t index = dictionary_.index_of(value);
+    indices_.push_back(index);
+    // Repeats cannot move the bounds; skipping them saves most comparisons
+    // in low-cardinality columns.
+    if (index == previous) continue;
+    previous = index;
+    if (!page_has_value_) {
+      page_has_value_ = true;
+      page_min_index_ = page_max_index_ = index;
+    } else if (value < dictionary_.entry(page_min_index_)) {
+      page_min_index_ = index;
+    } else if (value > dictionary_.entry(page_max_index_)) {
+      page_max_index_ = index;
+    }
+  }
+}
+
+void ColumnChunkWriter::append_run_plain(const Utf8Column& column, std::size_t offset,
+                                         std::size_t count) {
+  const std::int32_t* offsets = column.offsets().data();
+  const char* data = column.data().data();
+  const std::uint8_t* validity = has_validity(column) ? column.validity().data() : nullptr;
+  for (std::size_t i = offset; i < offset + count; ++i) {
+    if (validity != nullptr) {
+      const bool null = is_null(validity, i);
+      definition_levels_.push_back(null ? 0 : 1);
+      if (null) {
+        ++page_nulls_;
+        continue;
+      }
+    }
+    const std::string_view value(data + offsets[i], static_cast<std::size_t>(offsets[i + 1] - offsets[i]));
+    append_plain(value, plain_values_);
+    if (!page_has_value_) {
+      page_has_value_ = true;
+      page_min_.assign(value);
+      page_max_.assign(value);
+    } else if (value < page_min_) {
+      page_min_.assign(value);
+    } else if (value > page_max_) {
+      page_max_.assign(value);
+    }
+  }
+}
+
+int ColumnChunkWriter::index_bit_width() const {
+  // At least one bit: some readers reject a zero width even for one entry.
+  const std::size_t entries = dictionary_.size();
+  return std::max(1, bit_width_for(entries > 1 ? static_cast<std::uint32_t>(entries - 1) : 0));
+}
+
+std::size_t ColumnChunkWriter::estimated_page_size() const {
+  const std::size_t levels = page_rows_ / 8 + 8;
+  if (page_is_dictionary_encoded_) {
+    return levels + 1 + (indices_.size() * static_cast<std::size_t>(index_bit_width()) + 7) / 8;
+  }
+  return levels + plain_values_.size();
+}
+
+Status ColumnChunkWriter::compress_page(PageType type, Encoding encoding, std::int32_t num_values,
+                                        std::string& out) {
+  if (page_body_.size() > kMaxPageBytes) return fail("Page of column '" + name_ + "' exceeds 2 GiB");
+  GRIDPACK_TRY(compressor_.compress(page_body_, compressed_));
+  if (compressed_.size() > kMaxPageBytes) {
+    return fail("Compressed page of column '" + name_ + "' exceeds 2 GiB");
+  }
+  PageHeader header;
+  header.type = type;
+  header.uncompressed_page_size = static_cast<std::int32_t>(page_body_.size());
+  header.compressed_page_size = static_cast<std::int32_t>(compressed_.size());
+  header.num_values = num_values;
+  header.encoding = encoding;
+  append_page_header(header, out);
+  out.append(compressed_);
+  return {};
+}
+
+Status ColumnChunkWriter::close_page() {
+  if (page_rows_ == 0) return {};
+  page_body_.clear();
+  // Definition levels: 4-byte length, then the hybrid encoding at 1 bit.
+  page_body_.append(4, '\0');
+  if (page_nulls_ == 0) {
+    append_rle_run(1, page_rows_, 1, page_body_);
+  } else {
+    append_rle_bit_packed(std::span<const std::uint8_t>(definition_levels_), 1, page_body_);
+  }
+  put_u32_le(page_body_.data(), static_cast<std::uint32_t>(page_body_.size() - 4));
+
+  Encoding encoding;
+  if (page_is_dictionary_encoded_) {
+    // Version 1 pages name dictionary indices PLAIN_DICTIONARY, as readers
+    // of format 1.0 files expect.
+    encoding = Encoding::kPlainDictionary;
+    const int width = index_bit_width();
+    page_body_.push_back(static_cast<char>(width));
+    append_rle_bit_packed(std::span<const std::uint32_t>(indices_), width, page_body_);
+    ++dictionary_encoded_pages_;
+  } else {
+    encoding = Encoding::kPlain;
+    page_body_.append(plain_values_);
+    ++plain_pages_;
+  }
+
+  const std::size_t start = data_pages_.size();
+  GRIDPACK_TRY(compress_page(PageType::kDataPage, encoding, static_cast<std::int32_t>(page_rows_),
+                             data_pages_));
+  const std::size_t page_size = data_pages_.size() - start;
+  data_pages_uncompressed_ += static_cast<std::int64_t>(page_size - compressed_.size() + page_body_.size());
+  offset_index_.page_locations.push_back(PageLocation{
+      static_cast<std::int64_t>(start), static_cast<std::int32_t>(page_size), chunk_rows_});
+
+  // Page bounds, cut for the column index; the chunk keeps the whole values.
+  std::string_view min;
+  std::string_view max;
+  if (page_has_value_) {
+    min = page_is_dictionary_encoded_ ? dictionary_.entry(page_min_index_) : page_min_;
+    max = page_is_dictionary_encoded_ ? dictionary_.entry(page_max_index_) : page_max_;
+  }
+  column_index_.null_pages.push_back(!page_has_value_);
+  column_index_.null_counts.push_back(static_cast<std::int64_t>(page_nulls_));
+  if (page_has_value_) {
+    column_index_.min_values.push_back(truncate_min(min, settings_.statistics_truncate_length).value);
+    column_index_.max_values.push_back(truncate_max(max, settings_.statistics_truncate_length).value);
+    if (!chunk_has_value_) {
+      chunk_has_value_ = true;
+      chunk_min_.assign(min);
+      chunk_max_.assign(max);
+    } else {
+      if (min < chunk_min_) chunk_min_.assign(min);
+      if (max > chunk_max_) chunk_max_.assign(max);
+    }
+  } else {
+    column_index_.min_values.emplace_back();
+    column_index_.max_values.emplace_back();
+  }
+
+  chunk_rows_ += static_cast<std::int64_t>(page_rows_);
+  chunk_nulls_ += static_cast<std::int64_t>(page_nulls_);
+  definition_levels_.clear();
+  indices_.clear();
+  plain_values_.clear();
+  page_rows_ = 0;
+  page_nulls_ = 0;
+  page_has_value_ = false;
+  return {};
+}
+
+Result<WrittenChunk> ColumnChunkWriter::write_chunk(OutputFile& file) {
+  GRIDPACK_TRY(close_page());
+  const auto chunk_start = static_cast<std::int64_t>(file.position());
+  WrittenChunk out;
+  ColumnChunkMetaData& meta = out.metadata;
+  std::int64_t uncompressed = data_pages_uncompressed_;
+
+  dictionary_page_.clear();
+  const bool has_dictionary = dictionary_encoded_pages_ > 0;
+  if (has_dictionary) {
+    page_body_.assign(dictionary_.plain_bytes());
+    GRIDPACK_TRY(compress_page(PageType::kDictionaryPage, Encoding::kPlainDictionary,
+                               static_cast<std::int32_t>(dictionary_.size()), dictionary_page_));
+    uncompressed += static_cast<std::int64_t>(dictionary_page_.size() - compressed_.size() +
+                                              page_body_.size());
+    GRIDPACK_TRY(file.write(dictionary_page_));
+    meta.dictionary_page_offset = chunk_start;
+    meta.encoding_stats.push_back({PageType::kDictionaryPage, Encoding::kPlainDictionary, 1});
+    meta.encodings.push_back(Encoding::kPlainDictionary);
+  }
+  GRIDPACK_TRY(file.write(data_pages_));
+
+  const auto data_start = chunk_start + static_cast<std::int64_t>(dictionary_page_.size());
+  if (dictionary_encoded_pages_ > 0) {
+    meta.encoding_stats.push_back(
+        {PageType::kDataPage, Encoding::kPlainDictionary, dictionary_encoded_pages_});
+  }
+  if (plain_pages_ > 0) {
+    meta.encoding_stats.push_back({PageType::kDataPage, Encoding::kPlain, plain_pages_});
+    meta.encodings.push_back(Encoding::kPlain);
+  }
+  meta.encodings.push_back(Encoding::kRle);  // Definition levels.
+  meta.path = name_;
+  meta.num_values = chunk_rows_;
+  meta.total_uncompressed_size = uncompressed;
+  meta.total_compressed_size =
+      static_cast<std::int64_t>(dictionary_page_.size() + data_pages_.size());
+  meta.data_page_offset = data_start;
+  meta.statistics.null_count = chunk_nulls_;
+  if (chunk_has_value_) {
+    Bound min = truncate_min(chunk_min_, settings_.statistics_truncate_length);
+    Bound max = truncate_max(chunk_max_, settings_.statistics_truncate_length);
+    meta.statistics.min_value = std::move(min.value);
+    meta.statistics.is_min_value_exact = min.exact;
+    meta.statistics.max_value = std::move(max.value);
+    meta.statistics.is_max_value_exact = max.exact;
+  }
+
+  out.offset_index = std::move(offset_index_);
+  for (PageLocation& page : out.offset_index.page_locations) page.offset += data_start;
+  out.column_index = std::move(column_index_);
+  out.column_index.boundary_order = boundary_order(out.column_index);
+  reset_chunk();
+  return out;
+}
+
+}  // namespace gridpack::parquet

@@ -1,0 +1,103 @@
+// Encodes the values of one column into the pages of its column chunk, one
+// row group at a time.
+//
+// Each chunk starts dictionary encoded and falls back to PLAIN for the rest
+// of the chunk once the dictionary reaches its size limit. Values arrive in
+// runs of at most write_batch_size; between runs a data page is closed when
+// it reaches the page size or row limit, so a page never holds more rows
+// than the row limit. Pages are compressed as they close and held in memory
+// until write_chunk() puts the chunk in the file: the dictionary page first,
+// then the data pages. Buffers are kept from chunk to chunk.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "columnar/utf8_column.hpp"
+#include "core/error.hpp"
+#include "parquet/dictionary_encoder.hpp"
+#include "parquet/metadata.hpp"
+#include "parquet/page_compressor.hpp"
+#include "parquet/writer_settings.hpp"
+#include "platform/output_file.hpp"
+
+namespace gridpack::parquet {
+
+// What the footer and the page index need to know of a written chunk.
+struct WrittenChunk {
+  ColumnChunkMetaData metadata;  // Page index offsets still unset.
+  OffsetIndex offset_index;
+  ColumnIndex column_index;
+};
+
+class ColumnChunkWriter {
+ public:
+  // A writer for the column named `name`. `settings` and `compressor` must
+  // outlive it.
+  ColumnChunkWriter(std::string name, const WriterSettings& settings,
+                    PageCompressor& compressor);
+
+  ColumnChunkWriter(const ColumnChunkWriter&) = delete;
+  ColumnChunkWriter& operator=(const ColumnChunkWriter&) = delete;
+  ColumnChunkWriter(ColumnChunkWriter&&) = default;
+
+  // Adds rows [offset, offset + count) of `column` to the open chunk.
+  // REQUIRES: offset + count <= column.length().
+  Status append(const Utf8Column& column, std::size_t offset, std::size_t count);
+
+  // Closes the last page, writes the chunk's pages to `file` and starts a
+  // new, empty chunk. REQUIRES: at least one row was appended.
+  Result<WrittenChunk> write_chunk(OutputFile& file);
+
+ private:
+  void append_run(const Utf8Column& column, std::size_t offset, std::size_t count);
+  void append_run_dictionary(const Utf8Column& column, std::size_t offset, std::size_t count);
+  void append_run_plain(const Utf8Column& column, std::size_t offset, std::size_t count);
+  std::size_t estimated_page_size() const;
+  int index_bit_width() const;
+  Status close_page();
+  Status compress_page(PageType type, Encoding encoding, std::int32_t num_values,
+                       std::string& out);
+  void reset_chunk();
+
+  std::string name_;
+  const WriterSettings& settings_;
+  PageCompressor& compressor_;
+
+  // The open page.
+  bool page_is_dictionary_encoded_ = true;
+  std::vector<std::uint8_t> definition_levels_;
+  std::vector<std::uint32_t> indices_;  // Dictionary-encoded pages.
+  std::string plain_values_;            // PLAIN pages.
+  std::size_t page_rows_ = 0;
+  std::size_t page_nulls_ = 0;
+  bool page_has_value_ = false;
+  std::uint32_t page_min_index_ = 0;  // Bounds of a dictionary-encoded page.
+  std::uint32_t page_max_index_ = 0;
+  std::string page_min_;  // Bounds of a PLAIN page.
+  std::string page_max_;
+
+  // The open chunk.
+  DictionaryEncoder dictionary_;
+  bool dictionary_mode_ = true;  // False after the fallback to PLAIN.
+  std::string data_pages_;       // Headers and compressed bodies, in order.
+  std::int64_t data_pages_uncompressed_ = 0;  // Headers included.
+  OffsetIndex offset_index_;                   // Offsets relative to data_pages_.
+  ColumnIndex column_index_;
+  std::int32_t dictionary_encoded_pages_ = 0;
+  std::int32_t plain_pages_ = 0;
+  std::int64_t chunk_rows_ = 0;
+  std::int64_t chunk_nulls_ = 0;
+  bool chunk_has_value_ = false;
+  std::string chunk_min_;
+  std::string chunk_max_;
+
+  // Scratch space reused by every page.
+  std::string page_body_;
+  std::string compressed_;
+  std::string dictionary_page_;
+};
+
+}  // namespace gridpack::parquet

@@ -1,0 +1,121 @@
+#include "parquet/dictionary_encoder.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace gridpack::parquet {
+namespace {
+
+constexpr std::size_t kInitialSlots = 1024;
+
+std::uint64_t load64(const char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+__extension__ typedef unsigned __int128 Uint128;  // A GCC/Clang type, not ISO C++.
+
+std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
+  // 64x64->128 multiply folded: cheap and spreads every input bit.
+  const Uint128 product = static_cast<Uint128>(a) * b;
+  return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+}
+
+constexpr std::uint64_t kSeed0 = 0x9e3779b97f4a7c15ULL;
+constexpr std::uint64_t kSeed1 = 0xc2b2ae3d27d4eb4fULL;
+constexpr std::uint64_t kSeed2 = 0x165667b19e3779f9ULL;
+
+}  // namespace
+
+std::uint64_t DictionaryEncoder::hash(std::string_view value) {
+  const char* p = value.data();
+  std::size_t n = value.size();
+  std::uint64_t h = kSeed0 ^ (n * kSeed1);
+  while (n >= 16) {
+    h = mix(load64(p) ^ kSeed1, load64(p + 8) ^ h);
+    p += 16;
+    n -= 16;
+  }
+  std::uint64_t a = 0;
+  std::uint64_t b = 0;
+  if (n >= 8) {
+    a = load64(p);
+    b = load64(p + n - 8);  // Overlaps a when n < 16; fine for hashing.
+  } else if (n >= 4) {
+    std::uint32_t lo;
+    std::uint32_t hi;
+    std::memcpy(&lo, p, 4);
+    std::memcpy(&hi, p + n - 4, 4);
+    a = lo;
+    b = hi;
+  } else if (n > 0) {
+    a = (static_cast<std::uint64_t>(static_cast<unsigned char>(p[0])) << 16) |
+        (static_cast<std::uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8) |
+        static_cast<unsigned char>(p[n - 1]);
+  }
+  return mix(a ^ kSeed2, b ^ h);
+}
+
+DictionaryEncoder::DictionaryEncoder() : slots_(kInitialSlots, 0), mask_(kInitialSlots - 1) {}
+
+std::uint32_t DictionaryEncoder::index_of(std::string_view value) {
+  const std::uint64_t h = hash(value);
+  const std::uint64_t tag = h & 0xffffffff00000000ULL;
+  // The home slot comes from the same upper bits that are cached in the
+  // slot, so growing the table never has to hash the texts again.
+  std::size_t pos = static_cast<std::size_t>(h >> 32) & mask_;
+  for (;;) {
+    const std::uint64_t slot = slots_[pos];
+    if (slot == 0) break;
+    if ((slot & 0xffffffff00000000ULL) == tag) {
+      const auto index = static_cast<std::uint32_t>(slot) - 1;
+      const Entry& e = entries_[index];
+      if (e.length == value.size() &&
+          std::memcmp(arena_.data() + e.offset, value.data(), value.size()) == 0) {
+        return index;
+      }
+    }
+    pos = (pos + 1) & mask_;
+  }
+  const auto index = static_cast<std::uint32_t>(entries_.size());
+  const auto length = static_cast<std::uint32_t>(value.size());
+  char prefix[4];
+  for (int b = 0; b < 4; ++b) prefix[b] = static_cast<char>((length >> (8 * b)) & 0xff);
+  arena_.append(prefix, 4);
+  entries_.push_back(Entry{arena_.size(), length});
+  arena_.append(value);
+  slots_[pos] = tag | (static_cast<std::uint64_t>(index) + 1);
+  // Kept at most half full so probe sequences stay short.
+  if (entries_.size() * 2 > slots_.size()) grow();
+  return index;
+}
+
+void DictionaryEncoder::grow() {
+  std::vector<std::uint64_t> old = std::move(slots_);
+  slots_.assign(old.size() * 2, 0);
+  mask_ = slots_.size() - 1;
+  for (std::uint64_t slot : old) {
+    if (slot == 0) continue;
+    std::size_t pos = static_cast<std::size_t>(slot >> 32) & mask_;
+    while (slots_[pos] != 0) pos = (pos + 1) & mask_;
+    slots_[pos] = slot;
+  }
+}
+
+void DictionaryEncoder::clear() {
+  // Clearing costs as much as the table is large; a table much larger than
+  // the last chunk needed is shrunk so that small chunks stay cheap.
+  const std::size_t wanted = std::max(kInitialSlots, std::bit_ceil(entries_.size() * 4 + 1));
+  if (slots_.size() > wanted) {
+    slots_.assign(wanted, 0);
+  } else {
+    std::fill(slots_.begin(), slots_.end(), 0);
+  }
+  mask_ = slots_.size() - 1;
+  arena_.clear();
+  entries_.clear();
+}
+
+}  // namespace gridpack::parquet

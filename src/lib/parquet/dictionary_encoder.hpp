@@ -1,0 +1,57 @@
+// Assigns dense indices to distinct byte strings, in order of first
+// appearance, for dictionary-encoded column chunks.
+//
+// The dictionary keeps its entries already PLAIN encoded (4-byte little-endian
+// length, then the bytes) in one arena, so the arena is the dictionary page
+// body. Lookups go through an open-addressing table of entry numbers with a
+// cached hash; a value is hashed once and nothing is allocated per value.
+// clear() keeps the buffers for the next column chunk.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gridpack::parquet {
+
+class DictionaryEncoder {
+ public:
+  DictionaryEncoder();
+
+  // The index of `value`, adding it as a new entry if it is not present.
+  std::uint32_t index_of(std::string_view value);
+
+  std::size_t size() const { return entries_.size(); }
+  // The PLAIN encoding of every entry in index order: the dictionary page body.
+  std::string_view plain_bytes() const { return arena_; }
+  // The text of entry `index`. REQUIRES: index < size().
+  std::string_view entry(std::uint32_t index) const {
+    const Entry& e = entries_[index];
+    return std::string_view(arena_).substr(e.offset, e.length);
+  }
+
+  // Forgets every entry.
+  void clear();
+
+  // The hash used for lookups; exposed for tests of its spread.
+  static std::uint64_t hash(std::string_view value);
+
+ private:
+  struct Entry {
+    std::size_t offset;  // Of the text in arena_, after its length prefix.
+    std::uint32_t length;
+  };
+
+  void grow();
+
+  std::string arena_;
+  std::vector<Entry> entries_;
+  // Slot = (upper 32 bits of the hash << 32) | (entry number + 1); 0 is empty.
+  // Tables stay below 2^32 slots, so those bits also give the home slot.
+  std::vector<std::uint64_t> slots_;
+  std::size_t mask_ = 0;
+};
+
+}  // namespace gridpack::parquet

@@ -1,0 +1,120 @@
+// The Parquet metadata structures this writer emits, and their Thrift
+// compact serialisation.
+//
+// Only the fields gridpack writes are modelled; optional fields left unset
+// are not written. Field ids and enum codes of the format live in
+// metadata.cpp and nowhere else.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gridpack::parquet {
+
+enum class PageType : std::int32_t { kDataPage = 0, kDictionaryPage = 2 };
+
+enum class Encoding : std::int32_t {
+  kPlain = 0,
+  kPlainDictionary = 2,
+  kRle = 3,
+  kRleDictionary = 8,
+};
+
+enum class BoundaryOrder : std::int32_t { kUnordered = 0, kAscending = 1, kDescending = 2 };
+
+// Minimum, maximum and null count of a column chunk. The values are the
+// (possibly truncated) bounds; the flags say whether they are exact.
+struct Statistics {
+  std::int64_t null_count = 0;
+  std::optional<std::string> min_value;  // Unset when every value is null.
+  std::optional<std::string> max_value;
+  bool is_min_value_exact = true;
+  bool is_max_value_exact = true;
+};
+
+// A data page (version 1) or dictionary page header. The page body follows
+// it in the file, compressed_page_size bytes long.
+struct PageHeader {
+  PageType type = PageType::kDataPage;
+  std::int32_t uncompressed_page_size = 0;
+  std::int32_t compressed_page_size = 0;
+  std::int32_t num_values = 0;  // Nulls included for data pages; entries for dictionaries.
+  Encoding encoding = Encoding::kPlain;
+};
+
+struct PageEncodingCount {
+  PageType page_type = PageType::kDataPage;
+  Encoding encoding = Encoding::kPlain;
+  std::int32_t count = 0;
+};
+
+// The metadata of one column chunk of an OPTIONAL BYTE_ARRAY column.
+struct ColumnChunkMetaData {
+  std::vector<Encoding> encodings;
+  std::string path;  // The column name: flat schemas have one path element.
+  std::int64_t num_values = 0;
+  std::int64_t total_uncompressed_size = 0;  // Page headers included.
+  std::int64_t total_compressed_size = 0;    // Page headers included.
+  std::int64_t data_page_offset = 0;
+  std::optional<std::int64_t> dictionary_page_offset;
+  Statistics statistics;
+  std::vector<PageEncodingCount> encoding_stats;
+  std::int64_t offset_index_offset = 0;
+  std::int32_t offset_index_length = 0;
+  std::int64_t column_index_offset = 0;
+  std::int32_t column_index_length = 0;
+};
+
+struct RowGroupMetaData {
+  std::vector<ColumnChunkMetaData> columns;
+  std::int64_t total_byte_size = 0;  // Uncompressed.
+  std::int64_t total_compressed_size = 0;
+  std::int64_t num_rows = 0;
+  std::int64_t file_offset = 0;
+  std::int16_t ordinal = 0;
+};
+
+struct KeyValue {
+  std::string key;
+  std::string value;
+};
+
+// The footer of a file whose schema is a root group of OPTIONAL UTF-8
+// BYTE_ARRAY columns.
+struct FileMetaData {
+  std::string root_name;
+  std::vector<std::string> column_names;
+  std::int64_t num_rows = 0;
+  std::vector<RowGroupMetaData> row_groups;
+  std::vector<KeyValue> key_value_metadata;
+  std::string created_by;
+};
+
+struct PageLocation {
+  std::int64_t offset = 0;
+  std::int32_t compressed_page_size = 0;  // Header included.
+  std::int64_t first_row_index = 0;
+};
+
+struct OffsetIndex {
+  std::vector<PageLocation> page_locations;
+};
+
+// Per-page bounds of one column chunk; a page of nulls only has empty bounds.
+struct ColumnIndex {
+  std::vector<bool> null_pages;
+  std::vector<std::string> min_values;
+  std::vector<std::string> max_values;
+  BoundaryOrder boundary_order = BoundaryOrder::kUnordered;
+  std::vector<std::int64_t> null_counts;
+};
+
+// Each appends the structure's compact encoding to `out`.
+void append_page_header(const PageHeader& header, std::string& out);
+void append_file_metadata(const FileMetaData& metadata, std::string& out);
+void append_offset_index(const OffsetIndex& index, std::string& out);
+void append_column_index(const ColumnIndex& index, std::string& out);
+
+}  // namespace gridpack::parquet
