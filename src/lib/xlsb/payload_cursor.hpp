@@ -1,0 +1,87 @@
+// Reads the little-endian fields of one record's payload in order.
+//
+// Every read checks that the field lies inside the payload, so a record
+// whose fields run past its end (a string longer than the record, say) is
+// an error and never a read out of bounds.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+
+#include "core/error.hpp"
+
+namespace gridpack::xlsb {
+
+class PayloadCursor {
+ public:
+  explicit PayloadCursor(std::span<const std::uint8_t> payload) : payload_(payload) {}
+
+  // Bytes not yet read.
+  std::size_t remaining() const { return payload_.size() - position_; }
+
+  // Each read fails, consuming nothing, when the field runs past the payload.
+  Result<std::uint8_t> u8() {
+    GRIDPACK_TRY(require(1));
+    return payload_[position_++];
+  }
+  Result<std::uint16_t> u16() {
+    GRIDPACK_TRY(require(2));
+    const std::uint16_t v = static_cast<std::uint16_t>(payload_[position_] | (payload_[position_ + 1] << 8));
+    position_ += 2;
+    return v;
+  }
+  Result<std::uint32_t> u32() {
+    GRIDPACK_TRY(require(4));
+    const std::uint32_t v = load_u32(position_);
+    position_ += 4;
+    return v;
+  }
+  Result<double> f64() {
+    GRIDPACK_TRY(require(8));
+    const std::uint64_t bits = static_cast<std::uint64_t>(load_u32(position_)) |
+                               (static_cast<std::uint64_t>(load_u32(position_ + 4)) << 32);
+    position_ += 8;
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+  }
+
+  // Skips `count` bytes.
+  Status skip(std::size_t count) {
+    GRIDPACK_TRY(require(count));
+    position_ += count;
+    return {};
+  }
+
+  // A wide string (32-bit character count, then UTF-16LE code units),
+  // appended to `out` as UTF-8.
+  Status wide_string(std::string& out);
+
+  // Like wide_string, but a count of 0xFFFFFFFF marks a null string, which
+  // appends nothing and returns false.
+  Result<bool> nullable_wide_string(std::string& out);
+
+ private:
+  Status require(std::size_t count) const {
+    if (count > remaining()) return fail("Record field runs past the end of its record");
+    return {};
+  }
+  std::uint32_t load_u32(std::size_t at) const {
+    return static_cast<std::uint32_t>(payload_[at]) | (static_cast<std::uint32_t>(payload_[at + 1]) << 8) |
+           (static_cast<std::uint32_t>(payload_[at + 2]) << 16) |
+           (static_cast<std::uint32_t>(payload_[at + 3]) << 24);
+  }
+  Status string_units(std::uint32_t count, std::string& out);
+
+  std::span<const std::uint8_t> payload_;
+  std::size_t position_ = 0;
+};
+
+// Appends `count` UTF-16LE code units to `out` as UTF-8. An
+// unpaired surrogate becomes U+FFFD.
+void append_utf16le_as_utf8(const std::uint8_t* units, std::size_t count, std::string& out);
+
+}  // namespace gridpack::xlsb

@@ -1,0 +1,195 @@
+#include "xlsb/xlsb_sheet_stream.hpp"
+
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "xlsb/payload_cursor.hpp"
+#include "xlsb/record_types.hpp"
+
+namespace gridpack {
+namespace {
+
+using xlsb::PayloadCursor;
+using xlsb::RecordHeader;
+namespace record = xlsb::record;
+
+// Row numbers from here on lie beyond any sheet, so the data ends there.
+constexpr std::uint32_t kRowLimit = 1'048'577;
+
+Result<CellErrorKind> error_kind(std::uint8_t code) {
+  switch (code) {
+    case 0x00: return CellErrorKind::null;
+    case 0x07: return CellErrorKind::div0;
+    case 0x0F: return CellErrorKind::value;
+    case 0x17: return CellErrorKind::ref;
+    case 0x1D: return CellErrorKind::name;
+    case 0x24: return CellErrorKind::num;
+    case 0x2A: return CellErrorKind::na;
+    case 0x2B: return CellErrorKind::getting_data;
+    default: return fail("Unknown cell error code " + std::to_string(code));
+  }
+}
+
+}  // namespace
+
+Result<XlsbSheetStream> XlsbSheetStream::open(std::unique_ptr<ByteSource> part,
+                                              const xlsb::WorkbookData& data) {
+  XlsbSheetStream stream(xlsb::RecordReader(std::move(part)), data);
+  RecordHeader header;
+  GRIDPACK_ASSIGN_OR_RETURN(bool more, stream.reader_.next(header));
+  if (!more || header.type != record::kBeginSheet) return fail("Part is not a worksheet");
+
+  while (true) {
+    GRIDPACK_ASSIGN_OR_RETURN(more, stream.reader_.next(header));
+    if (!more) return fail("Worksheet part ends before its dimension record");
+    if (header.type == record::kBeginSheetData) return fail("Worksheet has no dimension record");
+    if (header.type == record::kSheetDimension) break;
+  }
+  GRIDPACK_ASSIGN_OR_RETURN(const auto payload, stream.reader_.read_payload());
+  PayloadCursor cursor(payload);
+  GRIDPACK_ASSIGN_OR_RETURN(stream.extent_.first_row, cursor.u32());
+  GRIDPACK_ASSIGN_OR_RETURN(stream.extent_.last_row, cursor.u32());
+  GRIDPACK_ASSIGN_OR_RETURN(stream.extent_.first_col, cursor.u32());
+  GRIDPACK_ASSIGN_OR_RETURN(stream.extent_.last_col, cursor.u32());
+  if (stream.extent_.last_row < stream.extent_.first_row ||
+      stream.extent_.last_col < stream.extent_.first_col) {
+    return fail("Worksheet dimension ends before it starts");
+  }
+
+  while (true) {
+    GRIDPACK_ASSIGN_OR_RETURN(more, stream.reader_.next(header));
+    if (!more) return fail("Worksheet part ends before its sheet data");
+    if (header.type == record::kBeginSheetData) break;
+  }
+  return stream;
+}
+
+Result<bool> XlsbSheetStream::next(StreamedCell& cell) {
+  if (finished_) return false;
+  RecordHeader header;
+  while (true) {
+    GRIDPACK_ASSIGN_OR_RETURN(const bool more, reader_.next(header));
+    if (!more) return fail("Worksheet part ends inside its sheet data");
+    switch (header.type) {
+      case record::kRowHeader: {
+        GRIDPACK_ASSIGN_OR_RETURN(const auto payload, reader_.read_payload());
+        PayloadCursor cursor(payload);
+        GRIDPACK_ASSIGN_OR_RETURN(row_, cursor.u32());
+        if (row_ >= kRowLimit) {
+          finished_ = true;
+          return false;
+        }
+        break;
+      }
+      case record::kCellRk:
+      case record::kCellError:
+      case record::kCellBool:
+      case record::kCellReal:
+      case record::kCellString:
+      case record::kCellSharedString:
+      case record::kFormulaString:
+      case record::kFormulaNumber:
+      case record::kFormulaBool:
+      case record::kCellRichString: {
+        GRIDPACK_ASSIGN_OR_RETURN(const auto payload, reader_.read_payload());
+        GRIDPACK_TRY(read_cell(header.type, payload, cell));
+        return true;
+      }
+      case record::kEndSheetData:
+        finished_ = true;
+        return false;
+      default:
+        // Blank cells, formula errors and every record that is not a cell.
+        break;
+    }
+  }
+}
+
+Status XlsbSheetStream::read_cell(std::uint32_t type, std::span<const std::uint8_t> payload,
+                                  StreamedCell& cell) const {
+  PayloadCursor cursor(payload);
+  GRIDPACK_ASSIGN_OR_RETURN(cell.col, cursor.u32());
+  GRIDPACK_ASSIGN_OR_RETURN(const std::uint32_t style_and_flags, cursor.u32());
+  const std::uint32_t style = style_and_flags & 0xFFFFFF;
+  cell.row = row_;
+  CellValue& value = cell.value;
+  switch (type) {
+    case record::kCellRk: {
+      GRIDPACK_ASSIGN_OR_RETURN(const std::uint32_t rk, cursor.u32());
+      const bool times_100 = (rk & 1) != 0;
+      if ((rk & 2) != 0) {
+        // A signed 30-bit integer in the upper bits.
+        const std::int32_t integer = static_cast<std::int32_t>(rk) >> 2;
+        if (times_100) {
+          set_number(value, integer / 100.0, style);
+        } else if (data_->formats.kind(style) != DateFormatKind::none) {
+          set_number(value, integer, style);
+        } else {
+          value.kind = CellKind::integer;
+          value.integer = integer;
+        }
+      } else {
+        // The upper 30 bits of a double whose remaining bits are zero.
+        const std::uint64_t bits = static_cast<std::uint64_t>(rk & 0xFFFFFFFCu) << 32;
+        double number;
+        std::memcpy(&number, &bits, sizeof number);
+        set_number(value, times_100 ? number / 100.0 : number, style);
+      }
+      return {};
+    }
+    case record::kCellReal:
+    case record::kFormulaNumber: {
+      GRIDPACK_ASSIGN_OR_RETURN(const double number, cursor.f64());
+      set_number(value, number, style);
+      return {};
+    }
+    case record::kCellError: {
+      GRIDPACK_ASSIGN_OR_RETURN(const std::uint8_t code, cursor.u8());
+      GRIDPACK_ASSIGN_OR_RETURN(value.error, error_kind(code));
+      value.kind = CellKind::error;
+      return {};
+    }
+    case record::kCellBool:
+    case record::kFormulaBool: {
+      GRIDPACK_ASSIGN_OR_RETURN(const std::uint8_t flag, cursor.u8());
+      value.kind = CellKind::boolean;
+      value.boolean = flag != 0;
+      return {};
+    }
+    case record::kCellSharedString: {
+      GRIDPACK_ASSIGN_OR_RETURN(const std::uint32_t index, cursor.u32());
+      if (index >= data_->strings.size()) {
+        return fail("Shared string index " + std::to_string(index) + " past the table of " +
+                    std::to_string(data_->strings.size()));
+      }
+      value.kind = CellKind::shared_text;
+      value.shared = data_->strings.at(index);
+      return {};
+    }
+    case record::kCellRichString:
+      GRIDPACK_TRY(cursor.u8());  // Flags: formatting runs and phonetic text follow the text.
+      [[fallthrough]];
+    case record::kCellString:
+    case record::kFormulaString:
+      value.kind = CellKind::text;
+      value.text.clear();
+      return cursor.wide_string(value.text);
+    default:
+      return fail("Not a cell record");
+  }
+}
+
+void XlsbSheetStream::set_number(CellValue& value, double number, std::uint32_t style) const {
+  value.number = number;
+  const DateFormatKind kind = data_->formats.kind(style);
+  if (kind == DateFormatKind::none) {
+    value.kind = CellKind::floating;
+    return;
+  }
+  value.kind = CellKind::date_time;
+  value.is_duration = kind == DateFormatKind::duration;
+  value.date1904 = data_->date1904;
+}
+
+}  // namespace gridpack

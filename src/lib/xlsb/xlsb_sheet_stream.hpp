@@ -1,0 +1,57 @@
+// The cells of one worksheet of a binary workbook, streamed in stored order.
+//
+// Opening reads the worksheet part up to the start of its sheet data, taking
+// the declared extent on the way; the part is then read record by record
+// through a small refilled buffer, so a sheet of any size streams in bounded
+// memory. Blank cells and formula errors are not delivered. A record that is
+// cut short, runs past the part or holds an unknown error code is an error.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/byte_source.hpp"
+#include "core/error.hpp"
+#include "core/sheet_extent.hpp"
+#include "workbook/cell_value.hpp"
+#include "xlsb/record_reader.hpp"
+#include "xlsb/workbook_data.hpp"
+
+namespace gridpack {
+
+class XlsbSheetStream {
+ public:
+  // Starts streaming a worksheet part. Fails when the part is not a
+  // worksheet, ends before its dimension or sheet-data records, or declares
+  // a dimension whose last row or column precedes its first.
+  // REQUIRES: `data` outlives the stream.
+  static Result<XlsbSheetStream> open(std::unique_ptr<ByteSource> part, const xlsb::WorkbookData& data);
+
+  XlsbSheetStream(XlsbSheetStream&&) noexcept = default;
+  XlsbSheetStream& operator=(XlsbSheetStream&&) noexcept = default;
+
+  // The extent declared by the sheet's dimension record, unchanged.
+  SheetExtent extent() const { return extent_; }
+
+  // Fills `cell` with the next cell and returns true, or returns false at
+  // the end of the sheet data (and from then on). `cell.value.text` keeps
+  // its capacity between calls; a shared-text value stays valid while the
+  // workbook lives.
+  Result<bool> next(StreamedCell& cell);
+
+ private:
+  XlsbSheetStream(xlsb::RecordReader reader, const xlsb::WorkbookData& data)
+      : reader_(std::move(reader)), data_(&data) {}
+
+  // Fills `cell` from a cell record's payload.
+  Status read_cell(std::uint32_t type, std::span<const std::uint8_t> payload, StreamedCell& cell) const;
+  void set_number(CellValue& value, double number, std::uint32_t style) const;
+
+  xlsb::RecordReader reader_;
+  const xlsb::WorkbookData* data_;
+  SheetExtent extent_;
+  std::uint32_t row_ = 0;  // From the last row header.
+  bool finished_ = false;
+};
+
+}  // namespace gridpack
