@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Sets up and builds gridpack, then converts the bundled sample workbook.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+"$root/scripts/setup.sh"
+
+mkdir -p out
+./build/src/cli/gridpack --input examples/sample.xlsx --output out/sample.parquet
+echo "Output written to $root/out/sample.parquet"
