@@ -1,0 +1,95 @@
+#include "cli/entry.hpp"
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/input_extension.hpp"
+#include "cli/terminal_style.hpp"
+#include "convert/convert.hpp"
+#include "platform/console.hpp"
+
+namespace gridpack::cli {
+namespace {
+
+constexpr int kConversionFailedStatus = 1;
+constexpr int kAbnormalStatus = 101;
+
+int dispatch(std::span<const std::string_view> words, const EntryServices& services,
+             const char*& stage) {
+  auto parsed = parse_command_line(words, services.styles);
+  if (!parsed) {
+    const ParseExit& exit = parsed.error();
+    if (!exit.stdout_text.empty()) services.write_stdout(exit.stdout_text);
+    if (!exit.stderr_text.empty()) services.write_stderr(exit.stderr_text);
+    return exit.status;
+  }
+
+  ConversionConfig config = to_conversion_config(std::move(*parsed));
+  const std::optional<std::string> extension = input_extension(config.input_path);
+  const std::function<Status(ConversionConfig)>* convert = nullptr;
+  if (extension == "xlsx") {
+    convert = &services.convert_xlsx;
+  } else if (extension == "xlsb") {
+    convert = &services.convert_xlsb;
+  } else {
+    services.write_stderr("Error: Unsupported file extension. Please use .xlsx or .xlsb\n");
+    return kConversionFailedStatus;
+  }
+
+  stage = "the conversion";
+  const Status outcome = (*convert)(std::move(config));
+  if (!outcome) {
+    // Only the outermost message: the context added by the layer that met
+    // the failure is what the user is meant to read.
+    services.write_stderr("Error converting file: " + outcome.error().message() + "\n");
+    return kConversionFailedStatus;
+  }
+  return 0;
+}
+
+}  // namespace
+
+ConversionConfig to_conversion_config(Args args) {
+  ConversionConfig config;
+  config.input_path = std::move(args.input);
+  config.output_path = std::move(args.output);
+  config.sheet_name = std::move(args.sheet_name);
+  config.sheet_index = args.sheet_index;
+  config.skip_rows = args.skip_rows;
+  config.batch_size = args.batch_size;
+  return config;
+}
+
+int run_program(std::span<const std::string_view> words, const EntryServices& services) {
+  const char* stage = "command-line handling";
+  try {
+    return dispatch(words, services, stage);
+  } catch (const std::exception& e) {
+    services.write_stderr(std::string("gridpack: abnormal termination in ") + stage + ": " +
+                          e.what() + "\n");
+  } catch (...) {
+    services.write_stderr(std::string("gridpack: abnormal termination in ") + stage +
+                          ": unknown exception\n");
+  }
+  return kAbnormalStatus;
+}
+
+int run_entry(int argc, char** argv) {
+  std::vector<std::string_view> words;
+  words.reserve(argc > 0 ? static_cast<std::size_t>(argc) : 0);
+  for (int i = 0; i < argc; ++i) words.emplace_back(argv[i]);
+
+  EntryServices services;
+  services.convert_xlsx = convert_xlsx;
+  services.convert_xlsb = convert_xlsb;
+  services.write_stdout = print_stdout;
+  services.write_stderr = print_stderr;
+  services.styles.stdout_style = TerminalStyle(colour_enabled(read_colour_environment(stdout)));
+  services.styles.stderr_style = TerminalStyle(colour_enabled(read_colour_environment(stderr)));
+  return run_program(words, services);
+}
+
+}  // namespace gridpack::cli

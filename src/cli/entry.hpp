@@ -1,0 +1,41 @@
+// The program's entry: parse the command line, build the conversion
+// configuration, pick the conversion by the input file's extension, and turn
+// the outcome into the final error line and the exit status.
+//
+// Exit statuses: 0 success, help or version; 1 unsupported extension or a
+// failed conversion; 2 wrong command line; 101 an exception escaped
+// (reported with a diagnostic naming the stage where it arose).
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string_view>
+
+#include "cli/args.hpp"
+#include "cli/option_parser.hpp"
+#include "core/conversion_config.hpp"
+#include "core/error.hpp"
+
+namespace gridpack::cli {
+
+// What the entry reaches outside itself; tests replace these.
+struct EntryServices {
+  std::function<Status(ConversionConfig)> convert_xlsx;
+  std::function<Status(ConversionConfig)> convert_xlsb;
+  std::function<void(std::string_view)> write_stdout;  // Whole texts; failures ignored.
+  std::function<void(std::string_view)> write_stderr;
+  ParseStyles styles;
+};
+
+// The configuration holding the values of `args`, unchanged.
+ConversionConfig to_conversion_config(Args args);
+
+// Runs the program over `words` (the first is the program path) and returns
+// the exit status.
+int run_program(std::span<const std::string_view> words, const EntryServices& services);
+
+// Runs the program with the process's command line, console and colour
+// settings, and the real conversions.
+int run_entry(int argc, char** argv);
+
+}  // namespace gridpack::cli

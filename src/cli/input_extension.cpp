@@ -1,0 +1,19 @@
+#include "cli/input_extension.hpp"
+
+#include "cli/path_name.hpp"
+#include "cli/unicode_lower.hpp"
+#include "cli/utf8.hpp"
+
+namespace gridpack::cli {
+
+std::optional<std::string> input_extension(std::string_view input_path) {
+  const auto name = windows_file_name(input_path);
+  if (!name) return std::nullopt;
+  const std::size_t dot = name->rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  const auto extension = decode_utf8(name->substr(dot + 1));
+  if (!extension) return std::nullopt;
+  return unicode_lower(*extension);
+}
+
+}  // namespace gridpack::cli

@@ -1,0 +1,19 @@
+// gridpack: converts one worksheet of an .xlsx or .xlsb workbook to Parquet.
+#include <cstdio>
+#include <cstdlib>
+
+#include "cli/entry.hpp"
+#include "platform/terminal.hpp"
+
+int main(int argc, char** argv) {
+  // Progress lines must be out as soon as they end, so that nothing printed
+  // is lost when the process ends early.
+  std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+  gridpack::ignore_broken_pipe();
+  const int status = gridpack::cli::run_entry(argc, argv);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  // A failed conversion may leave its threads running; ending here without
+  // destructors or waiting is deliberate, so they stop with the process.
+  std::_Exit(status);
+}

@@ -1,0 +1,68 @@
+// The options gridpack accepts, in display order. The parser, the help text
+// and the usage lines all read this one table.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace gridpack::cli {
+
+enum class OptionId { input, output, sheet_name, sheet_index, skip_rows, batch_size, help, version };
+
+enum class ValueKind {
+  path,              // any non-empty word, kept as raw bytes
+  text,              // any well-formed UTF-8 word, the empty one included
+  unsigned_integer,  // read by read_unsigned
+  flag,              // takes no value
+};
+
+struct OptionSpec {
+  OptionId id;
+  std::string_view long_name;   // With its leading "--".
+  char short_name;              // '\0' when the option has none.
+  std::string_view value_name;  // Empty for flags.
+  bool required;
+  std::string_view default_word;  // Empty when the option has no default.
+  ValueKind kind;
+  std::string_view help;
+};
+
+inline constexpr std::size_t kOptionCount = 8;
+
+inline constexpr std::array<OptionSpec, kOptionCount> kOptions{{
+    {OptionId::input, "--input", 'i', "INPUT", true, "", ValueKind::path,
+     "Input Excel file path (.xlsx or .xlsb)"},
+    {OptionId::output, "--output", 'o', "OUTPUT", true, "", ValueKind::path,
+     "Output Parquet file path"},
+    {OptionId::sheet_name, "--sheet-name", '\0', "SHEET_NAME", false, "", ValueKind::text,
+     "Sheet name to process (optional, defaults to first sheet)"},
+    {OptionId::sheet_index, "--sheet-index", '\0', "SHEET_INDEX", false, "",
+     ValueKind::unsigned_integer, "Sheet index to process (optional, starts from 0)"},
+    {OptionId::skip_rows, "--skip-rows", '\0', "SKIP_ROWS", false, "0",
+     ValueKind::unsigned_integer, "Number of rows to skip"},
+    {OptionId::batch_size, "--batch-size", '\0', "BATCH_SIZE", false, "5000",
+     ValueKind::unsigned_integer, "Batch size for processing"},
+    {OptionId::help, "--help", 'h', "", false, "", ValueKind::flag, "Print help"},
+    {OptionId::version, "--version", 'V', "", false, "", ValueKind::flag, "Print version"},
+}};
+
+// The table row of `id`.
+constexpr const OptionSpec& option_spec(OptionId id) {
+  return kOptions[static_cast<std::size_t>(id)];
+}
+
+// The option as messages name it: "--skip-rows <SKIP_ROWS>", or the bare long
+// name for a flag.
+inline std::string option_with_value(const OptionSpec& spec) {
+  std::string out(spec.long_name);
+  if (!spec.value_name.empty()) {
+    out += " <";
+    out += spec.value_name;
+    out += '>';
+  }
+  return out;
+}
+
+}  // namespace gridpack::cli
