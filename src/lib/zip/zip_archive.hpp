@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/byte_source.hpp"
@@ -39,7 +40,8 @@ class ZipArchive {
 
   const std::vector<ZipEntry>& entries() const { return entries_; }
 
-  // The entry whose normalised name equals `part_name`'s, or nullptr.
+  // The entry whose normalised name equals `part_name`'s (the last such
+  // entry when the archive repeats a name), or nullptr.
   const ZipEntry* find(std::string_view part_name) const;
 
   // Streams the part's uncompressed bytes. The stream's read returns 0 only
@@ -53,7 +55,8 @@ class ZipArchive {
  private:
   std::string_view bytes_;
   std::vector<ZipEntry> entries_;
-  std::vector<std::string> normalised_names_;  // Parallel to entries_.
+  // Normalised name to index in entries_; the last entry of a name wins.
+  std::unordered_map<std::string, std::size_t> index_;
 };
 
 }  // namespace gridpack

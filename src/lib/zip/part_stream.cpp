@@ -1,0 +1,180 @@
+#include "zip/part_stream.hpp"
+
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "zip/zip_format.hpp"
+
+namespace gridpack {
+namespace {
+
+// isal_inflate counts its buffers in 32 bits; larger spans are fed in slices.
+constexpr std::size_t kMaxSlice = std::size_t{1} << 30;
+
+// The accounting common to every method: the size bound, the running CRC-32
+// and the final checks. A subclass only produces bytes.
+class PartStream : public ByteSource {
+ public:
+  explicit PartStream(const ZipEntry& entry)
+      : name_(entry.name), declared_size_(entry.uncompressed_size), expected_crc_(entry.crc32) {}
+
+  Result<std::size_t> read(std::span<char> buffer) final {
+    if (error_) return std::unexpected(*error_);
+    if (finished_) return 0;
+    if (buffer.empty()) return stop("read was given an empty buffer");
+
+    if (produced_ == declared_size_) {
+      if (auto ended = check_end(); !ended) return stop(ended.error().message());
+      if (crc_ != expected_crc_) {
+        return stop(fmt::format("CRC-32 mismatch (stored {:08x}, computed {:08x})", expected_crc_,
+                                crc_));
+      }
+      finished_ = true;
+      return 0;
+    }
+
+    // Never ask for more than the entry declares: a part that would inflate
+    // further is caught by check_end before any of the excess is delivered.
+    const std::uint64_t remaining = declared_size_ - produced_;
+    const std::size_t limit =
+        static_cast<std::size_t>(std::min<std::uint64_t>({buffer.size(), remaining, kMaxSlice}));
+    auto produced = produce(buffer.first(limit));
+    if (!produced) return stop(produced.error().message());
+
+    const std::size_t n = *produced;
+    crc_ = crc32_gzip_refl(crc_, reinterpret_cast<const unsigned char*>(buffer.data()), n);
+    produced_ += n;
+    return n;
+  }
+
+ protected:
+  // Writes between 1 and out.size() bytes of the part into `out`, or fails.
+  virtual Result<std::size_t> produce(std::span<char> out) = 0;
+
+  // Called once every declared byte has been produced: fails unless the
+  // compressed data ends here too.
+  virtual Status check_end() = 0;
+
+  std::uint64_t produced() const { return produced_; }
+  std::uint64_t declared_size() const { return declared_size_; }
+
+ private:
+  std::unexpected<Error> stop(const std::string& what) {
+    error_ = Error(fmt::format("Corrupt zip part '{}': {}", name_, what));
+    return std::unexpected(*error_);
+  }
+
+  std::string name_;
+  std::uint64_t declared_size_;
+  std::uint32_t expected_crc_;
+  std::uint64_t produced_ = 0;
+  std::uint32_t crc_ = 0;
+  bool finished_ = false;
+  std::optional<Error> error_;  // Set once; every later read repeats it.
+};
+
+class StoredPartStream final : public PartStream {
+ public:
+  StoredPartStream(std::string_view data, const ZipEntry& entry) : PartStream(entry), data_(data) {}
+
+ protected:
+  Result<std::size_t> produce(std::span<char> out) override {
+    // The base class bounds `out` by the declared size, which equals the
+    // stored data's length.
+    std::memcpy(out.data(), data_.data() + produced(), out.size());
+    return out.size();
+  }
+
+  Status check_end() override { return {}; }
+
+ private:
+  std::string_view data_;
+};
+
+class DeflatePartStream final : public PartStream {
+ public:
+  DeflatePartStream(std::string_view data, const ZipEntry& entry)
+      : PartStream(entry), input_(data), state_(std::make_unique<inflate_state>()) {
+    isal_inflate_init(state_.get());
+    state_->crc_flag = ISAL_DEFLATE;  // Raw deflate; the CRC-32 is ours to compute.
+  }
+
+ protected:
+  Result<std::size_t> produce(std::span<char> out) override {
+    GRIDPACK_ASSIGN_OR_RETURN(const std::size_t n, inflate_some(out));
+    if (n == 0) {
+      return fail(fmt::format("deflate data ends after {} of {} declared bytes", produced(),
+                              declared_size()));
+    }
+    return n;
+  }
+
+  Status check_end() override {
+    // A zero-length entry may carry no deflate data at all.
+    if (declared_size() == 0 && input_.empty()) return {};
+    char probe[64];
+    GRIDPACK_ASSIGN_OR_RETURN(const std::size_t extra, inflate_some(probe));
+    if (extra != 0) {
+      return fail(fmt::format("deflate data inflates past its declared size of {} bytes",
+                              declared_size()));
+    }
+    return {};
+  }
+
+ private:
+  // Inflates into `out`; returns the bytes written, 0 only once the deflate
+  // stream has ended.
+  Result<std::size_t> inflate_some(std::span<char> out) {
+    inflate_state& s = *state_;
+    s.next_out = reinterpret_cast<std::uint8_t*>(out.data());
+    s.avail_out = static_cast<std::uint32_t>(out.size());
+    for (;;) {
+      if (s.block_state == ISAL_BLOCK_FINISH) return out.size() - s.avail_out;
+      if (s.avail_in == 0 && fed_ < input_.size()) {
+        const std::size_t slice = std::min(input_.size() - fed_, kMaxSlice);
+        // isal_inflate only reads through next_in; the cast drops const for
+        // its C interface.
+        s.next_in = reinterpret_cast<std::uint8_t*>(const_cast<char*>(input_.data() + fed_));
+        s.avail_in = static_cast<std::uint32_t>(slice);
+        fed_ += slice;
+      }
+      const std::uint32_t in_before = s.avail_in;
+      const int rc = isal_inflate(&s);
+      if (rc < 0) return fail(fmt::format("invalid deflate data (inflate error {})", rc));
+      const std::size_t written = out.size() - s.avail_out;
+      if (written > 0) return written;
+      if (s.block_state == ISAL_BLOCK_FINISH) return 0;
+      if (s.avail_in == 0 && fed_ == input_.size()) {
+        return fail("compressed data ends before the deflate stream does");
+      }
+      // Output space remains, so inflate must have taken input; if it took
+      // none it would loop here forever.
+      if (s.avail_in == in_before) return fail("deflate data makes no progress");
+    }
+  }
+
+  std::string_view input_;
+  std::size_t fed_ = 0;  // Bytes of input_ handed to inflate so far.
+  std::unique_ptr<inflate_state> state_;  // Large (tens of KiB): kept off the stack.
+};
+
+}  // namespace
+
+std::unique_ptr<ByteSource> make_part_stream(std::string_view data, const ZipEntry& entry) {
+  if (entry.method == zip_format::kMethodStored) {
+    return std::make_unique<StoredPartStream>(data, entry);
+  }
+  return std::make_unique<DeflatePartStream>(data, entry);
+}
+
+}  // namespace gridpack

@@ -1,0 +1,260 @@
+#include "zip/zip_archive.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "zip/part_stream.hpp"
+#include "zip/zip_format.hpp"
+
+namespace gridpack {
+namespace {
+
+using namespace zip_format;
+
+constexpr std::uint32_t kZip64Marker32 = 0xffffffff;
+
+// The form in which names are compared: ASCII letters folded to lower case,
+// "\" read as "/" (some writers use Windows separators), one leading "/"
+// dropped (relationship targets are often absolute).
+std::string normalise_part_name(std::string_view name) {
+  if (!name.empty() && (name.front() == '/' || name.front() == '\\')) name.remove_prefix(1);
+  std::string out(name);
+  for (char& c : out) {
+    if (c == '\\') {
+      c = '/';
+    } else if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return out;
+}
+
+// Where the central directory lies and how many entries it claims.
+struct DirectoryLocation {
+  std::uint64_t offset = 0;
+  std::uint64_t size = 0;
+  std::uint64_t entry_count = 0;
+  std::uint64_t limit = 0;  // The directory must end at or before this offset.
+};
+
+// The end of central directory record is the last record of the archive,
+// followed only by its comment (at most 64 KiB), so it is searched for
+// backwards from the end over that window alone.
+Result<std::size_t> find_end_record(std::string_view bytes) {
+  if (bytes.size() < kEndOfCentralDirectorySize) {
+    return fail("Not a zip archive: the file is too short");
+  }
+  const std::size_t last = bytes.size() - kEndOfCentralDirectorySize;
+  const std::size_t first = last > kMaxCommentLength ? last - kMaxCommentLength : 0;
+  for (std::size_t pos = last + 1; pos-- > first;) {
+    if (load_u32(bytes, pos) != kEndOfCentralDirectorySignature) continue;
+    const std::size_t comment_length = load_u16(bytes, pos + 20);
+    if (comment_length <= last - pos) return pos;
+  }
+  return fail("Not a zip archive: no end of central directory record");
+}
+
+Result<DirectoryLocation> locate_directory(std::string_view bytes) {
+  GRIDPACK_ASSIGN_OR_RETURN(const std::size_t end_pos, find_end_record(bytes));
+  DirectoryLocation loc;
+  loc.entry_count = load_u16(bytes, end_pos + 10);
+  loc.size = load_u32(bytes, end_pos + 12);
+  loc.offset = load_u32(bytes, end_pos + 16);
+  loc.limit = end_pos;
+
+  // A Zip64 locator sits right before the end record; when present, the
+  // Zip64 end record it points to holds the true counts and offsets.
+  if (end_pos >= kZip64LocatorSize &&
+      load_u32(bytes, end_pos - kZip64LocatorSize) == kZip64LocatorSignature) {
+    const std::size_t locator = end_pos - kZip64LocatorSize;
+    const std::uint64_t record = load_u64(bytes, locator + 8);
+    if (!fits(record, kZip64EndMinimumSize, locator) ||
+        load_u32(bytes, static_cast<std::size_t>(record)) != kZip64EndSignature) {
+      return fail("Corrupt zip archive: the Zip64 end of central directory record is missing");
+    }
+    const auto at = static_cast<std::size_t>(record);
+    loc.entry_count = load_u64(bytes, at + 32);
+    loc.size = load_u64(bytes, at + 40);
+    loc.offset = load_u64(bytes, at + 48);
+    loc.limit = record;
+  }
+
+  if (!fits(loc.offset, loc.size, loc.limit)) {
+    return fail(fmt::format(
+        "Corrupt zip archive: the central directory ({} bytes at offset {}) lies outside the file",
+        loc.size, loc.offset));
+  }
+  // Checked before anything is reserved for the entries.
+  if (loc.entry_count > loc.size / kCentralHeaderSize) {
+    return fail(fmt::format(
+        "Corrupt zip archive: {} entries claimed but the central directory holds at most {}",
+        loc.entry_count, loc.size / kCentralHeaderSize));
+  }
+  return loc;
+}
+
+// Replaces the 32-bit fields saturated at 0xffffffff with their values from
+// the Zip64 extra field, which lists only those fields, in this order.
+Status apply_zip64_extra(std::string_view extra, std::uint32_t uncompressed32,
+                         std::uint32_t compressed32, std::uint32_t offset32, ZipEntry& entry) {
+  const bool need_uncompressed = uncompressed32 == kZip64Marker32;
+  const bool need_compressed = compressed32 == kZip64Marker32;
+  const bool need_offset = offset32 == kZip64Marker32;
+  if (!need_uncompressed && !need_compressed && !need_offset) return {};
+
+  std::size_t pos = 0;
+  while (extra.size() - pos >= 4) {
+    const std::uint16_t id = load_u16(extra, pos);
+    const std::size_t length = load_u16(extra, pos + 2);
+    pos += 4;
+    if (length > extra.size() - pos) break;
+    if (id == kZip64ExtraId) {
+      const std::string_view field = extra.substr(pos, length);
+      std::size_t at = 0;
+      auto take = [&](std::uint64_t& value) -> bool {
+        if (field.size() - at < 8) return false;
+        value = load_u64(field, at);
+        at += 8;
+        return true;
+      };
+      if ((need_uncompressed && !take(entry.uncompressed_size)) ||
+          (need_compressed && !take(entry.compressed_size)) ||
+          (need_offset && !take(entry.local_header_offset))) {
+        return fail(fmt::format("Corrupt zip archive: the Zip64 extra field of '{}' is too short",
+                                entry.name));
+      }
+      return {};
+    }
+    pos += length;
+  }
+  return fail(
+      fmt::format("Corrupt zip archive: entry '{}' lacks its Zip64 extra field", entry.name));
+}
+
+}  // namespace
+
+Result<ZipArchive> ZipArchive::open(std::string_view bytes) {
+  GRIDPACK_ASSIGN_OR_RETURN(const DirectoryLocation loc, locate_directory(bytes));
+
+  ZipArchive archive;
+  archive.bytes_ = bytes;
+  archive.entries_.reserve(static_cast<std::size_t>(loc.entry_count));
+  archive.index_.reserve(static_cast<std::size_t>(loc.entry_count));
+
+  const std::string_view directory =
+      bytes.substr(static_cast<std::size_t>(loc.offset), static_cast<std::size_t>(loc.size));
+  std::size_t pos = 0;
+  for (std::uint64_t i = 0; i < loc.entry_count; ++i) {
+    if (!fits(pos, kCentralHeaderSize, directory.size()) ||
+        load_u32(directory, pos) != kCentralHeaderSignature) {
+      return fail(fmt::format("Corrupt zip archive: central directory entry {} is damaged", i));
+    }
+    const std::size_t name_length = load_u16(directory, pos + 28);
+    const std::size_t extra_length = load_u16(directory, pos + 30);
+    const std::size_t comment_length = load_u16(directory, pos + 32);
+    const std::size_t variable_start = pos + kCentralHeaderSize;
+    if (!fits(variable_start, name_length + extra_length + comment_length, directory.size())) {
+      return fail(fmt::format("Corrupt zip archive: central directory entry {} is truncated", i));
+    }
+
+    ZipEntry entry;
+    entry.flags = load_u16(directory, pos + 8);
+    entry.method = load_u16(directory, pos + 10);
+    entry.crc32 = load_u32(directory, pos + 16);
+    const std::uint32_t compressed32 = load_u32(directory, pos + 20);
+    const std::uint32_t uncompressed32 = load_u32(directory, pos + 24);
+    const std::uint32_t offset32 = load_u32(directory, pos + 42);
+    entry.compressed_size = compressed32;
+    entry.uncompressed_size = uncompressed32;
+    entry.local_header_offset = offset32;
+    entry.name = std::string(directory.substr(variable_start, name_length));
+    GRIDPACK_TRY(apply_zip64_extra(directory.substr(variable_start + name_length, extra_length),
+                                   uncompressed32, compressed32, offset32, entry));
+
+    // A later entry of the same name replaces an earlier one, as when an
+    // archive has been updated by appending.
+    archive.index_.insert_or_assign(normalise_part_name(entry.name), archive.entries_.size());
+    archive.entries_.push_back(std::move(entry));
+    pos = variable_start + name_length + extra_length + comment_length;
+  }
+  return archive;
+}
+
+const ZipEntry* ZipArchive::find(std::string_view part_name) const {
+  const auto it = index_.find(normalise_part_name(part_name));
+  return it == index_.end() ? nullptr : &entries_[it->second];
+}
+
+Result<std::unique_ptr<ByteSource>> ZipArchive::open_part(std::string_view part_name) const {
+  const ZipEntry* entry = find(part_name);
+  if (entry == nullptr) return fail(fmt::format("Missing zip part '{}'", part_name));
+  const std::string& name = entry->name;
+
+  if ((entry->flags & (kFlagEncrypted | kFlagStrongEncryption)) != 0) {
+    return fail(fmt::format("Zip part '{}' is encrypted", name));
+  }
+  if (entry->method != kMethodStored && entry->method != kMethodDeflate) {
+    return fail(fmt::format("Zip part '{}' uses unsupported compression method {}", name,
+                            entry->method));
+  }
+  if (entry->method == kMethodStored && entry->compressed_size != entry->uncompressed_size) {
+    return fail(fmt::format("Corrupt zip part '{}': stored with differing sizes {} and {}", name,
+                            entry->compressed_size, entry->uncompressed_size));
+  }
+
+  // The local header repeats the name and may carry a different extra field;
+  // its own lengths say where the data starts. Its sizes are ignored: with a
+  // data descriptor (flag bit 3) they are zero, and the directory's are the
+  // ones that count.
+  const std::uint64_t header = entry->local_header_offset;
+  if (!fits(header, kLocalHeaderSize, bytes_.size()) ||
+      load_u32(bytes_, static_cast<std::size_t>(header)) != kLocalHeaderSignature) {
+    return fail(fmt::format("Corrupt zip part '{}': no local header at offset {}", name, header));
+  }
+  const auto at = static_cast<std::size_t>(header);
+  const std::size_t name_length = load_u16(bytes_, at + 26);
+  const std::size_t extra_length = load_u16(bytes_, at + 28);
+  const std::uint64_t data_start = header + kLocalHeaderSize + name_length + extra_length;
+  if (!fits(header + kLocalHeaderSize, name_length, bytes_.size()) ||
+      normalise_part_name(bytes_.substr(at + kLocalHeaderSize, name_length)) !=
+          normalise_part_name(name)) {
+    return fail(fmt::format("Corrupt zip part '{}': its local header names another part", name));
+  }
+  if (!fits(data_start, entry->compressed_size, bytes_.size())) {
+    return fail(fmt::format("Corrupt zip part '{}': its data runs past the end of the file", name));
+  }
+  const std::string_view data = bytes_.substr(static_cast<std::size_t>(data_start),
+                                              static_cast<std::size_t>(entry->compressed_size));
+  return make_part_stream(data, *entry);
+}
+
+Result<std::string> ZipArchive::read_part(std::string_view part_name,
+                                          std::uint64_t max_bytes) const {
+  const ZipEntry* entry = find(part_name);
+  if (entry == nullptr) return fail(fmt::format("Missing zip part '{}'", part_name));
+  if (entry->uncompressed_size > max_bytes) {
+    return fail(fmt::format("Zip part '{}' is too large: {} bytes, at most {} allowed",
+                            entry->name, entry->uncompressed_size, max_bytes));
+  }
+  GRIDPACK_ASSIGN_OR_RETURN(const std::unique_ptr<ByteSource> stream, open_part(part_name));
+
+  // The stream never yields more than the declared size, so the string
+  // never grows past the bound checked above.
+  std::string out(static_cast<std::size_t>(entry->uncompressed_size), '\0');
+  std::size_t filled = 0;
+  for (;;) {
+    char end_probe[1];
+    const std::span<char> into = filled < out.size()
+                                     ? std::span<char>(out.data() + filled, out.size() - filled)
+                                     : std::span<char>(end_probe);
+    GRIDPACK_ASSIGN_OR_RETURN(const std::size_t n, stream->read(into));
+    if (n == 0) break;
+    filled += n;
+  }
+  out.resize(filled);
+  return out;
+}
+
+}  // namespace gridpack
