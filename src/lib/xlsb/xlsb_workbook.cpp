@@ -56,6 +56,33 @@ Result<xlsb::RecordReader> open_records(const ZipArchive& archive, std::string_v
   return xlsb::RecordReader(std::move(source));
 }
 
+// A sheet entry whose relationship id starts at `name_offset`: the
+// relationship id (nullable) and the name. `exact` tells whether they end
+// where the record ends.
+Result<SheetEntry> read_sheet_entry_at(std::span<const std::uint8_t> payload, std::size_t name_offset,
+                                       bool& exact) {
+  xlsb::PayloadCursor cursor(payload);
+  GRIDPACK_TRY(cursor.skip(name_offset));
+  SheetEntry entry;
+  GRIDPACK_TRY(cursor.nullable_wide_string(entry.relationship_id));
+  GRIDPACK_TRY(cursor.wide_string(entry.name));
+  exact = cursor.remaining() == 0;
+  return entry;
+}
+
+// A sheet entry: visibility and tab id (4 bytes each), relationship id, name.
+Result<SheetEntry> read_sheet_entry(std::span<const std::uint8_t> payload) {
+  bool exact = false;
+  auto entry = read_sheet_entry_at(payload, 8, exact);
+  if (entry && exact) return entry;
+  // Some writers put four more bytes before the tab id; that layout is taken
+  // only when it fills the record exactly.
+  bool wider_exact = false;
+  auto wider = read_sheet_entry_at(payload, 12, wider_exact);
+  if (wider && wider_exact) return wider;
+  return entry;
+}
+
 // Reads the sheet list and the date system from the workbook part.
 Status read_workbook_part(xlsb::RecordReader& reader, std::vector<SheetEntry>& sheets, bool& date1904) {
   xlsb::RecordHeader header;
@@ -69,12 +96,7 @@ Status read_workbook_part(xlsb::RecordReader& reader, std::vector<SheetEntry>& s
       date1904 = (flags & 1) != 0;
     } else if (header.type == record::kSheetEntry) {
       GRIDPACK_ASSIGN_OR_RETURN(const auto payload, reader.read_payload());
-      xlsb::PayloadCursor cursor(payload);
-      GRIDPACK_TRY(cursor.u32());  // Visibility.
-      GRIDPACK_TRY(cursor.u32());  // Tab id.
-      SheetEntry entry;
-      GRIDPACK_TRY(cursor.nullable_wide_string(entry.relationship_id));
-      GRIDPACK_TRY(cursor.wide_string(entry.name));
+      GRIDPACK_ASSIGN_OR_RETURN(SheetEntry entry, read_sheet_entry(payload));
       sheets.push_back(std::move(entry));
     }
   }

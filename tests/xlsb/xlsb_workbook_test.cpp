@@ -1,0 +1,244 @@
+#include "xlsb/xlsb_workbook.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.hpp"
+#include "support/zip_writer.hpp"
+#include "workbook/cell_text.hpp"
+#include "xlsb/xlsb_test_parts.hpp"
+
+namespace gridpack {
+namespace {
+
+using test_support::build_zip;
+using test_support::ZipMember;
+using testing::Payload;
+using testing::RecordWriter;
+using testing::row_header;
+using testing::worksheet;
+namespace record = xlsb::record;
+
+constexpr const char* kRelBase = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+
+struct SheetSpec {
+  std::u16string name;
+  std::string rel_id;
+  std::string rel_type;  // Last segment: "worksheet", "chartsheet", ...
+  std::string target;    // As written in the relationships part.
+};
+
+std::string workbook_part(const std::vector<SheetSpec>& sheets, bool date1904) {
+  RecordWriter part;
+  part.record(131);  // Begin book.
+  part.record(record::kWorkbookProperties, Payload().u32(date1904 ? 1 : 0).u32(0).wide(u""));
+  part.record(143);  // Begin sheet list.
+  std::uint32_t tab = 1;
+  for (const auto& s : sheets) {
+    Payload entry;
+    entry.u32(0).u32(tab++);
+    if (s.rel_id.empty()) {
+      entry.u32(0xFFFFFFFF);
+    } else {
+      entry.wide(std::u16string(s.rel_id.begin(), s.rel_id.end()));
+    }
+    part.record(record::kSheetEntry, entry.wide(s.name));
+  }
+  part.record(record::kEndSheetList).record(132);
+  return part.bytes();
+}
+
+std::string relationship(const std::string& id, const std::string& type, const std::string& target) {
+  return "<Relationship Id=\"" + id + "\" Type=\"" + type + "\" Target=\"" + target + "\"/>";
+}
+
+std::string relationships(const std::string& body) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+         body + "</Relationships>";
+}
+
+// A complete package: the sheets of `sheets`, parts given by `parts`
+// (name, content), shared strings "alpha", "beta" and cell format 1 a date.
+std::string package(const std::vector<SheetSpec>& sheets, std::vector<ZipMember> parts, bool date1904 = false) {
+  std::string rels;
+  for (const auto& s : sheets) {
+    if (!s.rel_id.empty()) rels += relationship(s.rel_id, kRelBase + s.rel_type, s.target);
+  }
+  rels += relationship("rIdS", std::string(kRelBase) + "sharedStrings", "sharedStrings.bin");
+  rels += relationship("rIdT", std::string(kRelBase) + "styles", "/xl/styles.bin");
+  parts.push_back({"[Content_Types].xml", "<Types/>"});
+  parts.push_back({"_rels/.rels", relationships(relationship("rId1", std::string(kRelBase) + "officeDocument",
+                                                             "xl/workbook.bin"))});
+  parts.push_back({"xl/workbook.bin", workbook_part(sheets, date1904)});
+  parts.push_back({"xl/_rels/workbook.bin.rels", relationships(rels)});
+  parts.push_back({"xl/sharedStrings.bin", testing::shared_strings({u"alpha", u"beta"})});
+  parts.push_back({"xl/styles.bin", testing::styles({}, {0, 14})});
+  return build_zip(parts);
+}
+
+std::string sheet_with(std::uint32_t col, std::uint32_t shared_index) {
+  RecordWriter cells;
+  cells.record(record::kRowHeader, row_header(0))
+      .record(record::kCellSharedString, Payload().cell(col).u32(shared_index))
+      .record(record::kCellReal, Payload().cell(col + 1, 1).f64(45000.5));
+  return worksheet(cells);
+}
+
+// "row,col text" for every cell, or "error: ..." after the cells read.
+std::vector<std::string> stream_texts(const XlsbWorkbook& book, std::string_view name) {
+  std::vector<std::string> out;
+  auto stream = book.open_sheet(name);
+  if (!stream) return {"open: " + stream.error().message()};
+  StreamedCell cell;
+  while (true) {
+    auto more = stream->next(cell);
+    if (!more) {
+      out.push_back("error: " + more.error().message());
+      return out;
+    }
+    if (!*more) return out;
+    out.push_back(std::to_string(cell.row) + "," + std::to_string(cell.col) + " " + cell_to_text(cell.value));
+  }
+}
+
+const std::vector<SheetSpec> kTwoSheets = {
+    {u"Zeta", "rId2", "worksheet", "worksheets/sheet2.bin"},
+    {u"\u00c4rger", "rId1", "worksheet", "/xl/worksheets/./sub/../sheet1.bin"},
+};
+
+TEST(XlsbWorkbookTest, ListsSheetsInDeclarationOrderAndStreamsEach) {
+  const std::string bytes = package(kTwoSheets, {{"xl/worksheets/sheet1.bin", sheet_with(0, 0)},
+                                                 {"xl/worksheets/sheet2.bin", sheet_with(3, 1)}});
+  auto book = XlsbWorkbook::open_memory(bytes);
+  ASSERT_TRUE(book.has_value()) << book.error().chain();
+  EXPECT_EQ(book->sheet_names(), (std::vector<std::string>{"Zeta", "\u00c4rger"}));
+  EXPECT_EQ(stream_texts(*book, "Zeta"), (std::vector<std::string>{"0,3 beta", "0,4 45000.5"}));
+  EXPECT_EQ(stream_texts(*book, "\u00c4rger"), (std::vector<std::string>{"0,0 alpha", "0,1 45000.5"}));
+}
+
+TEST(XlsbWorkbookTest, StylesAndDateSystemReachTheCells) {
+  const std::string bytes = package(kTwoSheets, {{"xl/worksheets/sheet1.bin", sheet_with(0, 0)},
+                                                 {"xl/worksheets/sheet2.bin", sheet_with(3, 1)}},
+                                    /*date1904=*/true);
+  auto book = XlsbWorkbook::open_memory(bytes);
+  ASSERT_TRUE(book.has_value()) << book.error().chain();
+  // Streams keep working after the workbook object itself has moved.
+  XlsbWorkbook moved = std::move(*book);
+  auto stream = moved.open_sheet("Zeta");
+  ASSERT_TRUE(stream.has_value()) << stream.error().chain();
+  XlsbWorkbook moved_again = std::move(moved);
+  StreamedCell cell;
+  ASSERT_TRUE(stream->next(cell).value());
+  EXPECT_EQ(cell.value.kind, CellKind::shared_text);
+  EXPECT_EQ(cell.value.shared, "beta");
+  ASSERT_TRUE(stream->next(cell).value());
+  EXPECT_EQ(cell.value.kind, CellKind::date_time);
+  EXPECT_TRUE(cell.value.date1904);
+  EXPECT_FALSE(stream->next(cell).value());
+}
+
+TEST(XlsbWorkbookTest, OpensFromAPath) {
+  test_support::TempDir dir;
+  const std::string path = dir.write_file(
+      "book.xlsb", package(kTwoSheets, {{"xl/worksheets/sheet1.bin", sheet_with(0, 0)},
+                                        {"xl/worksheets/sheet2.bin", sheet_with(3, 1)}}));
+  auto book = XlsbWorkbook::open(path);
+  ASSERT_TRUE(book.has_value()) << book.error().chain();
+  EXPECT_EQ(stream_texts(*book, "Zeta").size(), 2u);
+  EXPECT_FALSE(XlsbWorkbook::open(dir.path("missing.xlsb")).has_value());
+}
+
+TEST(XlsbWorkbookTest, RefusesSheetsThatCannotBeStreamed) {
+  const std::vector<SheetSpec> sheets = {
+      {u"Data", "rId1", "worksheet", "worksheets/sheet1.bin"},
+      {u"Chart", "rId2", "chartsheet", "chartsheets/sheet1.bin"},
+      {u"Macro", "rId3", "xlMacrosheet", "macrosheets/sheet1.bin"},
+      {u"NoRelationship", "", "worksheet", ""},
+      {u"NoPart", "rId5", "worksheet", "worksheets/absent.bin"},
+  };
+  RecordWriter chart;
+  chart.record(427).record(428);
+  const std::string bytes = package(sheets, {{"xl/worksheets/sheet1.bin", sheet_with(0, 0)},
+                                             {"xl/chartsheets/sheet1.bin", chart.bytes()},
+                                             {"xl/macrosheets/sheet1.bin", sheet_with(0, 0)}});
+  auto book = XlsbWorkbook::open_memory(bytes);
+  ASSERT_TRUE(book.has_value()) << book.error().chain();
+  EXPECT_EQ(book->sheet_names().size(), 5u);
+  EXPECT_TRUE(book->open_sheet("Data").has_value());
+  for (const char* name : {"data", "Data ", "Chart", "Macro", "NoRelationship", "NoPart", ""}) {
+    EXPECT_FALSE(book->open_sheet(name).has_value()) << name;
+  }
+}
+
+TEST(XlsbWorkbookTest, RefusesPackagesThatAreNotBinaryWorkbooks) {
+  const std::string good = package(kTwoSheets, {});
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"not a zip", "PK\x03\x04 certainly not an archive"},
+      {"empty archive", build_zip({})},
+      {"xml workbook",
+       build_zip({{"_rels/.rels",
+                   relationships(relationship("rId1", std::string(kRelBase) + "officeDocument", "xl/workbook.xml"))},
+                  {"xl/workbook.xml", "<workbook/>"}})},
+      {"damaged relationships", build_zip({{"_rels/.rels", "<Relationships><Relationship"}})},
+      {"damaged workbook part",
+       build_zip({{"xl/workbook.bin", RecordWriter().record_with_size(record::kSheetEntry, 50, "ab").bytes()}})},
+      {"damaged sheet entry",
+       build_zip({{"xl/workbook.bin", RecordWriter().record(record::kSheetEntry, Payload().u32(0).u32(1).u32(9)).bytes()}})},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(XlsbWorkbook::open_memory(c.bytes).has_value()) << c.name;
+  }
+}
+
+TEST(XlsbWorkbookTest, WorkbookPartFoundWithoutPackageRelationships) {
+  const std::string bytes = build_zip({{"xl/workbook.bin", workbook_part({{u"Only", "", "", ""}}, false)}});
+  auto book = XlsbWorkbook::open_memory(bytes);
+  ASSERT_TRUE(book.has_value()) << book.error().chain();
+  EXPECT_EQ(book->sheet_names(), (std::vector<std::string>{"Only"}));
+  EXPECT_FALSE(book->open_sheet("Only").has_value());
+}
+
+// Every binary workbook of the shared corpus opens or fails cleanly, and
+// every sheet streams to its end or to a clean error.
+TEST(XlsbWorkbookTest, CorpusWorkbooksStreamOrFailCleanly) {
+  const std::filesystem::path corpus = std::filesystem::path(GRIDPACK_SOURCE_DIR) / ".." / "shared" / "corpus";
+  if (!std::filesystem::exists(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  int opened = 0;
+  int streamed_sheets = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
+    if (entry.path().extension() != ".xlsb") continue;
+    auto book = XlsbWorkbook::open(entry.path().string());
+    if (!book) {
+      RecordProperty(entry.path().filename().string(), book.error().chain());
+      continue;
+    }
+    ++opened;
+    for (const std::string& name : book->sheet_names()) {
+      auto stream = book->open_sheet(name);
+      if (!stream) continue;
+      StreamedCell cell;
+      std::uint64_t cells = 0;
+      Result<bool> more = true;
+      while ((more = stream->next(cell)) && *more) {
+        ++cells;
+        EXPECT_LE(cell.row, 1'048'576u);
+      }
+      if (more) ++streamed_sheets;
+    }
+  }
+  EXPECT_GT(opened, 30);
+  EXPECT_GT(streamed_sheets, 30);
+}
+
+}  // namespace
+}  // namespace gridpack
