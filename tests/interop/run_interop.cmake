@@ -1,0 +1,16 @@
+# Runs the fixture writer, then the node checks over its output.
+if(NOT EXISTS "${SCRIPT_DIR}/node_modules/@duckdb/node-api" OR
+   NOT EXISTS "${SCRIPT_DIR}/node_modules/parquet-wasm")
+  message(FATAL_ERROR
+    "tests/interop/node_modules is missing: run `npm ci --prefix tests/interop` first")
+endif()
+file(REMOVE_RECURSE "${OUT_DIR}")
+file(MAKE_DIRECTORY "${OUT_DIR}")
+execute_process(COMMAND "${WRITER}" "${OUT_DIR}" RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "fixture writer failed (${rc})")
+endif()
+execute_process(COMMAND "${NODE}" "${SCRIPT_DIR}/check.mjs" "${OUT_DIR}" RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "interop checks failed (${rc})")
+endif()
