@@ -1,0 +1,42 @@
+#include "xlsx/cell_reference.hpp"
+
+namespace gridpack {
+
+std::optional<std::uint32_t> parse_row_number(std::string_view text) {
+  if (text.empty() || text[0] == '0') return std::nullopt;
+  std::uint64_t row = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    row = row * 10 + static_cast<std::uint64_t>(c - '0');
+    if (row > 0xFFFFFFFFu) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(row - 1);
+}
+
+std::optional<CellPosition> parse_cell_reference(std::string_view text) {
+  std::size_t i = 0;
+  std::uint64_t col = 0;
+  while (i < text.size() && text[i] >= 'A' && text[i] <= 'Z') {
+    col = col * 26 + static_cast<std::uint64_t>(text[i] - 'A' + 1);
+    if (col > 0xFFFFFFFFu) return std::nullopt;
+    ++i;
+  }
+  if (i == 0) return std::nullopt;
+  const std::optional<std::uint32_t> row = parse_row_number(text.substr(i));
+  if (!row) return std::nullopt;
+  return CellPosition{*row, static_cast<std::uint32_t>(col - 1)};
+}
+
+std::optional<SheetExtent> parse_dimension(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  const std::string_view first_text = text.substr(0, colon);
+  const std::string_view last_text = colon == std::string_view::npos ? first_text : text.substr(colon + 1);
+  const std::optional<CellPosition> first = parse_cell_reference(first_text);
+  const std::optional<CellPosition> last = parse_cell_reference(last_text);
+  // A third part leaves a ':' in the last text, which no reference holds.
+  if (!first || !last) return std::nullopt;
+  if (last->row < first->row || last->col < first->col) return std::nullopt;
+  return SheetExtent{first->row, first->col, last->row, last->col};
+}
+
+}  // namespace gridpack

@@ -1,0 +1,71 @@
+#include "xlsx/cell_styles.hpp"
+
+#include <charconv>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+#include "xml/xml_tokenizer.hpp"
+
+namespace gridpack {
+namespace {
+
+std::optional<std::uint32_t> parse_format_id(std::string_view text) {
+  std::uint32_t id = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
+  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return id;
+}
+
+}  // namespace
+
+Result<CellStyles> CellStyles::parse(std::string_view xml) {
+  XmlTokenizer tokenizer(std::make_unique<MemoryByteSource>(xml));
+  std::unordered_map<std::uint32_t, DateFormatKind> custom;  // The last definition of an id wins.
+  std::vector<std::uint32_t> xf_format_ids;
+  bool in_formats = false;
+  bool in_cell_xfs = false;
+  for (;;) {
+    Result<XmlEvent> event = tokenizer.next();
+    if (!event) return fail("malformed styles part", event.error());
+    if (*event == XmlEvent::end_document) break;
+    if (*event == XmlEvent::end_element) {
+      if (tokenizer.depth() == 1) in_formats = in_cell_xfs = false;
+      continue;
+    }
+    if (*event != XmlEvent::start_element) continue;
+    const std::size_t depth = tokenizer.depth();
+    const std::string_view local = tokenizer.local_name();
+    if (depth == 1) {
+      if (local != "styleSheet") return fail("the styles part's root is not a styleSheet element");
+    } else if (depth == 2) {
+      in_formats = local == "numFmts";
+      in_cell_xfs = local == "cellXfs";
+    } else if (depth == 3 && in_formats && local == "numFmt") {
+      const std::string_view* id_text = tokenizer.attribute("numFmtId");
+      const std::string_view* code = tokenizer.attribute("formatCode");
+      if (id_text == nullptr || code == nullptr) return fail("numFmt without numFmtId or formatCode");
+      const std::optional<std::uint32_t> id = parse_format_id(*id_text);
+      if (!id) return fail("numFmt with a malformed numFmtId");
+      custom[*id] = classify_format_code(*code);
+    } else if (depth == 3 && in_cell_xfs && local == "xf") {
+      std::uint32_t id = 0;
+      if (const std::string_view* id_text = tokenizer.attribute("numFmtId")) {
+        const std::optional<std::uint32_t> parsed = parse_format_id(*id_text);
+        if (!parsed) return fail("xf with a malformed numFmtId");
+        id = *parsed;
+      }
+      xf_format_ids.push_back(id);
+    }
+  }
+  CellStyles styles;
+  styles.kinds_.reserve(xf_format_ids.size());
+  for (const std::uint32_t id : xf_format_ids) {
+    // A custom format of the same id replaces the built-in one.
+    const auto found = custom.find(id);
+    styles.kinds_.push_back(found != custom.end() ? found->second : classify_builtin_format(id));
+  }
+  return styles;
+}
+
+}  // namespace gridpack

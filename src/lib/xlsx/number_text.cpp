@@ -1,0 +1,113 @@
+#include "xlsx/number_text.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace gridpack {
+namespace {
+
+bool equals_lower(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+// Whether `text` is digits with an optional fraction and exponent: the form
+// that from_chars may have found out of range.
+bool is_decimal_form(std::string_view text) {
+  std::size_t i = 0;
+  std::size_t digits = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    const std::size_t exponent_start = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    if (i == exponent_start) return false;
+  }
+  return i == text.size();
+}
+
+}  // namespace
+
+std::optional<double> parse_decimal_number(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    negative = text[0] == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return std::nullopt;
+  const double sign = negative ? -1.0 : 1.0;
+  const char first = text[0];
+  if (!(first >= '0' && first <= '9') && first != '.') {
+    if (equals_lower(text, "inf") || equals_lower(text, "infinity")) {
+      return sign * std::numeric_limits<double>::infinity();
+    }
+    if (equals_lower(text, "nan")) return std::copysign(std::numeric_limits<double>::quiet_NaN(), sign);
+    return std::nullopt;
+  }
+  if (!is_decimal_form(text)) return std::nullopt;
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (end != text.data() + text.size()) return std::nullopt;
+  if (ec == std::errc::result_out_of_range) {
+    // Out of range means beyond the largest double or below the smallest:
+    // tell them apart by the decimal exponent of the leading nonzero digit.
+    std::int64_t point = 0;       // Digits before the decimal point, counting from the first nonzero one.
+    bool seen_nonzero = false;
+    bool after_point = false;
+    std::int64_t leading_zeros_after_point = 0;
+    std::size_t i = 0;
+    for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+      if (text[i] == '.') {
+        after_point = true;
+      } else if (text[i] != '0' || seen_nonzero) {
+        seen_nonzero = true;
+        if (!after_point) ++point;
+      } else if (after_point) {
+        ++leading_zeros_after_point;
+      }
+    }
+    std::int64_t exponent = 0;
+    if (i < text.size()) {
+      std::string_view e = text.substr(i + 1);
+      bool e_negative = false;
+      if (e[0] == '+' || e[0] == '-') {
+        e_negative = e[0] == '-';
+        e.remove_prefix(1);
+      }
+      for (const char c : e) exponent = std::min<std::int64_t>(exponent * 10 + (c - '0'), 1'000'000'000);
+      if (e_negative) exponent = -exponent;
+    }
+    const std::int64_t magnitude = exponent + (point > 0 ? point : -leading_zeros_after_point);
+    return magnitude > 0 ? sign * std::numeric_limits<double>::infinity() : sign * 0.0;
+  }
+  if (ec != std::errc()) return std::nullopt;
+  return negative ? -value : value;
+}
+
+std::optional<std::uint64_t> parse_unsigned_index(std::string_view text) {
+  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  bool overflow = false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) overflow = true;
+    else value = value * 10 + digit;
+  }
+  return overflow ? std::numeric_limits<std::uint64_t>::max() : value;
+}
+
+}  // namespace gridpack

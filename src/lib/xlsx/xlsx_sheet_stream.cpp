@@ -1,0 +1,294 @@
+#include <fmt/format.h>
+
+#include "xlsx/cell_reference.hpp"
+#include "xlsx/cell_styles.hpp"
+#include "xlsx/number_text.hpp"
+#include "xlsx/ooxml_escape.hpp"
+#include "xlsx/shared_strings.hpp"
+#include "xlsx/xlsx_reader.hpp"
+
+namespace gridpack {
+namespace {
+
+// Depths of the sheet's elements: worksheet, sheetData, row, c, c's children.
+constexpr std::size_t kSheetDataDepth = 2;
+constexpr std::size_t kRowDepth = 3;
+constexpr std::size_t kCellDepth = 4;
+constexpr std::size_t kCellChildDepth = 5;
+
+constexpr std::uint64_t kMaxIndex = 0xFFFFFFFEu;  // Largest 0-based row or column.
+
+Result<XmlEvent> next_event(XmlTokenizer& tokenizer) {
+  Result<XmlEvent> event = tokenizer.next();
+  if (!event) return fail("malformed worksheet XML", event.error());
+  return event;
+}
+
+bool error_kind(std::string_view text, CellErrorKind& kind) {
+  static constexpr std::pair<std::string_view, CellErrorKind> kErrors[] = {
+      {"#DIV/0!", CellErrorKind::div0}, {"#N/A", CellErrorKind::na},     {"#NAME?", CellErrorKind::name},
+      {"#NULL!", CellErrorKind::null},  {"#NUM!", CellErrorKind::num},   {"#REF!", CellErrorKind::ref},
+      {"#VALUE!", CellErrorKind::value},
+  };
+  for (const auto& [name, value] : kErrors) {
+    if (text == name) {
+      kind = value;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+XlsxSheetStream::XlsxSheetStream(XmlTokenizer tokenizer, const SharedStrings& strings, const CellStyles& styles,
+                                 bool date1904)
+    : tokenizer_(std::move(tokenizer)), strings_(&strings), styles_(&styles), date1904_(date1904) {}
+XlsxSheetStream::XlsxSheetStream(XlsxSheetStream&&) noexcept = default;
+XlsxSheetStream& XlsxSheetStream::operator=(XlsxSheetStream&&) noexcept = default;
+XlsxSheetStream::~XlsxSheetStream() = default;
+
+Status XlsxSheetStream::read_to_sheet_data() {
+  for (;;) {
+    GRIDPACK_ASSIGN_OR_RETURN(const XmlEvent event, next_event(tokenizer_));
+    if (event == XmlEvent::end_document) return fail("the worksheet has no sheetData");
+    if (event != XmlEvent::start_element) continue;
+    const std::size_t depth = tokenizer_.depth();
+    const std::string_view local = tokenizer_.local_name();
+    if (depth == 1) {
+      if (local == "chartsheet") return fail("the sheet is a chart sheet");
+      if (local != "worksheet") return fail(fmt::format("the sheet's root element is {}, not worksheet", local));
+    } else if (depth == 2 && local == "dimension") {
+      const std::string_view* ref = tokenizer_.attribute("ref");
+      if (ref == nullptr) return fail("dimension without ref");
+      const std::optional<SheetExtent> extent = parse_dimension(*ref);
+      if (!extent) return fail(fmt::format("malformed dimension '{}'", *ref));
+      extent_ = *extent;
+    } else if (depth == kSheetDataDepth && local == "sheetData") {
+      return {};
+    }
+  }
+}
+
+Status XlsxSheetStream::skip_element() {
+  const std::size_t depth = tokenizer_.depth();
+  for (;;) {
+    GRIDPACK_ASSIGN_OR_RETURN(const XmlEvent event, next_event(tokenizer_));
+    if (event == XmlEvent::end_element && tokenizer_.depth() < depth) return {};
+  }
+}
+
+Result<bool> XlsxSheetStream::next(StreamedCell& cell) {
+  if (finished_) return false;
+  for (;;) {
+    Result<XmlEvent> event = next_event(tokenizer_);
+    if (!event) {
+      finished_ = true;
+      return std::unexpected(std::move(event).error());
+    }
+    if (*event == XmlEvent::start_element) {
+      const std::size_t depth = tokenizer_.depth();
+      const std::string_view local = tokenizer_.local_name();
+      Status status;
+      if (depth == kRowDepth && local == "row") {
+        if (const std::string_view* r = tokenizer_.attribute("r")) {
+          const std::optional<std::uint32_t> row = parse_row_number(*r);
+          if (!row) status = fail(fmt::format("malformed row number '{}'", *r));
+          else current_row_ = *row;
+        } else if (previous_row_ >= static_cast<std::int64_t>(kMaxIndex)) {
+          status = fail("row number past the 32-bit range");
+        } else {
+          current_row_ = static_cast<std::uint64_t>(previous_row_ + 1);
+        }
+        previous_row_ = static_cast<std::int64_t>(current_row_);
+        next_col_ = 0;
+      } else if (depth == kCellDepth && local == "c") {
+        status = read_cell(cell);
+        if (status) return true;
+      } else {
+        // Anything else in the sheet data (row extensions and the like)
+        // carries no cells.
+        status = skip_element();
+      }
+      if (!status) {
+        finished_ = true;
+        return std::unexpected(std::move(status).error());
+      }
+    } else if (*event == XmlEvent::end_element && tokenizer_.depth() < kSheetDataDepth) {
+      finished_ = true;
+      return false;
+    } else if (*event == XmlEvent::end_document) {
+      finished_ = true;
+      return fail("the worksheet ended inside its sheet data");
+    }
+  }
+}
+
+Status XlsxSheetStream::read_cell(StreamedCell& cell) {
+  bool has_type = false;
+  std::uint64_t style = UINT64_MAX;
+  bool has_position = false;
+  for (const XmlAttribute& attribute : tokenizer_.attributes()) {
+    const std::string_view name = attribute.name;
+    if (name.size() != 1) continue;
+    if (name[0] == 'r') {
+      const std::optional<CellPosition> position = parse_cell_reference(attribute.value);
+      if (!position) return fail(fmt::format("malformed cell reference '{}'", attribute.value));
+      cell.row = position->row;
+      cell.col = position->col;
+      has_position = true;
+    } else if (name[0] == 's') {
+      // A style that is not an index never marks a date.
+      style = parse_unsigned_index(attribute.value).value_or(UINT64_MAX);
+    } else if (name[0] == 't') {
+      type_.assign(attribute.value);
+      has_type = true;
+    }
+  }
+  if (has_position) {
+    next_col_ = std::uint64_t{cell.col} + 1;
+  } else {
+    if (next_col_ > kMaxIndex) return fail("column number past the 32-bit range");
+    cell.row = static_cast<std::uint32_t>(current_row_);
+    cell.col = static_cast<std::uint32_t>(next_col_++);
+  }
+
+  std::string& value_text = cell.value.text;
+  value_text.clear();
+  bool has_value = false;
+  bool has_inline = false;
+  for (;;) {
+    GRIDPACK_ASSIGN_OR_RETURN(const XmlEvent event, next_event(tokenizer_));
+    if (event == XmlEvent::end_element) break;  // Children are consumed whole, so this is the c's end.
+    if (event != XmlEvent::start_element) continue;
+    const std::string_view local = tokenizer_.local_name();
+    if (local == "v") {
+      value_text.clear();
+      GRIDPACK_TRY(read_value_text(value_text));
+      has_value = true;
+    } else if (local == "f") {
+      GRIDPACK_TRY(skip_element());
+    } else if (local == "is") {
+      inline_text_.clear();
+      GRIDPACK_TRY(read_rich_text(inline_text_));
+      has_inline = true;
+    } else {
+      return fail(fmt::format("unexpected element {} in a cell", tokenizer_.name()));
+    }
+  }
+
+  CellValue& value = cell.value;
+  if (has_inline) {
+    decode_ooxml_escapes(inline_text_);
+    value.kind = inline_text_.empty() ? CellKind::empty : CellKind::text;
+    value.text.assign(inline_text_);
+    return {};
+  }
+  if (!has_value) {
+    value.kind = CellKind::empty;
+    return {};
+  }
+  return set_value(value, type_, has_type, style);
+}
+
+Status XlsxSheetStream::set_value(CellValue& value, std::string_view type, bool has_type, std::uint64_t style) {
+  auto set_number = [&](double number) {
+    value.number = number;
+    const DateFormatKind date_kind = styles_->date_kind(style);
+    if (date_kind == DateFormatKind::none) {
+      value.kind = CellKind::floating;
+    } else {
+      value.kind = CellKind::date_time;
+      value.is_duration = date_kind == DateFormatKind::duration;
+      value.date1904 = date1904_;
+    }
+  };
+  std::string& text = value.text;
+  if (!has_type) {
+    if (const std::optional<double> number = parse_decimal_number(text)) {
+      set_number(*number);
+    } else {
+      decode_ooxml_escapes(text);
+      value.kind = CellKind::text;
+    }
+    return {};
+  }
+  if (type.size() == 1) {
+    switch (type[0]) {
+      case 'n': {
+        if (text.empty()) {
+          value.kind = CellKind::empty;
+          return {};
+        }
+        const std::optional<double> number = parse_decimal_number(text);
+        if (!number) return fail(fmt::format("numeric cell value '{}' is not a number", text));
+        set_number(*number);
+        return {};
+      }
+      case 's': {
+        const std::uint64_t index = parse_unsigned_index(text).value_or(0);
+        if (index >= strings_->size()) {
+          return fail(fmt::format("shared string index {} past the table of {}", text, strings_->size()));
+        }
+        value.kind = CellKind::shared_text;
+        value.shared = (*strings_)[index];
+        return {};
+      }
+      case 'b':
+        value.kind = CellKind::boolean;
+        value.boolean = text != "0";
+        return {};
+      case 'e':
+        if (!error_kind(text, value.error)) return fail(fmt::format("unknown error value '{}'", text));
+        value.kind = CellKind::error;
+        return {};
+      case 'd':
+        value.kind = CellKind::iso_date_time;
+        return {};
+      default:
+        break;
+    }
+  } else if (type == "str") {
+    decode_ooxml_escapes(text);
+    value.kind = CellKind::text;
+    return {};
+  }
+  return fail(fmt::format("unknown cell type '{}'", type));
+}
+
+Status XlsxSheetStream::read_value_text(std::string& out) {
+  for (;;) {
+    GRIDPACK_ASSIGN_OR_RETURN(const XmlEvent event, next_event(tokenizer_));
+    if (event == XmlEvent::text) {
+      out.append(tokenizer_.text());
+    } else if (event == XmlEvent::end_element) {
+      return {};
+    } else {
+      return fail(fmt::format("unexpected element {} in a cell value", tokenizer_.name()));
+    }
+  }
+}
+
+Status XlsxSheetStream::read_rich_text(std::string& out) {
+  const std::size_t base = tokenizer_.depth();
+  std::size_t phonetic_depth = 0;
+  std::size_t text_depth = 0;
+  for (;;) {
+    GRIDPACK_ASSIGN_OR_RETURN(const XmlEvent event, next_event(tokenizer_));
+    const std::size_t depth = tokenizer_.depth();
+    if (event == XmlEvent::start_element) {
+      if (phonetic_depth != 0) continue;
+      const std::string_view local = tokenizer_.local_name();
+      if (local == "rPh") phonetic_depth = depth;
+      else if (local == "t" && text_depth == 0) text_depth = depth;
+    } else if (event == XmlEvent::end_element) {
+      if (depth < base) return {};
+      if (depth + 1 == text_depth) text_depth = 0;
+      if (depth + 1 == phonetic_depth) phonetic_depth = 0;
+    } else if (event == XmlEvent::text && text_depth != 0) {
+      out.append(tokenizer_.text());
+    }
+  }
+}
+
+}  // namespace gridpack

@@ -1,0 +1,215 @@
+// The cells a worksheet part yields, one small sheet per case.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "xlsx/xlsx_book.hpp"
+
+namespace gridpack {
+namespace {
+
+using testing::Book;
+using testing::build_book;
+using testing::sheet_xml;
+using testing::sst_xml;
+
+using Lines = std::vector<std::string>;
+
+// Cell formats: 0 general, 1 a built-in date, 2 a custom elapsed-time
+// format, 3 a custom plain number format.
+const std::string kStyles =
+    "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+    "<numFmts count=\"2\"><numFmt numFmtId=\"164\" formatCode=\"[h]:mm\"/>"
+    "<numFmt numFmtId=\"165\" formatCode=\"0.00\"/></numFmts>"
+    "<cellXfs count=\"4\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/>"
+    "</cellXfs></styleSheet>";
+
+// The stream's lines with error wording dropped: a read error is "ERROR".
+Lines read_sheet(const std::string& xml, const std::string& workbook_pr = "") {
+  Book book;
+  book.sheets.push_back({"S", xml});
+  book.shared_strings = sst_xml({"<t>first</t>", "<t>second</t>"});
+  book.styles = kStyles;
+  book.workbook_pr = workbook_pr;
+  const std::string bytes = build_book(book);
+  Result<XlsxWorkbook> workbook = XlsxWorkbook::open_memory(bytes);
+  if (!workbook) return {"OPEN ERROR " + workbook.error().chain()};
+  Result<XlsxSheetStream> stream = workbook->open_sheet("S");
+  if (!stream) return {"SHEET ERROR"};
+  Lines lines = testing::stream_lines(*stream);
+  if (!lines.empty() && lines.back().starts_with("ERROR")) lines.back() = "ERROR";
+  return lines;
+}
+
+struct CellCase {
+  const char* name;
+  std::string rows;
+  Lines expected;
+};
+
+const CellCase kCellCases[] = {
+    {"every type",
+     "<row r=\"1\"><c r=\"A1\"><v>1.5</v></c><c r=\"B1\" t=\"n\"><v>2</v></c><c r=\"C1\" t=\"s\"><v>1</v></c>"
+     "<c r=\"D1\" t=\"str\"><v>x</v></c><c r=\"E1\" t=\"b\"><v>0</v></c><c r=\"F1\" t=\"b\"><v>1</v></c>"
+     "<c r=\"G1\" t=\"e\"><v>#N/A</v></c><c r=\"H1\" t=\"d\"><v>2023-03-15T12:00:00</v></c>"
+     "<c r=\"I1\" t=\"inlineStr\"><is><t>in</t></is></c></row>",
+     {"0,0 float 1.5", "0,1 float 2", "0,2 shared second", "0,3 text x", "0,4 bool false", "0,5 bool true",
+      "0,6 error NA", "0,7 isodate 2023-03-15T12:00:00", "0,8 text in"}},
+    {"error texts",
+     "<row><c t=\"e\"><v>#DIV/0!</v></c><c t=\"e\"><v>#N/A</v></c><c t=\"e\"><v>#NAME?</v></c>"
+     "<c t=\"e\"><v>#NULL!</v></c><c t=\"e\"><v>#NUM!</v></c><c t=\"e\"><v>#REF!</v></c>"
+     "<c t=\"e\"><v>#VALUE!</v></c></row>",
+     {"0,0 error Div0", "0,1 error NA", "0,2 error Name", "0,3 error Null", "0,4 error Num", "0,5 error Ref",
+      "0,6 error Value"}},
+    {"unknown error text", "<row><c t=\"e\"><v>#SPILL!</v></c></row>", {"ERROR"}},
+    {"unknown type", "<row><c t=\"x\"><v>1</v></c></row>", {"ERROR"}},
+    {"inlineStr type with a value child", "<row><c t=\"inlineStr\"><v>1</v></c></row>", {"ERROR"}},
+    {"unknown type without a value is empty", "<row><c t=\"x\"/></row>", {"0,0 empty "}},
+    {"boolean is false only for 0", "<row><c t=\"b\"><v>false</v></c><c t=\"b\"><v></v></c></row>",
+     {"0,0 bool true", "0,1 bool true"}},
+    {"untyped text stays text", "<row><c><v>abc</v></c><c><v>007x</v></c><c><v> 1</v></c><c><v>0x10</v></c></row>",
+     {"0,0 text abc", "0,1 text 007x", "0,2 text  1", "0,3 text 0x10"}},
+    {"number forms",
+     "<row><c><v>+1</v></c><c><v>1e3</v></c><c><v>-2.5E-1</v></c><c><v>.5</v></c><c><v>1.</v></c>"
+     "<c><v>INF</v></c><c><v>-Infinity</v></c><c><v>nan</v></c><c><v>1e400</v></c><c><v>-1e-400</v></c>"
+     "<c><v>0.1</v></c><c><v>-0</v></c></row>",
+     {"0,0 float 1", "0,1 float 1000", "0,2 float -0.25", "0,3 float 0.5", "0,4 float 1", "0,5 float inf",
+      "0,6 float -inf", "0,7 float NaN", "0,8 float inf", "0,9 float -0", "0,10 float 0.1", "0,11 float -0"}},
+    {"not numbers", "<row><c><v>1e</v></c><c><v>.</v></c><c><v>nan(1)</v></c><c><v>1,5</v></c><c><v>--1</v></c></row>",
+     {"0,0 text 1e", "0,1 text .", "0,2 text nan(1)", "0,3 text 1,5", "0,4 text --1"}},
+    {"n with an empty value", "<row><c t=\"n\"><v></v></c><c t=\"n\"><v/></c></row>", {"0,0 empty ", "0,1 empty "}},
+    {"n that is not a number", "<row><c t=\"n\"><v>abc</v></c></row>", {"ERROR"}},
+    {"shared index that is not a number reads 0",
+     "<row><c t=\"s\"><v>x</v></c><c t=\"s\"><v></v></c><c t=\"s\"><v>-1</v></c></row>",
+     {"0,0 shared first", "0,1 shared first", "0,2 shared first"}},
+    {"shared index past the table", "<row><c t=\"s\"><v>2</v></c></row>", {"ERROR"}},
+    {"huge shared index", "<row><c t=\"s\"><v>99999999999999999999999</v></c></row>", {"ERROR"}},
+    {"formula skipped, cached value kept",
+     "<row><c r=\"A1\"><f>1+2</f><v>3</v></c><c r=\"B1\" t=\"str\"><f t=\"shared\" si=\"0\"/><v>s</v></c>"
+     "<c r=\"C1\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c><c r=\"D1\"><f>A1</f></c></row>",
+     {"0,0 float 3", "0,1 text s", "0,2 error Div0", "0,3 empty "}},
+    {"unexpected child of a cell", "<row><c><v>1</v><extLst/></c></row>", {"ERROR"}},
+    {"element inside a value", "<row><c><v>1<b/></v></c></row>", {"ERROR"}},
+    {"positions counted without r",
+     "<row><c><v>1</v></c><c><v>2</v></c></row><row><c><v>3</v></c><c r=\"E2\"><v>4</v></c><c><v>5</v></c></row>"
+     "<row r=\"7\"><c><v>6</v></c></row><row><c><v>7</v></c></row>",
+     {"0,0 float 1", "0,1 float 2", "1,0 float 3", "1,4 float 4", "1,5 float 5", "6,0 float 6", "7,0 float 7"}},
+    {"cell r wins over its row's r", "<row r=\"3\"><c r=\"B9\"><v>1</v></c><c><v>2</v></c></row>",
+     {"8,1 float 1", "2,2 float 2"}},
+    {"styled empty cells delivered", "<row r=\"2\"><c r=\"B2\" s=\"1\"/><c r=\"C2\" s=\"0\"></c></row>",
+     {"1,1 empty ", "1,2 empty "}},
+    {"empty rows deliver nothing", "<row r=\"1\"/><row r=\"2\" spans=\"1:3\"></row>", {}},
+    {"date and duration styles",
+     "<row><c s=\"1\"><v>45000.5</v></c><c s=\"2\"><v>1.25</v></c><c s=\"3\"><v>2</v></c>"
+     "<c s=\"99\"><v>3</v></c><c s=\"x\"><v>4</v></c><c s=\"1\" t=\"n\"><v>5</v></c><c s=\"1\"><v>abc</v></c></row>",
+     {"0,0 datetime 45000.5", "0,1 datetime 1.25 duration", "0,2 float 2", "0,3 float 3", "0,4 float 4",
+      "0,5 datetime 5", "0,6 text abc"}},
+    {"inline rich text without phonetic runs",
+     "<row><c t=\"inlineStr\"><is><r><rPr><b/></rPr><t>a</t></r><r><t xml:space=\"preserve\"> b</t></r>"
+     "<rPh sb=\"0\" eb=\"1\"><t>x</t></rPh><phoneticPr fontId=\"1\"/></is></c>"
+     "<c t=\"inlineStr\"><is/></c><c t=\"s\"><is><t>wins</t></is><v>0</v></c></row>",
+     {"0,0 text a b", "0,1 empty ", "0,2 text wins"}},
+    {"escapes decoded",
+     "<row><c t=\"str\"><v>a_x000D_b</v></c><c t=\"inlineStr\"><is><t>_x005F_x0041_</t></is></c>"
+     "<c><v>_xD83D__xDE00_</v></c><c><v>_xD800_</v></c><c><v>_x41_ _x004G_ _X0041_ _x0041</v></c>"
+     "<c t=\"d\"><v>_x0041_</v></c></row>",
+     {"0,0 text a\rb", "0,1 text _x0041_", "0,2 text \xF0\x9F\x98\x80", "0,3 text \xEF\xBF\xBD",
+      "0,4 text _x41_ _x004G_ _X0041_ _x0041", "0,5 isodate _x0041_"}},
+    {"references and entities in values", "<row><c t=\"str\"><v>&lt;&#x41;&amp;</v></c><c><v><![CDATA[1]]>2</v></c></row>",
+     {"0,0 text <A&", "0,1 float 12"}},
+    {"largest positions", "<row><c r=\"A4294967295\"><v>1</v></c><c r=\"MWLQKWU1\"><v>2</v></c></row>",
+     {"4294967294,0 float 1", "0,4294967294 float 2"}},
+};
+
+TEST(XlsxSheetStream, DeliversCellsByTypeAndPosition) {
+  for (const CellCase& c : kCellCases) {
+    EXPECT_EQ(read_sheet(sheet_xml(c.rows)), c.expected) << c.name;
+  }
+}
+
+TEST(XlsxSheetStream, RefusesMalformedPositions) {
+  for (const char* ref : {"a1", "$A$1", "A$1", "A0", "A", "1", "A1B", "", " A1", "A01", "MWLQKWV1", "A4294967296",
+                          "AAAAAAAAAAAA1"}) {
+    EXPECT_EQ(read_sheet(sheet_xml(fmt::format("<row><c r=\"{}\"><v>1</v></c></row>", ref))), Lines{"ERROR"}) << ref;
+  }
+  for (const char* row : {"0", "-1", "x", "4294967296", ""}) {
+    EXPECT_EQ(read_sheet(sheet_xml(fmt::format("<row r=\"{}\"><c><v>1</v></c></row>", row))), Lines{"ERROR"}) << row;
+  }
+}
+
+TEST(XlsxSheetStream, ReadErrorsEndTheStream) {
+  const std::string whole = sheet_xml("<row><c><v>1</v></c><c><v>2</v></c></row>");
+  const std::string cut = whole.substr(0, whole.find("<c><v>2"));
+  EXPECT_EQ(read_sheet(cut), (Lines{"0,0 float 1", "ERROR"}));
+  EXPECT_EQ(read_sheet(sheet_xml("<row><c><v>1</v></c><c><v>2</v></b></row>")), (Lines{"0,0 float 1", "ERROR"}));
+}
+
+TEST(XlsxSheetStream, MarksSerialsOfA1904Workbook) {
+  EXPECT_EQ(read_sheet(sheet_xml("<row><c s=\"1\"><v>44927</v></c></row>"), "<workbookPr date1904=\"1\"/>"),
+            Lines{"0,0 datetime 44927 1904"});
+  EXPECT_EQ(read_sheet(sheet_xml("<row><c s=\"1\"><v>1</v></c></row>"), "<workbookPr date1904=\"true\"/>"),
+            Lines{"0,0 datetime 1 1904"});
+  EXPECT_EQ(read_sheet(sheet_xml("<row><c s=\"1\"><v>1</v></c></row>"), "<workbookPr date1904=\"0\"/>"),
+            Lines{"0,0 datetime 1"});
+}
+
+TEST(XlsxSheetStream, ReadsPrefixedElements) {
+  const std::string xml =
+      "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+      "<x:dimension ref=\"A1:B1\"/><x:sheetData><x:row x:r=\"1\"><x:c r=\"B1\" t=\"s\"><x:v>0</x:v></x:c>"
+      "<x:c t=\"inlineStr\"><x:is><x:t>i</x:t></x:is></x:c></x:row></x:sheetData></x:worksheet>";
+  EXPECT_EQ(read_sheet(xml), (Lines{"0,1 shared first", "0,2 text i"}));
+}
+
+struct ExtentCase {
+  const char* name;
+  std::string xml;
+  std::optional<SheetExtent> expected;  // nullopt: opening the sheet fails.
+};
+
+TEST(XlsxSheetStream, TakesTheExtentFromTheDimension) {
+  const ExtentCase cases[] = {
+      {"range", sheet_xml("", "A1:C10"), SheetExtent{0, 0, 9, 2}},
+      {"single cell", sheet_xml("", "B2"), SheetExtent{1, 1, 1, 1}},
+      {"offset range", sheet_xml("", "E5:XFD1048576"), SheetExtent{4, 4, 1048575, 16383}},
+      {"no dimension", sheet_xml("<row r=\"5\"><c r=\"E5\"><v>1</v></c></row>", ""), SheetExtent{}},
+      {"three parts", sheet_xml("", "A1:B2:C3"), std::nullopt},
+      {"last before first", sheet_xml("", "C3:A1"), std::nullopt},
+      {"last column before first", sheet_xml("", "C1:A3"), std::nullopt},
+      {"lower case", sheet_xml("", "a1:c3"), std::nullopt},
+      {"absolute", sheet_xml("", "$A$1:$C$3"), std::nullopt},
+      {"empty ref", sheet_xml("", ":"), std::nullopt},
+      {"dimension without ref",
+       "<worksheet xmlns=\"u\"><dimension/><sheetData/></worksheet>", std::nullopt},
+      {"no sheetData", "<worksheet xmlns=\"u\"><dimension ref=\"A1\"/></worksheet>", std::nullopt},
+      {"sheetData only nested deeper", "<worksheet><x><sheetData/></x></worksheet>", std::nullopt},
+      {"chart sheet root", "<chartsheet xmlns=\"u\"><sheetPr/></chartsheet>", std::nullopt},
+      {"DOCTYPE", "<!DOCTYPE worksheet [<!ENTITY e \"x\">]><worksheet><sheetData/></worksheet>", std::nullopt},
+      {"not XML", "PK\x03\x04 garbage", std::nullopt},
+  };
+  for (const ExtentCase& c : cases) {
+    Book book;
+    book.sheets.push_back({"S", c.xml});
+    const std::string bytes = build_book(book);
+    Result<XlsxWorkbook> workbook = XlsxWorkbook::open_memory(bytes);
+    ASSERT_TRUE(workbook) << workbook.error().chain();
+    Result<XlsxSheetStream> stream = workbook->open_sheet("S");
+    if (!c.expected) {
+      EXPECT_FALSE(stream) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(stream) << c.name << ": " << stream.error().chain();
+    EXPECT_EQ(stream->extent(), *c.expected) << c.name;
+  }
+}
+
+TEST(XlsxSheetStream, EmptySheetDataEndsAtOnce) {
+  for (const char* data : {"<sheetData/>", "<sheetData></sheetData>", "<sheetData>\n  </sheetData>"}) {
+    const std::string xml = std::string("<worksheet>") + data + "<mergeCells><c/></mergeCells></worksheet>";
+    EXPECT_EQ(read_sheet(xml), Lines{}) << data;
+  }
+}
+
+}  // namespace
+}  // namespace gridpack
