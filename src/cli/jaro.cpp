@@ -6,9 +6,14 @@
 
 namespace gridpack::cli {
 
-double jaro_similarity(std::u32string_view a, std::u32string_view b) {
-  if (a.empty() && b.empty()) return 1.0;
-  if (a.empty() || b.empty()) return 0.0;
+std::strong_ordering JaroRatio::operator<=>(const JaroRatio& other) const {
+  __extension__ using Wide = unsigned __int128;  // The cross products need 128 bits.
+  return Wide{numerator} * other.denominator <=> Wide{other.numerator} * denominator;
+}
+
+JaroRatio jaro_ratio(std::u32string_view a, std::u32string_view b) {
+  if (a.empty() && b.empty()) return {1, 1};
+  if (a.empty() || b.empty()) return {0, 1};
 
   // Characters match when equal and no further apart than this window.
   const std::size_t longer = std::max(a.size(), b.size());
@@ -16,7 +21,7 @@ double jaro_similarity(std::u32string_view a, std::u32string_view b) {
 
   std::vector<bool> b_taken(b.size(), false);
   std::vector<bool> a_matched(a.size(), false);
-  std::size_t matches = 0;
+  std::uint64_t matches = 0;
   for (std::size_t i = 0; i < a.size(); ++i) {
     const std::size_t from = i > window ? i - window : 0;
     const std::size_t to = std::min(b.size(), i + window + 1);
@@ -29,10 +34,11 @@ double jaro_similarity(std::u32string_view a, std::u32string_view b) {
       }
     }
   }
-  if (matches == 0) return 0.0;
+  if (matches == 0) return {0, 1};
 
-  // Matched characters that appear in a different order, counted in pairs.
-  std::size_t out_of_order = 0;
+  // Matched characters that stand in a different order; half of them count
+  // as transpositions.
+  std::uint64_t out_of_order = 0;
   std::size_t j = 0;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (!a_matched[i]) continue;
@@ -40,11 +46,13 @@ double jaro_similarity(std::u32string_view a, std::u32string_view b) {
     if (a[i] != b[j]) ++out_of_order;
     ++j;
   }
-  const double m = static_cast<double>(matches);
-  const double transpositions = static_cast<double>(out_of_order) / 2.0;
-  return (m / static_cast<double>(a.size()) + m / static_cast<double>(b.size()) +
-          (m - transpositions) / m) /
-         3.0;
+
+  // (m/|a| + m/|b| + (m - t)/m) / 3 with t = out_of_order / 2, over the
+  // common denominator 6 |a| |b| m.
+  const std::uint64_t m = matches;
+  const std::uint64_t la = a.size();
+  const std::uint64_t lb = b.size();
+  return {2 * m * m * lb + 2 * m * m * la + (2 * m - out_of_order) * la * lb, 6 * la * lb * m};
 }
 
 }  // namespace gridpack::cli

@@ -17,8 +17,8 @@ namespace {
 
 constexpr int kUsageErrorStatus = 2;
 
-// Suggestions are made only for names at least this similar.
-constexpr double kSuggestionThreshold = 0.7;
+// Suggestions are made only for names more similar than this.
+constexpr JaroRatio kSuggestionThreshold{7, 10};
 
 // One command-line word that starts with "-" and has more characters.
 struct OptionWord {
@@ -86,10 +86,10 @@ std::optional<OptionId> suggest(std::string_view name) {
   const auto typed = decode_utf8(name);
   if (!typed) return std::nullopt;
   std::optional<OptionId> best;
-  double best_score = kSuggestionThreshold;
+  JaroRatio best_score = kSuggestionThreshold;
   for (const OptionSpec& spec : kOptions) {
     const auto candidate = decode_utf8(spec.long_name.substr(2));
-    const double score = jaro_similarity(*typed, *candidate);
+    const JaroRatio score = jaro_ratio(*typed, *candidate);
     if (score > kSuggestionThreshold && score >= best_score) {
       best = spec.id;
       best_score = score;

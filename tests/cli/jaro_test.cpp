@@ -32,5 +32,14 @@ TEST(JaroSimilarity, KnownValues) {
   }
 }
 
+TEST(JaroRatio, ExactComparisons) {
+  // 17/24 both ways, and exactly 7/10: rounding must not break the tie or
+  // lift the value over the suggestion threshold.
+  EXPECT_EQ(jaro_ratio(U"hbeevp-n", U"sheet-name"), jaro_ratio(U"hbeevp-n", U"help"));
+  EXPECT_EQ(jaro_ratio(U"ths-", U"sheet-name"), jaro_ratio(U"ths-", U"batch-size"));
+  EXPECT_EQ(jaro_ratio(U"utdnt", U"output"), (JaroRatio{7, 10}));
+  EXPECT_LT(jaro_ratio(U"ab", U"ba"), jaro_ratio(U"ab", U"ab"));
+}
+
 }  // namespace
 }  // namespace gridpack::cli

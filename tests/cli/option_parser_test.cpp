@@ -136,6 +136,17 @@ std::vector<Case> cases() {
              "  tip: a similar argument exists: '--batch-size'\n\n"
              "Usage: gridpack --input <INPUT> --output <OUTPUT> --skip-rows <SKIP_ROWS> "
              "--batch-size <BATCH_SIZE>\n" + kHint)},
+      {"equal similarity goes to the later option", {"--ths-"},
+       usage("error: unexpected argument '--ths-' found\n\n"
+             "  tip: a similar argument exists: '--batch-size'\n\n"
+             "Usage: gridpack --input <INPUT> --output <OUTPUT> --batch-size <BATCH_SIZE>\n" +
+             kHint)},
+      {"suggested flag is listed bare", {"--hbeevp-n"},
+       usage("error: unexpected argument '--hbeevp-n' found\n\n"
+             "  tip: a similar argument exists: '--help'\n\n"
+             "Usage: gridpack --input <INPUT> --output <OUTPUT> --help\n" + kHint)},
+      {"similarity of exactly 0.7 suggests nothing", {"--utdnt"},
+       usage(usage_error("unexpected argument '--utdnt' found", kFullUsage))},
       {"unknown short option", {"-x"},
        usage(usage_error("unexpected argument '-x' found", kFullUsage))},
       {"unknown short option quotes one letter", {"-i", "a", "-xyz"},
