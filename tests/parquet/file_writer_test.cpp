@@ -1,0 +1,371 @@
+#include "parquet/file_writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "columnar/record_batch.hpp"
+#include "parquet/thrift_compact_reader.hpp"
+#include "parquet/writer_settings.hpp"
+#include "platform/output_file.hpp"
+
+namespace gridpack::parquet {
+namespace {
+
+using testing::ThriftValue;
+using Cell = std::optional<std::string>;
+
+// Field ids of the Parquet footer and page structures that these tests read.
+namespace fid {
+constexpr std::int16_t kVersion = 1, kSchema = 2, kNumRows = 3, kRowGroups = 4, kKeyValue = 5,
+                       kCreatedBy = 6, kColumnOrders = 7;
+constexpr std::int16_t kGroupColumns = 1, kGroupRows = 3;
+constexpr std::int16_t kChunkMeta = 3, kOffsetIndexOffset = 4, kOffsetIndexLength = 5,
+                       kColumnIndexOffset = 6, kColumnIndexLength = 7;
+constexpr std::int16_t kMetaEncodings = 2, kMetaCodec = 4, kMetaNumValues = 5,
+                       kMetaDataPageOffset = 9, kMetaDictionaryOffset = 11, kMetaStatistics = 12;
+constexpr std::int16_t kStatsNullCount = 3, kStatsMax = 5, kStatsMin = 6, kStatsMaxExact = 7,
+                       kStatsMinExact = 8;
+constexpr std::int16_t kPageType = 1, kPageCompressedSize = 3, kPageDataHeader = 5,
+                       kPageDictionaryHeader = 7;
+constexpr std::int16_t kDataNumValues = 1, kDataEncoding = 2, kDataStatistics = 5;
+constexpr std::int16_t kLocations = 1, kLocationOffset = 1, kLocationSize = 2, kLocationFirstRow = 3;
+constexpr std::int16_t kNullPages = 1, kMinValues = 2, kMaxValues = 3, kNullCounts = 5;
+}  // namespace fid
+
+constexpr int kPlain = 0, kPlainDictionary = 2, kZstd = 6, kDataPage = 0, kDictionaryPage = 2;
+
+RecordBatch make_batch(const SchemaPtr& schema, const std::vector<std::vector<Cell>>& columns) {
+  std::vector<Utf8Column> built;
+  for (const auto& cells : columns) {
+    Utf8ColumnBuilder builder;
+    for (const Cell& cell : cells) {
+      if (cell) {
+        builder.append(*cell);
+      } else {
+        builder.append_null();
+      }
+    }
+    built.push_back(*builder.finish());
+  }
+  return *RecordBatch::make(schema, std::move(built));
+}
+
+// One column of `rows` texts made by `cell`.
+template <typename F>
+RecordBatch column_batch(const SchemaPtr& schema, std::size_t rows, F cell) {
+  std::vector<Cell> cells;
+  for (std::size_t r = 0; r < rows; ++r) cells.push_back(cell(r));
+  return make_batch(schema, {cells});
+}
+
+class FileWriterTest : public ::testing::Test {
+ protected:
+  std::string path_ = ::testing::TempDir() + "gridpack_file_writer_test.parquet";
+
+  // Writes `batches` and returns the file's bytes.
+  std::string write(const SchemaPtr& schema, const std::vector<RecordBatch>& batches,
+                    std::uint64_t batch_size) {
+    auto writer = FileWriter::create(*OutputFile::create(path_), schema,
+                                     build_writer_settings(batch_size));
+    EXPECT_TRUE(writer.has_value());
+    for (const RecordBatch& batch : batches) EXPECT_TRUE((*writer)->write_batch(batch).has_value());
+    EXPECT_TRUE((*writer)->close().has_value());
+    return testing::read_file_bytes(path_);
+  }
+};
+
+std::vector<std::int64_t> row_group_sizes(const ThriftValue& footer) {
+  std::vector<std::int64_t> sizes;
+  for (const ThriftValue& group : footer.at(fid::kRowGroups).list) {
+    sizes.push_back(group.at(fid::kGroupRows).integer);
+  }
+  return sizes;
+}
+
+const ThriftValue& chunk_meta(const ThriftValue& footer, std::size_t group, std::size_t column) {
+  return footer.at(fid::kRowGroups).list[group].at(fid::kGroupColumns).list[column].at(fid::kChunkMeta);
+}
+
+ThriftValue decode_at(const std::string& file, std::int64_t offset, std::size_t& length) {
+  return testing::decode_struct(std::string_view(file).substr(static_cast<std::size_t>(offset)),
+                                length);
+}
+
+TEST_F(FileWriterTest, CutsBatchesIntoRowGroups) {
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> batches;
+    std::vector<std::int64_t> groups;
+  };
+  const Case cases[] = {
+      {"batches of 3, 3, 1", {3, 3, 1}, {3, 3, 1}},
+      {"batches of 2, 2: the second is split", {2, 2}, {3, 1}},
+      {"an empty batch adds nothing", {2, 0, 2}, {3, 1}},
+      {"one batch over several groups", {7}, {3, 3, 1}},
+      {"no batches", {}, {}},
+  };
+  const SchemaPtr schema = make_utf8_schema({"v"});
+  for (const Case& c : cases) {
+    std::vector<RecordBatch> batches;
+    std::size_t next = 0;
+    for (std::size_t rows : c.batches) {
+      batches.push_back(column_batch(schema, rows, [&](std::size_t) { return std::to_string(next++); }));
+    }
+    const ThriftValue footer = testing::read_footer(write(schema, batches, 3));
+    EXPECT_EQ(row_group_sizes(footer), c.groups) << c.name;
+    std::int64_t total = 0;
+    for (std::size_t g = 0; g < c.groups.size(); ++g) {
+      EXPECT_EQ(chunk_meta(footer, g, 0).at(fid::kMetaNumValues).integer, c.groups[g]) << c.name;
+      // Rows stay in order: group g starts with value 3 * g.
+      EXPECT_EQ(chunk_meta(footer, g, 0).at(fid::kMetaStatistics).at(fid::kStatsMin).binary,
+                std::to_string(3 * g))
+          << c.name;
+      total += c.groups[g];
+    }
+    EXPECT_EQ(footer.at(fid::kNumRows).integer, total) << c.name;
+  }
+}
+
+TEST_F(FileWriterTest, FooterDescribesSchemaAndWriter) {
+  const SchemaPtr schema = make_utf8_schema({"Größe", "with space"});
+  const ThriftValue footer = testing::read_footer(
+      write(schema, {make_batch(schema, {{"a", "b"}, {std::nullopt, "c"}})}, 10));
+  EXPECT_EQ(footer.at(fid::kVersion).integer, 1);
+  EXPECT_EQ(footer.at(fid::kCreatedBy).binary, "gridpack version 0.1.0");
+  const auto& elements = footer.at(fid::kSchema).list;
+  ASSERT_EQ(elements.size(), 3u);
+  EXPECT_EQ(elements[0].at(4).binary, "schema");
+  EXPECT_EQ(elements[0].at(5).integer, 2);  // num_children
+  EXPECT_FALSE(elements[0].has(1));        // A group has no physical type.
+  const char* names[] = {"Größe", "with space"};
+  for (int i = 0; i < 2; ++i) {
+    const ThriftValue& e = elements[static_cast<std::size_t>(i) + 1];
+    EXPECT_EQ(e.at(4).binary, names[i]);
+    EXPECT_EQ(e.at(1).integer, 6);  // BYTE_ARRAY
+    EXPECT_EQ(e.at(3).integer, 1);  // OPTIONAL
+    EXPECT_EQ(e.at(6).integer, 0);  // UTF8
+    EXPECT_TRUE(e.at(10).has(1));   // LogicalType STRING
+    EXPECT_FALSE(e.has(9));         // No field id.
+  }
+  const auto& kv = footer.at(fid::kKeyValue).list;
+  ASSERT_EQ(kv.size(), 1u);
+  EXPECT_EQ(kv[0].at(1).binary, "ARROW:schema");
+  ASSERT_EQ(footer.at(fid::kColumnOrders).list.size(), 2u);
+  for (const ThriftValue& order : footer.at(fid::kColumnOrders).list) EXPECT_TRUE(order.has(1));
+  for (std::size_t c = 0; c < 2; ++c) {
+    EXPECT_EQ(chunk_meta(footer, 0, c).at(fid::kMetaCodec).integer, kZstd);
+  }
+  const ThriftValue& first = chunk_meta(footer, 0, 0).at(fid::kMetaStatistics);
+  EXPECT_EQ(first.at(fid::kStatsNullCount).integer, 0);
+  EXPECT_EQ(first.at(fid::kStatsMin).binary, "a");
+  EXPECT_EQ(first.at(fid::kStatsMax).binary, "b");
+  EXPECT_TRUE(first.at(fid::kStatsMinExact).boolean);
+  const ThriftValue& second = chunk_meta(footer, 0, 1).at(fid::kMetaStatistics);
+  EXPECT_EQ(second.at(fid::kStatsNullCount).integer, 1);
+  EXPECT_EQ(second.at(fid::kStatsMin).binary, "c");
+  EXPECT_EQ(second.at(fid::kStatsMax).binary, "c");
+}
+
+TEST_F(FileWriterTest, EmptyFileHasSchemaAndNoRowGroups) {
+  const SchemaPtr schema = make_utf8_schema({"a", "b"});
+  const std::string file = write(schema, {}, 5000);
+  EXPECT_EQ(file.substr(0, 4), "PAR1");
+  const ThriftValue footer = testing::read_footer(file);
+  EXPECT_EQ(footer.at(fid::kNumRows).integer, 0);
+  EXPECT_TRUE(footer.at(fid::kRowGroups).list.empty());
+  EXPECT_EQ(footer.at(fid::kSchema).list.size(), 3u);
+  EXPECT_EQ(footer.at(fid::kKeyValue).list.size(), 1u);
+}
+
+// Checks every page of every chunk through the page index and returns, per
+// chunk, the (encoding, rows) of its data pages.
+struct PageSummary {
+  int encoding;
+  std::int64_t rows;
+};
+std::vector<std::vector<PageSummary>> check_pages(const std::string& file, const ThriftValue& footer) {
+  std::vector<std::vector<PageSummary>> out;
+  for (const ThriftValue& group : footer.at(fid::kRowGroups).list) {
+    for (const ThriftValue& chunk : group.at(fid::kGroupColumns).list) {
+      std::size_t length = 0;
+      const ThriftValue offsets = decode_at(file, chunk.at(fid::kOffsetIndexOffset).integer, length);
+      EXPECT_EQ(static_cast<std::int64_t>(length), chunk.at(fid::kOffsetIndexLength).integer);
+      const ThriftValue index = decode_at(file, chunk.at(fid::kColumnIndexOffset).integer, length);
+      EXPECT_EQ(static_cast<std::int64_t>(length), chunk.at(fid::kColumnIndexLength).integer);
+      const auto& locations = offsets.at(fid::kLocations).list;
+      EXPECT_EQ(index.at(fid::kNullPages).list.size(), locations.size());
+      EXPECT_EQ(index.at(fid::kNullCounts).list.size(), locations.size());
+
+      const ThriftValue& meta = chunk.at(fid::kChunkMeta);
+      EXPECT_EQ(locations.front().at(fid::kLocationOffset).integer,
+                meta.at(fid::kMetaDataPageOffset).integer);
+      const ThriftValue dictionary = decode_at(file, meta.at(fid::kMetaDictionaryOffset).integer, length);
+      EXPECT_EQ(dictionary.at(fid::kPageType).integer, kDictionaryPage);
+      EXPECT_EQ(dictionary.at(fid::kPageDictionaryHeader).at(2).integer, kPlainDictionary);
+
+      std::vector<PageSummary> pages;
+      std::int64_t next_row = 0;
+      for (const ThriftValue& location : locations) {
+        const std::int64_t offset = location.at(fid::kLocationOffset).integer;
+        const ThriftValue header = decode_at(file, offset, length);
+        EXPECT_EQ(header.at(fid::kPageType).integer, kDataPage);
+        EXPECT_EQ(static_cast<std::int64_t>(length) + header.at(fid::kPageCompressedSize).integer,
+                  location.at(fid::kLocationSize).integer);
+        EXPECT_EQ(file.substr(static_cast<std::size_t>(offset) + length, 4), "\x28\xB5\x2F\xFD")
+            << "page body is not a ZSTD frame";
+        const ThriftValue& data = header.at(fid::kPageDataHeader);
+        EXPECT_FALSE(data.has(fid::kDataStatistics)) << "statistics in a page header";
+        EXPECT_EQ(location.at(fid::kLocationFirstRow).integer, next_row);
+        next_row += data.at(fid::kDataNumValues).integer;
+        pages.push_back({static_cast<int>(data.at(fid::kDataEncoding).integer),
+                         data.at(fid::kDataNumValues).integer});
+      }
+      EXPECT_EQ(next_row, meta.at(fid::kMetaNumValues).integer);
+      out.push_back(std::move(pages));
+    }
+  }
+  return out;
+}
+
+TEST_F(FileWriterTest, DataPagesHoldAtMost20000Rows) {
+  const SchemaPtr schema = make_utf8_schema({"v"});
+  std::vector<RecordBatch> batches;
+  for (int b = 0; b < 10; ++b) {
+    batches.push_back(column_batch(schema, 5000, [](std::size_t r) { return std::to_string(r % 100); }));
+  }
+  const std::string file = write(schema, batches, 50000);
+  const auto pages = check_pages(file, testing::read_footer(file));
+  ASSERT_EQ(pages.size(), 1u);
+  std::vector<std::int64_t> rows;
+  for (const PageSummary& p : pages[0]) rows.push_back(p.rows);
+  EXPECT_EQ(rows, (std::vector<std::int64_t>{20000, 20000, 10000}));
+}
+
+TEST_F(FileWriterTest, FallsBackToPlainOnceTheDictionaryReaches1MiB) {
+  // 100-byte distinct values (104 bytes in the dictionary) pass 1 MiB at the
+  // 10083rd value. The limit is checked after each run of at most 1024
+  // values, and runs restart with each 5000-row batch, so the run that
+  // crosses it ends at row 11024.
+  const SchemaPtr schema = make_utf8_schema({"unique", "repeated"});
+  std::vector<RecordBatch> batches;
+  for (std::size_t start = 0; start < 30000; start += 5000) {
+    std::vector<Cell> unique;
+    std::vector<Cell> repeated;
+    for (std::size_t r = start; r < start + 5000; ++r) {
+      std::string v = std::to_string(r);
+      unique.push_back(v + std::string(100 - v.size(), '.'));
+      repeated.push_back(r % 3 == 0 ? Cell() : Cell("x" + std::to_string(r % 4)));
+    }
+    batches.push_back(make_batch(schema, {unique, repeated}));
+  }
+  const std::string file = write(schema, batches, 30000);
+  const ThriftValue footer = testing::read_footer(file);
+  const auto pages = check_pages(file, footer);
+  ASSERT_EQ(pages.size(), 2u);
+
+  std::vector<int> encodings;
+  std::int64_t dictionary_rows = 0;
+  for (const PageSummary& p : pages[0]) {
+    encodings.push_back(p.encoding);
+    if (p.encoding == kPlainDictionary) dictionary_rows += p.rows;
+  }
+  EXPECT_EQ(dictionary_rows, 11024);
+  ASSERT_GE(encodings.size(), 2u);
+  EXPECT_EQ(encodings.front(), kPlainDictionary);
+  EXPECT_TRUE(std::is_sorted(encodings.begin(), encodings.end(), std::greater<>()))
+      << "a dictionary page after a PLAIN one";
+  EXPECT_EQ(encodings.back(), kPlain);
+  std::vector<std::int64_t> listed;
+  for (const ThriftValue& e : chunk_meta(footer, 0, 0).at(fid::kMetaEncodings).list) {
+    listed.push_back(e.integer);
+  }
+  EXPECT_NE(std::find(listed.begin(), listed.end(), kPlain), listed.end());
+  EXPECT_NE(std::find(listed.begin(), listed.end(), kPlainDictionary), listed.end());
+
+  // The small-dictionary column stays dictionary encoded throughout.
+  for (const PageSummary& p : pages[1]) EXPECT_EQ(p.encoding, kPlainDictionary);
+  listed.clear();
+  for (const ThriftValue& e : chunk_meta(footer, 0, 1).at(fid::kMetaEncodings).list) {
+    listed.push_back(e.integer);
+  }
+  EXPECT_EQ(std::find(listed.begin(), listed.end(), kPlain), listed.end());
+}
+
+TEST_F(FileWriterTest, BoundsAreCutTo64BytesAndNullPagesHaveNone) {
+  const SchemaPtr schema = make_utf8_schema({"long", "nulls"});
+  const std::string file = write(
+      schema,
+      {make_batch(schema, {{std::string(100, 'm'), std::string(70, 'z'), std::nullopt},
+                           {std::nullopt, std::nullopt, std::nullopt}})},
+      10);
+  const ThriftValue footer = testing::read_footer(file);
+  check_pages(file, footer);
+
+  const ThriftValue& stats = chunk_meta(footer, 0, 0).at(fid::kMetaStatistics);
+  EXPECT_EQ(stats.at(fid::kStatsMin).binary, std::string(64, 'm'));
+  EXPECT_EQ(stats.at(fid::kStatsMax).binary, std::string(63, 'z') + "{");
+  EXPECT_FALSE(stats.at(fid::kStatsMinExact).boolean);
+  EXPECT_FALSE(stats.at(fid::kStatsMaxExact).boolean);
+  EXPECT_EQ(stats.at(fid::kStatsNullCount).integer, 1);
+
+  const auto& chunks = footer.at(fid::kRowGroups).list[0].at(fid::kGroupColumns).list;
+  std::size_t length = 0;
+  const ThriftValue index = decode_at(file, chunks[0].at(fid::kColumnIndexOffset).integer, length);
+  EXPECT_EQ(index.at(fid::kMinValues).list[0].binary, std::string(64, 'm'));
+  EXPECT_EQ(index.at(fid::kMaxValues).list[0].binary, std::string(63, 'z') + "{");
+  EXPECT_FALSE(index.at(fid::kNullPages).list[0].boolean);
+
+  const ThriftValue& null_stats = chunk_meta(footer, 0, 1).at(fid::kMetaStatistics);
+  EXPECT_EQ(null_stats.at(fid::kStatsNullCount).integer, 3);
+  EXPECT_FALSE(null_stats.has(fid::kStatsMin));
+  EXPECT_FALSE(null_stats.has(fid::kStatsMax));
+  const ThriftValue nulls = decode_at(file, chunks[1].at(fid::kColumnIndexOffset).integer, length);
+  EXPECT_TRUE(nulls.at(fid::kNullPages).list[0].boolean);
+  EXPECT_EQ(nulls.at(fid::kMinValues).list[0].binary, "");
+  EXPECT_EQ(nulls.at(fid::kMaxValues).list[0].binary, "");
+  EXPECT_EQ(nulls.at(fid::kNullCounts).list[0].integer, 3);
+}
+
+TEST(FileWriter, RefusesBadUse) {
+  const std::string path = ::testing::TempDir() + "gridpack_file_writer_misuse.parquet";
+  const SchemaPtr schema = make_utf8_schema({"a"});
+  EXPECT_FALSE(FileWriter::create(*OutputFile::create(path), schema, build_writer_settings(0)));
+
+  auto writer = FileWriter::create(*OutputFile::create(path), schema, build_writer_settings(2));
+  ASSERT_TRUE(writer.has_value());
+  // A batch of another shape is refused before anything is written.
+  const SchemaPtr two = make_utf8_schema({"a", "b"});
+  EXPECT_FALSE((*writer)->write_batch(make_batch(two, {{"x"}, {"y"}})));
+  EXPECT_TRUE((*writer)->write_batch(make_batch(schema, {{"x"}})).has_value());
+  EXPECT_TRUE((*writer)->close().has_value());
+
+  // Once output fails the file is incomplete: the writer accepts nothing more.
+  auto full = FileWriter::create(*OutputFile::create("/dev/full"), schema, build_writer_settings(1));
+  ASSERT_TRUE(full.has_value());
+  const RecordBatch wide = column_batch(schema, 1, [](std::size_t) {
+    // Pseudo-random letters, so that the compressed page outgrows the 8 KiB buffer.
+    std::string noise;
+    std::uint32_t state = 1;
+    for (int i = 0; i < 100000; ++i) {
+      state = state * 1103515245u + 12345u;
+      noise += static_cast<char>('a' + (state >> 16) % 26);
+    }
+    return noise;
+  });
+  EXPECT_FALSE((*full)->write_batch(wide));
+  EXPECT_FALSE((*full)->write_batch(make_batch(schema, {{"x"}})));
+  EXPECT_FALSE((*full)->close());
+
+  auto closed = FileWriter::create(*OutputFile::create(path), schema, build_writer_settings(2));
+  ASSERT_TRUE((*closed)->close().has_value());
+  EXPECT_FALSE((*closed)->write_batch(make_batch(schema, {{"x"}})));
+  EXPECT_FALSE((*closed)->close());
+}
+
+}  // namespace
+}  // namespace gridpack::parquet
