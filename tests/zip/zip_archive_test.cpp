@@ -131,7 +131,8 @@ class GoodArchiveTest : public ::testing::TestWithParam<GoodCase> {};
 
 TEST_P(GoodArchiveTest, EveryPartReadsBackExactly) {
   const GoodCase& c = GetParam();
-  const std::string bytes = build_zip(c.members, c.options);
+  ZipLayout layout;
+  const std::string bytes = build_zip(c.members, c.options, &layout);
   auto archive = ZipArchive::open(bytes);
   ASSERT_TRUE(archive) << archive.error().chain();
   ASSERT_EQ(archive->entries().size(), c.members.size());
@@ -143,8 +144,12 @@ TEST_P(GoodArchiveTest, EveryPartReadsBackExactly) {
     SCOPED_TRACE(m.name);
     const ZipEntry* entry = archive->find(m.name);
     ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry, &archive->entries()[i]);
     EXPECT_EQ(entry->name, m.name);
     EXPECT_EQ(entry->uncompressed_size, m.content.size());
+    EXPECT_EQ(entry->local_header_offset, layout.local_header_offsets[i]);
+    EXPECT_EQ(entry->crc32, test_support::zip_crc32(m.content));
+    EXPECT_EQ(entry->method, m.method == ZipMethod::deflate ? 8 : 0);
 
     auto streamed = stream_part(*archive, m.name, c.read_size);
     ASSERT_TRUE(streamed) << streamed.error().chain();
@@ -193,7 +198,9 @@ TEST(ZipArchiveTest, EndOfStreamRepeatsAndErrorsAreFinal) {
 TEST(ZipArchiveTest, FindsPartsByNormalisedName) {
   const std::string bytes = build_zip({member("xl\\worksheets\\sheet1.xml", "s1"),
                                        member("xl/WorkBook.xml", "wb"),
-                                       member("[Content_Types].xml", "ct")});
+                                       member("[Content_Types].xml", "ct"),
+                                       member("xl/dup.xml", "first"),
+                                       member("XL\\DUP.xml", "second")});
   auto archive = ZipArchive::open(bytes);
   ASSERT_TRUE(archive);
 
@@ -211,6 +218,7 @@ TEST(ZipArchiveTest, FindsPartsByNormalisedName) {
       {"//xl/workbook.xml", nullptr},
       {"workbook.xml", nullptr},
       {"", nullptr},
+      {"xl/dup.xml", "XL\\DUP.xml"},  // A repeated name: the later entry wins.
   };
   for (const Lookup& l : lookups) {
     SCOPED_TRACE(l.query);

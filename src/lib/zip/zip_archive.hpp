@@ -8,6 +8,9 @@
 // its CRC-32 and size are checked when its end is reached, and a part that
 // inflates past its declared size is an error. No part is ever inflated
 // whole into memory unless read_part is asked for it with a size bound.
+//
+// An open archive never changes: its methods may be called from several
+// threads at once, each stream being read by one thread at a time.
 #pragma once
 
 #include <cstdint>
