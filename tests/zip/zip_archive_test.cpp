@@ -175,6 +175,29 @@ TEST(ZipArchiveTest, DeflateEntryWithNoDataIsAnEmptyPart) {
   EXPECT_EQ(*content, "");
 }
 
+// The end record is found from the file's end even when a comment holds
+// bytes that look like one, when bytes follow the archive, or when the file
+// is cut short in its comment.
+TEST(ZipArchiveTest, FindsTheEndRecordPastItsComment) {
+  ZipOptions decoy;
+  decoy.comment = std::string("PK\x05\x06", 4) + std::string(40, '\0');
+  ZipOptions long_comment;
+  long_comment.comment = std::string(1000, 'c');
+  const std::string plain = build_zip({member("a", "first")});
+  const std::string archives[] = {
+      build_zip({member("a", "first")}, decoy),
+      plain + "appended bytes",
+      build_zip({member("a", "first")}, long_comment).substr(0, plain.size() + 500),
+  };
+  for (const std::string& bytes : archives) {
+    auto archive = ZipArchive::open(bytes);
+    ASSERT_TRUE(archive) << archive.error().chain();
+    auto content = archive->read_part("a", 100);
+    ASSERT_TRUE(content) << content.error().chain();
+    EXPECT_EQ(*content, "first");
+  }
+}
+
 TEST(ZipArchiveTest, EndOfStreamRepeatsAndErrorsAreFinal) {
   const std::string bytes = build_zip({member("a", "abc")});
   auto archive = ZipArchive::open(bytes);

@@ -1,6 +1,7 @@
 #include "zip/zip_archive.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include <fmt/format.h>
@@ -41,18 +42,28 @@ struct DirectoryLocation {
 
 // The end of central directory record is the last record of the archive,
 // followed only by its comment (at most 64 KiB), so it is searched for
-// backwards from the end over that window alone.
+// backwards from the end over that window alone. The comment may itself hold
+// bytes that look like a record; the record whose comment ends exactly at the
+// end of the file is preferred, then one whose comment fits before the end
+// (bytes appended after the archive), then any (a file cut short inside its
+// comment is still readable).
 Result<std::size_t> find_end_record(std::string_view bytes) {
   if (bytes.size() < kEndOfCentralDirectorySize) {
     return fail("Not a zip archive: the file is too short");
   }
   const std::size_t last = bytes.size() - kEndOfCentralDirectorySize;
   const std::size_t first = last > kMaxCommentLength ? last - kMaxCommentLength : 0;
+  std::optional<std::size_t> comment_fits;
+  std::optional<std::size_t> any;
   for (std::size_t pos = last + 1; pos-- > first;) {
     if (load_u32(bytes, pos) != kEndOfCentralDirectorySignature) continue;
     const std::size_t comment_length = load_u16(bytes, pos + 20);
-    if (comment_length <= last - pos) return pos;
+    if (comment_length == last - pos) return pos;
+    if (comment_length < last - pos && !comment_fits) comment_fits = pos;
+    if (!any) any = pos;
   }
+  if (comment_fits) return *comment_fits;
+  if (any) return *any;
   return fail("Not a zip archive: no end of central directory record");
 }
 
