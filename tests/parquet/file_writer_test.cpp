@@ -244,6 +244,16 @@ TEST_F(FileWriterTest, DataPagesHoldAtMost20000Rows) {
   std::vector<std::int64_t> rows;
   for (const PageSummary& p : pages[0]) rows.push_back(p.rows);
   EXPECT_EQ(rows, (std::vector<std::int64_t>{20000, 20000, 10000}));
+
+  // The later pages only reuse entries of the first: their bounds still count.
+  const ThriftValue footer = testing::read_footer(file);
+  const auto& chunk = footer.at(fid::kRowGroups).list[0].at(fid::kGroupColumns).list[0];
+  std::size_t length = 0;
+  const ThriftValue index = decode_at(file, chunk.at(fid::kColumnIndexOffset).integer, length);
+  for (std::size_t p = 0; p < 3; ++p) {
+    EXPECT_EQ(index.at(fid::kMinValues).list[p].binary, "0") << "page " << p;
+    EXPECT_EQ(index.at(fid::kMaxValues).list[p].binary, "99") << "page " << p;
+  }
 }
 
 TEST_F(FileWriterTest, FallsBackToPlainOnceTheDictionaryReaches1MiB) {

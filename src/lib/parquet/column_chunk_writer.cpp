@@ -70,6 +70,7 @@ void ColumnChunkWriter::reset_chunk() {
   chunk_rows_ = 0;
   chunk_nulls_ = 0;
   chunk_has_value_ = false;
+  page_first_entry_ = 0;
 }
 
 Status ColumnChunkWriter::append(const Utf8Column& column, std::size_t offset, std::size_t count) {
@@ -108,12 +109,26 @@ void ColumnChunkWriter::append_run(const Utf8Column& column, std::size_t offset,
   page_rows_ += count;
 }
 
+void ColumnChunkWriter::widen_page_bounds(std::uint32_t index) {
+  if (!page_has_value_) {
+    page_has_value_ = true;
+    page_min_index_ = page_max_index_ = index;
+    return;
+  }
+  const std::string_view value = dictionary_.entry(index);
+  if (value < dictionary_.entry(page_min_index_)) {
+    page_min_index_ = index;
+  } else if (value > dictionary_.entry(page_max_index_)) {
+    page_max_index_ = index;
+  }
+}
+
 void ColumnChunkWriter::append_run_dictionary(const Utf8Column& column, std::size_t offset,
                                               std::size_t count) {
   const std::int32_t* offsets = column.offsets().data();
   const char* data = column.data().data();
   const std::uint8_t* validity = has_validity(column) ? column.validity().data() : nullptr;
-  std::uint32_t previous = std::numeric_limits<std::uint32_t>::max();
+  run_values_.clear();
   for (std::size_t i = offset; i < offset + count; ++i) {
     if (validity != nullptr) {
       const bool null = is_null(validity, i);
@@ -123,20 +138,22 @@ void ColumnChunkWriter::append_run_dictionary(const Utf8Column& column, std::siz
         continue;
       }
     }
-    const std::string_view value(data + offsets[i], static_cast<std::size_t>(offsets[i + 1] - offsets[i]));
-    const std::uint32_t index = dictionary_.index_of(value);
-    indices_.push_back(index);
-    // Repeats cannot move the bounds; skipping them saves most comparisons
-    // in low-cardinality columns.
-    if (index == previous) continue;
-    previous = index;
-    if (!page_has_value_) {
-      page_has_value_ = true;
-      page_min_index_ = page_max_index_ = index;
-    } else if (value < dictionary_.entry(page_min_index_)) {
-      page_min_index_ = index;
-    } else if (value > dictionary_.entry(page_max_index_)) {
-      page_max_index_ = index;
+    run_values_.emplace_back(data + offsets[i], static_cast<std::size_t>(offsets[i + 1] - offsets[i]));
+  }
+  const auto entries_before = static_cast<std::uint32_t>(dictionary_.size());
+  const std::size_t first_index = indices_.size();
+  dictionary_.append_indices(run_values_, indices_);
+
+  // Bounds: every entry added by this run is used by this page and is
+  // compared once. Entries added earlier in this page were compared then;
+  // only entries from earlier pages of the chunk are compared per use.
+  for (auto index = entries_before; index < dictionary_.size(); ++index) widen_page_bounds(index);
+  if (page_first_entry_ > 0) {
+    std::uint32_t previous = std::numeric_limits<std::uint32_t>::max();
+    for (std::size_t i = first_index; i < indices_.size(); ++i) {
+      const std::uint32_t index = indices_[i];
+      if (index < page_first_entry_ && index != previous) widen_page_bounds(index);
+      previous = index;
     }
   }
 }
@@ -183,16 +200,16 @@ std::size_t ColumnChunkWriter::estimated_page_size() const {
   return levels + plain_values_.size();
 }
 
-Status ColumnChunkWriter::compress_page(PageType type, Encoding encoding, std::int32_t num_values,
-                                        std::string& out) {
-  if (page_body_.size() > kMaxPageBytes) return fail("Page of column '" + name_ + "' exceeds 2 GiB");
-  GRIDPACK_TRY(compressor_.compress(page_body_, compressed_));
+Status ColumnChunkWriter::compress_page(std::string_view body, PageType type, Encoding encoding,
+                                        std::int32_t num_values, std::string& out) {
+  if (body.size() > kMaxPageBytes) return fail("Page of column '" + name_ + "' exceeds 2 GiB");
+  GRIDPACK_TRY(compressor_.compress(body, compressed_));
   if (compressed_.size() > kMaxPageBytes) {
     return fail("Compressed page of column '" + name_ + "' exceeds 2 GiB");
   }
   PageHeader header;
   header.type = type;
-  header.uncompressed_page_size = static_cast<std::int32_t>(page_body_.size());
+  header.uncompressed_page_size = static_cast<std::int32_t>(body.size());
   header.compressed_page_size = static_cast<std::int32_t>(compressed_.size());
   header.num_values = num_values;
   header.encoding = encoding;
@@ -229,7 +246,7 @@ Status ColumnChunkWriter::close_page() {
   }
 
   const std::size_t start = data_pages_.size();
-  GRIDPACK_TRY(compress_page(PageType::kDataPage, encoding, static_cast<std::int32_t>(page_rows_),
+  GRIDPACK_TRY(compress_page(page_body_, PageType::kDataPage, encoding, static_cast<std::int32_t>(page_rows_),
                              data_pages_));
   const std::size_t page_size = data_pages_.size() - start;
   data_pages_uncompressed_ += static_cast<std::int64_t>(page_size - compressed_.size() + page_body_.size());
@@ -269,6 +286,7 @@ Status ColumnChunkWriter::close_page() {
   page_rows_ = 0;
   page_nulls_ = 0;
   page_has_value_ = false;
+  page_first_entry_ = static_cast<std::uint32_t>(dictionary_.size());
   return {};
 }
 
@@ -282,11 +300,11 @@ Result<WrittenChunk> ColumnChunkWriter::write_chunk(OutputFile& file) {
   dictionary_page_.clear();
   const bool has_dictionary = dictionary_encoded_pages_ > 0;
   if (has_dictionary) {
-    page_body_.assign(dictionary_.plain_bytes());
-    GRIDPACK_TRY(compress_page(PageType::kDictionaryPage, Encoding::kPlainDictionary,
+    const std::string_view body = dictionary_.plain_bytes();
+    GRIDPACK_TRY(compress_page(body, PageType::kDictionaryPage, Encoding::kPlainDictionary,
                                static_cast<std::int32_t>(dictionary_.size()), dictionary_page_));
-    uncompressed += static_cast<std::int64_t>(dictionary_page_.size() - compressed_.size() +
-                                              page_body_.size());
+    uncompressed +=
+        static_cast<std::int64_t>(dictionary_page_.size() - compressed_.size() + body.size());
     GRIDPACK_TRY(file.write(dictionary_page_));
     meta.dictionary_page_offset = chunk_start;
     meta.encoding_stats.push_back({PageType::kDictionaryPage, Encoding::kPlainDictionary, 1});

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "columnar/utf8_column.hpp"
@@ -54,12 +55,14 @@ class ColumnChunkWriter {
  private:
   void append_run(const Utf8Column& column, std::size_t offset, std::size_t count);
   void append_run_dictionary(const Utf8Column& column, std::size_t offset, std::size_t count);
+  void widen_page_bounds(std::uint32_t index);
   void append_run_plain(const Utf8Column& column, std::size_t offset, std::size_t count);
   std::size_t estimated_page_size() const;
   int index_bit_width() const;
   Status close_page();
-  Status compress_page(PageType type, Encoding encoding, std::int32_t num_values,
-                       std::string& out);
+  // Compresses `body` and appends its header and the compressed bytes to `out`.
+  Status compress_page(std::string_view body, PageType type, Encoding encoding,
+                       std::int32_t num_values, std::string& out);
   void reset_chunk();
 
   std::string name_;
@@ -76,6 +79,8 @@ class ColumnChunkWriter {
   bool page_has_value_ = false;
   std::uint32_t page_min_index_ = 0;  // Bounds of a dictionary-encoded page.
   std::uint32_t page_max_index_ = 0;
+  std::uint32_t page_first_entry_ = 0;  // Dictionary entries from here on were added by this page.
+  std::vector<std::string_view> run_values_;  // The non-null values of one run.
   std::string page_min_;  // Bounds of a PLAIN page.
   std::string page_max_;
 

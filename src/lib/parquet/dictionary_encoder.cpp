@@ -61,7 +61,24 @@ std::uint64_t DictionaryEncoder::hash(std::string_view value) {
 DictionaryEncoder::DictionaryEncoder() : slots_(kInitialSlots, 0), mask_(kInitialSlots - 1) {}
 
 std::uint32_t DictionaryEncoder::index_of(std::string_view value) {
-  const std::uint64_t h = hash(value);
+  return find_or_insert(value, hash(value));
+}
+
+void DictionaryEncoder::append_indices(std::span<const std::string_view> values,
+                                       std::vector<std::uint32_t>& indices) {
+  run_hashes_.resize(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const std::uint64_t h = hash(values[i]);
+    run_hashes_[i] = h;
+    __builtin_prefetch(&slots_[static_cast<std::size_t>(h >> 32) & mask_]);
+  }
+  const std::size_t start = indices.size();
+  indices.resize(start + values.size());
+  std::uint32_t* out = indices.data() + start;
+  for (std::size_t i = 0; i < values.size(); ++i) out[i] = find_or_insert(values[i], run_hashes_[i]);
+}
+
+std::uint32_t DictionaryEncoder::find_or_insert(std::string_view value, std::uint64_t h) {
   const std::uint64_t tag = h & 0xffffffff00000000ULL;
   // The home slot comes from the same upper bits that are cached in the
   // slot, so growing the table never has to hash the texts again.

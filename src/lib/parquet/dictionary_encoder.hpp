@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,12 @@ class DictionaryEncoder {
 
   // The index of `value`, adding it as a new entry if it is not present.
   std::uint32_t index_of(std::string_view value);
+
+  // Appends the index of each of `values` to `indices`, adding new entries
+  // as index_of does. Hashes the whole run first and prefetches each home
+  // slot, so that the table's cache misses overlap instead of queueing.
+  void append_indices(std::span<const std::string_view> values,
+                      std::vector<std::uint32_t>& indices);
 
   std::size_t size() const { return entries_.size(); }
   // The PLAIN encoding of every entry in index order: the dictionary page body.
@@ -45,6 +52,7 @@ class DictionaryEncoder {
   };
 
   void grow();
+  std::uint32_t find_or_insert(std::string_view value, std::uint64_t hash);
 
   std::string arena_;
   std::vector<Entry> entries_;
@@ -52,6 +60,7 @@ class DictionaryEncoder {
   // Tables stay below 2^32 slots, so those bits also give the home slot.
   std::vector<std::uint64_t> slots_;
   std::size_t mask_ = 0;
+  std::vector<std::uint64_t> run_hashes_;  // Scratch for append_indices.
 };
 
 }  // namespace gridpack::parquet
