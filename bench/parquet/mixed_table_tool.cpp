@@ -1,8 +1,10 @@
 // Companion of compare_duckdb.mjs: writes the benchmark's mixed table as CSV,
 // or writes it with gridpack's Parquet writer and prints the seconds the
-// writer took (the batches are built before the clock starts).
+// writer took (the batches are built before the clock starts) and the bytes
+// of text written.
 //   parquet_mixed_table csv FILE [ROWS]
 //   parquet_mixed_table parquet FILE [ROWS]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -39,8 +41,12 @@ int write_csv(const std::string& path, std::size_t rows) {
 int write_parquet(const std::string& path, std::size_t rows) {
   const auto schema = gridpack::make_utf8_schema(gridpack::bench::mixed_column_names());
   std::vector<gridpack::RecordBatch> batches;
+  std::size_t text_bytes = 0;
   for (std::size_t first = 0; first < rows; first += kBatchRows) {
     batches.push_back(gridpack::bench::make_mixed_batch(schema, first, std::min(kBatchRows, rows - first)));
+    for (std::size_t c = 0; c < schema->num_fields(); ++c) {
+      text_bytes += batches.back().column(c).data().size();
+    }
   }
   const auto start = std::chrono::steady_clock::now();
   auto file = gridpack::OutputFile::create(path);
@@ -53,7 +59,7 @@ int write_parquet(const std::string& path, std::size_t rows) {
   }
   if (!(*writer)->close()) return 1;
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  std::printf("%.3f\n", took.count());
+  std::printf("%.3f %zu\n", took.count(), text_bytes);
   return 0;
 }
 
