@@ -85,6 +85,7 @@ Streamed stream_all(const std::string& part, const xlsb::WorkbookData& data) {
     auto more = stream->next(cell);
     if (!more) {
       out.error = more.error().message();
+      EXPECT_FALSE(stream->next(cell).has_value()) << "an error is final";
       return out;
     }
     if (!*more) break;
@@ -245,6 +246,8 @@ TEST(XlsbSheetStreamTest, StreamsManyCellsAndLongStrings) {
       expected.push_back(std::to_string(r) + "," + std::to_string(c) + " int " + std::to_string(r * 5 + c));
     }
   }
+  // An unknown record far larger than the buffer is skipped without holding it.
+  cells.record_with_size(999, 300'000, std::string(300'000, '\x01'));
   const std::u16string long_text(40'000, u'x');
   cells.record(record::kCellString, Payload().cell(9).wide(long_text));
   expected.push_back("1999,9 text " + std::string(40'000, 'x'));
@@ -300,6 +303,9 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"SkippedRecordPastThePart",
                    with_cells(std::move(RecordWriter().record_with_size(500, 1'000'000, "1234"))),
                    "Record cut short"},
+        DamageCase{"CellRecordTooLargeToHold",
+                   with_cells(std::move(RecordWriter().record_with_size(record::kCellString, 17u << 20, ""))),
+                   "Record too large"},
         DamageCase{"HeaderCutShort", with_cells(std::move(RecordWriter().raw("\x85"))), "Record header cut short"},
         DamageCase{"SizeCutShort", with_cells(std::move(RecordWriter().raw("\x05\x88"))),
                    "Record header cut short"},

@@ -208,6 +208,18 @@ TEST(XlsbWorkbookTest, WorkbookPartFoundWithoutPackageRelationships) {
   EXPECT_FALSE(book->open_sheet("Only").has_value());
 }
 
+// Some writers store four more bytes before a sheet entry's tab id.
+TEST(XlsbWorkbookTest, AcceptsSheetEntriesWithFourExtraBytes) {
+  RecordWriter part;
+  part.record(record::kSheetEntry, Payload().u32(0).u32(1).wide(u"rId1").wide(u"Standard"))
+      .record(record::kSheetEntry, Payload().u32(0).u32(0).u32(2).wide(u"rId2").wide(u"Wider"))
+      .record(record::kSheetEntry, Payload().u32(0).u32(3).u32(0xFFFFFFFF).wide(u"NoPart"))
+      .record(record::kEndSheetList);
+  auto book = XlsbWorkbook::open_memory(build_zip({{"xl/workbook.bin", part.bytes()}}));
+  ASSERT_TRUE(book.has_value()) << book.error().chain();
+  EXPECT_EQ(book->sheet_names(), (std::vector<std::string>{"Standard", "Wider", "NoPart"}));
+}
+
 // Every binary workbook of the shared corpus opens or fails cleanly, and
 // every sheet streams to its end or to a clean error.
 TEST(XlsbWorkbookTest, CorpusWorkbooksStreamOrFailCleanly) {

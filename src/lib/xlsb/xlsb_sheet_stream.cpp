@@ -66,6 +66,13 @@ Result<XlsbSheetStream> XlsbSheetStream::open(std::unique_ptr<ByteSource> part,
 }
 
 Result<bool> XlsbSheetStream::next(StreamedCell& cell) {
+  if (failed_) return fail("Sheet stream failed earlier");
+  auto result = next_cell(cell);
+  if (!result) failed_ = true;
+  return result;
+}
+
+Result<bool> XlsbSheetStream::next_cell(StreamedCell& cell) {
   if (finished_) return false;
   RecordHeader header;
   while (true) {

@@ -36,13 +36,14 @@ class XlsbSheetStream {
   // Fills `cell` with the next cell and returns true, or returns false at
   // the end of the sheet data (and from then on). `cell.value.text` keeps
   // its capacity between calls; a shared-text value stays valid while the
-  // workbook lives.
+  // workbook lives. After an error, every later call fails too.
   Result<bool> next(StreamedCell& cell);
 
  private:
   XlsbSheetStream(xlsb::RecordReader reader, const xlsb::WorkbookData& data)
       : reader_(std::move(reader)), data_(&data) {}
 
+  Result<bool> next_cell(StreamedCell& cell);
   // Fills `cell` from a cell record's payload.
   Status read_cell(std::uint32_t type, std::span<const std::uint8_t> payload, StreamedCell& cell) const;
   void set_number(CellValue& value, double number, std::uint32_t style) const;
@@ -52,6 +53,7 @@ class XlsbSheetStream {
   SheetExtent extent_;
   std::uint32_t row_ = 0;  // From the last row header.
   bool finished_ = false;
+  bool failed_ = false;  // The part can no longer be read in step.
 };
 
 }  // namespace gridpack
