@@ -29,8 +29,14 @@ struct ExpatState {
 };
 }  // namespace detail
 
+struct ExpatOutcome {
+  EventLines lines;                // {"ERROR"} when refused.
+  XML_Error error = XML_ERROR_NONE;
+  std::size_t error_offset = 0;    // Byte where expat stopped, when refused.
+};
+
 // Expat's events, namespace processing off.
-inline EventLines expat_events(std::string_view doc) {
+inline ExpatOutcome expat_outcome(std::string_view doc) {
   detail::ExpatState state;
   XML_Parser parser = XML_ParserCreate(nullptr);
   XML_SetUserData(parser, &state);
@@ -52,12 +58,21 @@ inline EventLines expat_events(std::string_view doc) {
   XML_SetCharacterDataHandler(parser, [](void* data, const XML_Char* text, int len) {
     static_cast<detail::ExpatState*>(data)->pending_text.append(text, static_cast<std::size_t>(len));
   });
-  const bool ok = XML_Parse(parser, doc.data(), static_cast<int>(doc.size()), 1) == XML_STATUS_OK;
+  ExpatOutcome outcome;
+  if (XML_Parse(parser, doc.data(), static_cast<int>(doc.size()), 1) != XML_STATUS_OK) {
+    outcome.lines = {"ERROR"};
+    outcome.error = XML_GetErrorCode(parser);
+    const XML_Index index = XML_GetCurrentByteIndex(parser);
+    outcome.error_offset = index < 0 ? 0 : static_cast<std::size_t>(index);
+  } else {
+    state.flush();
+    outcome.lines = std::move(state.lines);
+  }
   XML_ParserFree(parser);
-  if (!ok) return {"ERROR"};
-  state.flush();
-  return state.lines;
+  return outcome;
 }
+
+inline EventLines expat_events(std::string_view doc) { return expat_outcome(doc).lines; }
 
 // A source that hands out at most `step` bytes per read, so that every token
 // straddles refills somewhere.
@@ -80,7 +95,8 @@ class TrickleSource final : public ByteSource {
 // Our tokenizer's events over `doc`, read `step` bytes at a time into a
 // buffer of `buffer_size` bytes.
 inline EventLines tokenizer_events(std::string_view doc, std::size_t step = 1 << 20,
-                                   std::size_t buffer_size = XmlTokenizer::default_buffer_size) {
+                                   std::size_t buffer_size = XmlTokenizer::default_buffer_size,
+                                   std::string* error = nullptr) {
   XmlTokenizer tokenizer(std::make_unique<TrickleSource>(doc, step), buffer_size);
   EventLines lines;
   std::string pending_text;
@@ -90,7 +106,10 @@ inline EventLines tokenizer_events(std::string_view doc, std::size_t step = 1 <<
   };
   for (;;) {
     Result<XmlEvent> event = tokenizer.next();
-    if (!event) return {"ERROR"};
+    if (!event) {
+      if (error != nullptr) *error = event.error().message();
+      return {"ERROR"};
+    }
     switch (*event) {
       case XmlEvent::start_element:
         flush();

@@ -18,6 +18,8 @@ enum : std::uint8_t {
   kTextSpecial = 1 << 3, // Needs a look in character data.
   kValueSpecial = 1 << 4,// Needs a look in an attribute value.
   kCharSpecial = 1 << 5, // Needs a look in skipped content (comments, PIs).
+  kQuote = 1 << 6,       // Ends an attribute value when it is the opening quote.
+  kLess = 1 << 7,        // '<': ends character data.
 };
 
 constexpr std::array<std::uint8_t, 256> make_classes() {
@@ -33,6 +35,8 @@ constexpr std::array<std::uint8_t, 256> make_classes() {
     if (c == '&' || c == '\r' || c == ']') v |= kTextSpecial;
     if (c == '&' || c == '<' || c == '\t' || c == '\n' || c == '\r') v |= kValueSpecial;
     if (c == '\r') v |= kCharSpecial;
+    if (c == '"' || c == '\'') v |= kQuote;
+    if (c == '<') v |= kLess;
     t[static_cast<std::size_t>(c)] = v;
   }
   return t;
@@ -86,12 +90,10 @@ bool is_name_code_point(char32_t c) {
 // Scans a name starting at p. Returns the first byte after it (p itself when
 // no name starts there), or nullptr when a non-ASCII byte there is malformed.
 // A name that reaches `end` may continue past it; callers check for that.
-inline const char* scan_name(const char* p, const char* end) {
-  const char* q = p;
+const char* scan_name_slow(const char* p, const char* q, const char* end) {
   while (q < end) {
-    const std::uint8_t cls = byte_class(*q);
     if (static_cast<unsigned char>(*q) < 0x80) {
-      if ((cls & (q == p ? kNameStart : kName)) == 0) return q;
+      if ((byte_class(*q) & (q == p ? kNameStart : kName)) == 0) return q;
       ++q;
       continue;
     }
@@ -105,6 +107,17 @@ inline const char* scan_name(const char* p, const char* end) {
     if (!(q == p ? is_name_start_code_point(cp) : is_name_code_point(cp))) return q;
     q += n;
   }
+  return q;
+}
+
+inline const char* scan_name(const char* p, const char* end) {
+  if (p == end) return p;
+  if ((byte_class(*p) & kNameStart) == 0) {
+    return static_cast<unsigned char>(*p) < 0x80 ? p : scan_name_slow(p, p, end);
+  }
+  const char* q = p + 1;
+  while (q < end && (byte_class(*q) & kName) != 0) ++q;
+  if (q < end && static_cast<unsigned char>(*q) >= 0x80) return scan_name_slow(p, q, end);
   return q;
 }
 
@@ -460,20 +473,26 @@ bool XmlTokenizer::decode(const char* p, const char* end, bool attribute, std::s
 XmlTokenizer::Step XmlTokenizer::parse_text(XmlEvent& event) {
   const char* const p = buffer_.get() + pos_;
   const char* const buffer_end = buffer_.get() + end_;
-  const char* end = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(buffer_end - p)));
-  if (end == nullptr) {
-    if (!source_done_) return Step::more;
-    end = buffer_end;
+  // Short runs, the usual case, are found and checked in one pass.
+  const char* q = p;
+  while (q < buffer_end && (byte_class(*q) & (kTextSpecial | kLess)) == 0) ++q;
+  const char* end = q;
+  if (q == buffer_end || *q != '<') {
+    end = static_cast<const char*>(std::memchr(q, '<', static_cast<std::size_t>(buffer_end - q)));
+    if (end == nullptr) {
+      if (!source_done_) return Step::more;
+      end = buffer_end;
+    }
   }
   if (open_count_ == 0) {
     // Outside the root element only white space may appear.
-    const char* q = skip_spaces(p, end);
-    if (q != end) return set_error(root_closed_ ? "content after the root element" : "content before the root element");
+    if (skip_spaces(p, end) != end) {
+      return set_error(root_closed_ ? "content after the root element" : "content before the root element");
+    }
     pos_ = static_cast<std::size_t>(end - buffer_.get());
     return Step::skipped;
   }
-  // Fast path: nothing to check beyond ASCII and nothing to resolve.
-  const char* q = p;
+  // Check what remains; only references and CR need a decoded copy.
   while (q < end) {
     const std::uint8_t cls = byte_class(*q);
     if ((cls & kTextSpecial) == 0) {
@@ -514,9 +533,17 @@ XmlTokenizer::Step XmlTokenizer::push_element(std::string_view name) {
   }
   if (open_count_ >= max_depth) return set_error("XML elements nested too deeply");
   const std::size_t start = open_ends_.empty() ? 0 : open_ends_.back();
-  open_names_.resize(start);
-  open_names_.append(name);
-  open_ends_.push_back(static_cast<std::uint32_t>(open_names_.size()));
+  const std::size_t needed = start + name.size();
+  if (needed > max_open_names) return set_error("XML element names too long");
+  if (needed > open_names_capacity_) {
+    const std::size_t grown = std::max<std::size_t>({needed, open_names_capacity_ * 2, 1024});
+    std::unique_ptr<char[]> bigger(new char[grown]);
+    if (start > 0) std::memcpy(bigger.get(), open_names_.get(), start);
+    open_names_ = std::move(bigger);
+    open_names_capacity_ = grown;
+  }
+  std::memcpy(open_names_.get() + start, name.data(), name.size());
+  open_ends_.push_back(static_cast<std::uint32_t>(needed));
   ++open_count_;
   return Step::done;
 }
@@ -562,11 +589,12 @@ XmlTokenizer::Step XmlTokenizer::parse_start_tag(XmlEvent& event) {
     if (q == end) GRIDPACK_XML_INCOMPLETE("a start tag");
     if (*q != '"' && *q != '\'') return set_error("attribute value without quotes");
     const char quote = *q++;
-    const char* close = static_cast<const char*>(std::memchr(q, quote, static_cast<std::size_t>(end - q)));
-    if (close == nullptr) GRIDPACK_XML_INCOMPLETE("a start tag");
-
+    // One pass finds the closing quote and the first byte needing a look.
     const char* v = q;
-    while (v < close && (byte_class(*v) & kValueSpecial) == 0) ++v;
+    while (v < end && (byte_class(*v) & (kValueSpecial | kQuote)) == 0) ++v;
+    const char* close = v;
+    while (close < end && *close != quote) ++close;
+    if (close == end) GRIDPACK_XML_INCOMPLETE("a start tag");
     std::uint32_t decoded_at = kNotDecoded;
     if (v != close) {
       bool plain = true;
@@ -653,8 +681,15 @@ XmlTokenizer::Step XmlTokenizer::parse_end_tag(XmlEvent& event) {
   if (*q != '>') return set_error("malformed end tag");
   if (open_count_ == 0) return set_error("end tag without a start tag");
   const std::size_t start = open_ends_.size() > 1 ? open_ends_[open_ends_.size() - 2] : 0;
-  const std::string_view open(open_names_.data() + start, open_ends_.back() - start);
-  if (open != name) return set_error("end tag does not match the open element");
+  const std::size_t open_size = open_ends_.back() - start;
+  const char* open = open_names_.get() + start;
+  bool same = open_size == name.size();
+  if (same && open_size <= 16) {
+    for (std::size_t i = 0; i < open_size; ++i) same &= open[i] == name[i];
+  } else if (same) {
+    same = std::memcmp(open, name.data(), open_size) == 0;
+  }
+  if (!same) return set_error("end tag does not match the open element");
   open_ends_.pop_back();
   --open_count_;
   if (open_count_ == 0) root_closed_ = true;

@@ -109,7 +109,9 @@ class XmlTokenizer {
   std::string error_;
   bool failed_ = false;
 
-  std::string open_names_;                // Names of the open elements, end to end.
+  static constexpr std::size_t max_open_names = 1024 * 1024;  // Bytes of open element names.
+  std::unique_ptr<char[]> open_names_;    // Names of the open elements, end to end.
+  std::size_t open_names_capacity_ = 0;
   std::vector<std::uint32_t> open_ends_;  // End offset of each open name.
   std::size_t open_count_ = 0;
 
