@@ -1,6 +1,8 @@
-// Workbooks written by SheetJS (make_fixtures.mjs), read back cell by cell.
+// Workbooks written by SheetJS (make_fixtures.mjs) and a few from the shared
+// corpus, read back cell by cell.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,29 @@ TEST(CorpusDateSystemTest, DateCellsOfA1904WorkbookCarryTheFlag) {
   auto book = XlsbWorkbook::open(fixture("mixed_shared.xlsb"));
   ASSERT_TRUE(book.has_value());
   EXPECT_FALSE(read_sheet(*book, "Dates").any_1904);
+}
+
+}  // namespace
+}  // namespace gridpack
+
+namespace gridpack {
+namespace {
+
+// Rich-string cells and inline-string cells of workbooks from other writers.
+TEST(CorpusCellsTest, RichAndInlineStringCellsAreDelivered) {
+  const std::string corpus = std::string(GRIDPACK_SOURCE_DIR) + "/../shared/corpus/";
+  auto rich = XlsbWorkbook::open(corpus + "edr/Test_git_issue_635.xlsb");
+  auto inline_strings = XlsbWorkbook::open(corpus + "sheetjs/2013-apachepoi_testArraysAndTables.xls.xlsb");
+  if (!rich || !inline_strings) GTEST_SKIP() << "corpus not available";
+
+  EXPECT_EQ(read_sheet(*rich, rich->sheet_names().at(0)).texts,
+            (std::vector<std::string>{"0,0 A", "0,1 B", "0,2 C", "0,3 D", "0,4 E", "0,5 F", "1,0 123.456",
+                                      "1,1 false", "1,2 45086", "1,3 Plaintext", "1,4 RtfText"}));
+
+  const std::vector<std::string> texts = read_sheet(*inline_strings, "Sheet1").texts;
+  for (const char* expected : {"10,2 1A", "10,3 1B", "10,4 1C", "11,2 2A", "11,3 2B", "11,4 2C"}) {
+    EXPECT_NE(std::find(texts.begin(), texts.end(), expected), texts.end()) << expected;
+  }
 }
 
 }  // namespace
