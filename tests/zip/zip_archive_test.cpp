@@ -68,14 +68,18 @@ void put16_at(std::string& bytes, std::uint64_t at, std::uint16_t value) {
 // ---------------------------------------------------------------------------
 // Archives that must read back exactly.
 
+// Members are made by a function so that test registration stays cheap:
+// each case builds its content only when it runs.
+using Members = std::function<std::vector<ZipMember>()>;
+
 struct GoodCase {
-  GoodCase(std::string label, std::vector<ZipMember> members, ZipOptions options = {},
+  GoodCase(std::string label, Members members, ZipOptions options = {},
            std::size_t read_size = 64 * 1024)
       : label(std::move(label)), members(std::move(members)), options(std::move(options)),
         read_size(read_size) {}
 
   std::string label;
-  std::vector<ZipMember> members;
+  Members members;
   ZipOptions options;
   std::size_t read_size;
 };
@@ -101,46 +105,51 @@ ZipMember member(std::string name, std::string content, ZipMethod method = ZipMe
 }
 
 std::vector<GoodCase> good_cases() {
-  const std::string xml = sheet_like_text(20000);
-  const std::string big = sheet_like_text(3 << 20);
-  const std::string medium = sheet_like_text(200000);
+  const auto xml = [] { return sheet_like_text(20000); };
+  const auto big = [] { return sheet_like_text(3 << 20); };
+  const auto medium = [] { return sheet_like_text(200000); };
   ZipOptions comment_options;
   comment_options.comment = std::string(65535, 'c');  // The longest comment there can be.
-  std::vector<GoodCase> cases = {
-      {"Stored", {member("a.xml", xml, ZipMethod::stored), member("b.bin", "\x01\x02", ZipMethod::stored)}},
-      {"Deflate", {member("xl/workbook.xml", xml), member("xl/styles.xml", xml.substr(0, 999))}},
-      {"Zip64", {member("a.xml", xml), member("b.xml", xml, ZipMethod::stored)}, zip64_options()},
+  using M = std::vector<ZipMember>;
+  return {
+      {"Stored", [=] { return M{member("a.xml", xml(), ZipMethod::stored), member("b.bin", "\x01\x02", ZipMethod::stored)}; }},
+      {"Deflate", [=] { return M{member("xl/workbook.xml", xml()), member("xl/styles.xml", xml().substr(0, 999))}; }},
+      {"Zip64", [=] { return M{member("a.xml", xml()), member("b.xml", xml(), ZipMethod::stored)}; }, zip64_options()},
       {"DataDescriptor",
-       {member("a.xml", xml, ZipMethod::deflate, true), member("b.xml", xml, ZipMethod::stored, true)}},
-      {"DataDescriptorZip64", {member("a.xml", xml, ZipMethod::deflate, true)}, zip64_options()},
-      {"EmptyParts", {member("stored", "", ZipMethod::stored), member("deflated", "")}},
-      {"ArchiveComment", {member("a.xml", xml)}, comment_options},
-      {"LargePartLargeReads", {member("sheet.xml", big)}, {}, 256 * 1024},
-      {"LargePartOddReads", {member("sheet.xml", big)}, {}, 4093},
-      {"OneByteReadsDeflate", {member("sheet.xml", medium)}, {}, 1},
-      {"SevenByteReadsStored", {member("sheet.xml", medium, ZipMethod::stored)}, {}, 7},
+       [=] { return M{member("a.xml", xml(), ZipMethod::deflate, true), member("b.xml", xml(), ZipMethod::stored, true)}; }},
+      {"DataDescriptorZip64", [=] { return M{member("a.xml", xml(), ZipMethod::deflate, true)}; }, zip64_options()},
+      {"EmptyParts", [] { return M{member("stored", "", ZipMethod::stored), member("deflated", "")}; }},
+      {"ArchiveComment", [=] { return M{member("a.xml", xml())}; }, comment_options},
+      {"LargePartLargeReads", [=] { return M{member("sheet.xml", big())}; }, {}, 256 * 1024},
+      {"LargePartOddReads", [=] { return M{member("sheet.xml", big())}; }, {}, 4093},
+      {"OneByteReadsDeflate", [=] { return M{member("sheet.xml", medium())}; }, {}, 1},
+      {"SevenByteReadsStored", [=] { return M{member("sheet.xml", medium(), ZipMethod::stored)}; }, {}, 7},
+      // A directory of more entries than a 16-bit count can hold.
+      {"ManyEntriesZip64",
+       [] {
+         M many;
+         for (int i = 0; i < 70000; ++i) many.push_back(member(std::to_string(i), "", ZipMethod::stored));
+         return many;
+       },
+       zip64_options()},
   };
-  // A directory of many entries, beyond what a 16-bit count could hold.
-  GoodCase many("ManyEntriesZip64", {}, zip64_options());
-  for (int i = 0; i < 70000; ++i) many.members.push_back(member(std::to_string(i), "", ZipMethod::stored));
-  cases.push_back(std::move(many));
-  return cases;
 }
 
 class GoodArchiveTest : public ::testing::TestWithParam<GoodCase> {};
 
 TEST_P(GoodArchiveTest, EveryPartReadsBackExactly) {
   const GoodCase& c = GetParam();
+  const std::vector<ZipMember> members = c.members();
   ZipLayout layout;
-  const std::string bytes = build_zip(c.members, c.options, &layout);
+  const std::string bytes = build_zip(members, c.options, &layout);
   auto archive = ZipArchive::open(bytes);
   ASSERT_TRUE(archive) << archive.error().chain();
-  ASSERT_EQ(archive->entries().size(), c.members.size());
+  ASSERT_EQ(archive->entries().size(), members.size());
 
   // Sampled for the many-entry case; all of them otherwise.
-  const std::size_t step = c.members.size() > 100 ? 997 : 1;
-  for (std::size_t i = 0; i < c.members.size(); i += step) {
-    const ZipMember& m = c.members[i];
+  const std::size_t step = members.size() > 100 ? 997 : 1;
+  for (std::size_t i = 0; i < members.size(); i += step) {
+    const ZipMember& m = members[i];
     SCOPED_TRACE(m.name);
     const ZipEntry* entry = archive->find(m.name);
     ASSERT_NE(entry, nullptr);
@@ -453,7 +462,7 @@ TEST(ZipArchiveTest, EveryPrefixAndSuffixFailsCleanly) {
 // A part whose deflate data expands to 100 times its declared size.
 
 TEST(ZipArchiveTest, PartInflatingFarPastItsDeclaredSizeFailsEarly) {
-  constexpr std::size_t kReal = 64 << 20;
+  constexpr std::size_t kReal = 16 << 20;
   constexpr std::size_t kDeclared = kReal / 100;
   ZipMember bomb("xl/worksheets/sheet1.xml", std::string(kReal, '0'));
   bomb.uncompressed_size = kDeclared;
