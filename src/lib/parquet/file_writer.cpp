@@ -1,6 +1,7 @@
 #include "parquet/file_writer.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -87,7 +88,9 @@ class ParquetFileWriter final : public FileWriter {
     RowGroupMetaData group;
     group.num_rows = static_cast<std::int64_t>(open_rows_);
     group.file_offset = static_cast<std::int64_t>(file_.position());
-    group.ordinal = static_cast<std::int16_t>(metadata_.row_groups.size());
+    if (metadata_.row_groups.size() <= static_cast<std::size_t>(INT16_MAX)) {
+      group.ordinal = static_cast<std::int16_t>(metadata_.row_groups.size());
+    }
     group.columns.reserve(columns_.size());
     for (ColumnChunkWriter& column : columns_) {
       GRIDPACK_ASSIGN_OR_RETURN(WrittenChunk chunk, column.write_chunk(file_));

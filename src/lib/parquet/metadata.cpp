@@ -72,7 +72,7 @@ void append_row_group(ThriftCompactEncoder& enc, const RowGroupMetaData& g) {
   enc.field_i64(3, g.num_rows);
   enc.field_i64(5, g.file_offset);
   enc.field_i64(6, g.total_compressed_size);
-  enc.field_i16(7, g.ordinal);
+  if (g.ordinal) enc.field_i16(7, *g.ordinal);
   enc.end_struct();
 }
 

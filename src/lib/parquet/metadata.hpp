@@ -73,7 +73,7 @@ struct RowGroupMetaData {
   std::int64_t total_compressed_size = 0;
   std::int64_t num_rows = 0;
   std::int64_t file_offset = 0;
-  std::int16_t ordinal = 0;
+  std::optional<std::int16_t> ordinal;  // Unset past 32767 row groups: the field is 16-bit.
 };
 
 struct KeyValue {
