@@ -57,10 +57,17 @@ async function checkDuckDb(fixture, file, rows) {
   check(firstBad < 0, `${name}: row ${firstBad} is ${JSON.stringify(table.rows[firstBad])}`);
 
   const meta = await query(
-    `SELECT row_group_id, row_group_num_rows, column_id, path_in_schema, compression,
+    `SELECT row_group_id, row_group_num_rows, column_id, path_in_schema, compression, encodings,
             stats_min_value, stats_max_value, stats_null_count
      FROM parquet_metadata(${sqlString(file)}) ORDER BY row_group_id, column_id`);
   check(meta.every((m) => m.compression === 'ZSTD'), `${name}: a column chunk is not ZSTD`);
+  // Every chunk starts dictionary encoded; only a full dictionary adds PLAIN.
+  for (const m of meta) {
+    const encodings = m.encodings.split(', ');
+    const fellBack = fixture.fallback.includes(m.path_in_schema);
+    check(encodings.includes('PLAIN_DICTIONARY') && encodings.includes('PLAIN') === fellBack,
+      `${name}: group ${m.row_group_id} column ${m.path_in_schema} encodings ${m.encodings}`);
+  }
   const groups = [];
   for (const m of meta) groups[Number(m.row_group_id)] = Number(m.row_group_num_rows);
   check(same(groups, fixture.row_groups), `${name}: row groups ${JSON.stringify(groups)}`);

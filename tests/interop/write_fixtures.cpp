@@ -28,6 +28,8 @@ struct Fixture {
   std::vector<Rows> batches;
   std::vector<std::size_t> row_groups;  // Expected rows per row group.
   bool big = false;                     // Rows are produced by big_cell(); not listed.
+  bool small_pages = false;             // Tiny page and dictionary limits.
+  std::vector<std::string> fallback = {};  // Columns whose chunks all fall back to PLAIN.
 };
 
 std::string json_string(const std::string& s) {
@@ -83,10 +85,17 @@ Result<RecordBatch> make_batch(const SchemaPtr& schema, const Rows& rows) {
 Status write_fixture(const std::string& dir, const Fixture& f) {
   const SchemaPtr schema = gridpack::make_utf8_schema(f.columns);
   GRIDPACK_ASSIGN_OR_RETURN(auto file, gridpack::OutputFile::create(dir + "/" + f.file));
-  GRIDPACK_ASSIGN_OR_RETURN(auto writer,
-                            gridpack::parquet::FileWriter::create(
-                                std::move(file), schema,
-                                gridpack::parquet::build_writer_settings(f.batch_size)));
+  auto settings = gridpack::parquet::build_writer_settings(f.batch_size);
+  if (f.small_pages) {
+    // Many pages per chunk, dictionaries that overflow part way through a
+    // chunk, and runs cut short by the page row limit.
+    settings.write_batch_size = 10;
+    settings.data_page_row_limit = 37;
+    settings.data_page_size_limit = 600;
+    settings.dictionary_page_size_limit = 1500;
+  }
+  GRIDPACK_ASSIGN_OR_RETURN(auto writer, gridpack::parquet::FileWriter::create(
+                                             std::move(file), schema, std::move(settings)));
   for (const Rows& rows : f.batches) {
     GRIDPACK_ASSIGN_OR_RETURN(auto batch, make_batch(schema, rows));
     GRIDPACK_TRY(writer->write_batch(batch));
@@ -102,6 +111,10 @@ std::string manifest_entry(const Fixture& f) {
   out += "],\"row_groups\":[";
   for (std::size_t i = 0; i < f.row_groups.size(); ++i) {
     out += (i ? "," : "") + std::to_string(f.row_groups[i]);
+  }
+  out += "],\"fallback\":[";
+  for (std::size_t i = 0; i < f.fallback.size(); ++i) {
+    out += (i ? "," : "") + json_string(f.fallback[i]);
   }
   out += "],\"big\":";
   out += f.big ? "true" : "false";
@@ -149,6 +162,7 @@ std::vector<Fixture> fixtures() {
   out.push_back(Fixture{"empty.parquet", 5000, {"first", "zweite Spalte"}, {}, {}});
 
   Fixture big{"big.parquet", 50000, {"unique", "category", "sparse"}, {}, {50000}, true};
+  big.fallback = {"unique"};
   for (std::size_t start = 0; start < 50000; start += 5000) {
     Rows rows;
     for (std::size_t r = start; r < start + 5000; ++r) {
@@ -157,6 +171,33 @@ std::vector<Fixture> fixtures() {
     big.batches.push_back(std::move(rows));
   }
   out.push_back(std::move(big));
+
+  // Pseudo-random texts of 0 to 40 characters from a mixed alphabet, about
+  // one in five null, over 2600 rows in batches of varying size.
+  Fixture stress{"small_pages.parquet", 1000, {"few", "many", "sparse"}, {}, {1000, 1000, 600}};
+  stress.small_pages = true;
+  stress.fallback = {"many", "sparse"};
+  const char* alphabet[] = {"a", "b", "Z", "0", " ", "é", "€", "😀", "ß", "\t"};
+  std::uint64_t state = 42;
+  auto next = [&state] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<std::uint32_t>(state >> 33);
+  };
+  std::size_t row = 0;
+  for (std::size_t size : {1u, 999u, 3u, 400u, 0u, 1197u}) {
+    Rows rows;
+    for (std::size_t r = 0; r < size; ++r, ++row) {
+      std::vector<Cell> cells;
+      cells.push_back(Cell("w" + std::to_string(next() % 6)));
+      std::string text;
+      for (std::uint32_t n = next() % 41; n > 0; --n) text += alphabet[next() % 10];
+      cells.push_back(text);
+      cells.push_back(next() % 5 == 0 ? Cell() : Cell(std::to_string(next() % 300)));
+      rows.push_back(std::move(cells));
+    }
+    stress.batches.push_back(std::move(rows));
+  }
+  out.push_back(std::move(stress));
   return out;
 }
 
