@@ -23,6 +23,23 @@ std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
   return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
 }
 
+std::uint32_t load32(const char* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// Equality of two n-byte texts. Most cell texts are short, and a call to
+// memcmp per lookup costs more than these few overlapping loads.
+bool equal_bytes(const char* a, const char* b, std::size_t n) {
+  if (n >= 8) {
+    if (n > 16) return std::memcmp(a, b, n) == 0;
+    return load64(a) == load64(b) && load64(a + n - 8) == load64(b + n - 8);
+  }
+  if (n >= 4) return load32(a) == load32(b) && load32(a + n - 4) == load32(b + n - 4);
+  return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
+}
+
 constexpr std::uint64_t kSeed0 = 0x9e3779b97f4a7c15ULL;
 constexpr std::uint64_t kSeed1 = 0xc2b2ae3d27d4eb4fULL;
 constexpr std::uint64_t kSeed2 = 0x165667b19e3779f9ULL;
@@ -90,7 +107,7 @@ std::uint32_t DictionaryEncoder::find_or_insert(std::string_view value, std::uin
       const auto index = static_cast<std::uint32_t>(slot) - 1;
       const Entry& e = entries_[index];
       if (e.length == value.size() &&
-          std::memcmp(arena_.data() + e.offset, value.data(), value.size()) == 0) {
+          equal_bytes(arena_.data() + e.offset, value.data(), value.size())) {
         return index;
       }
     }
