@@ -21,17 +21,25 @@ void append_bit_packed(const T* values, std::size_t count, int bit_width, std::s
   const std::size_t start = out.size();
   out.resize(start + groups * static_cast<std::size_t>(bit_width));
   char* dst = out.data() + start;
+  // Values collect in a 64-bit accumulator that is emptied 32 bits at a
+  // time; a whole number of groups always ends on a byte boundary.
   std::uint64_t acc = 0;
   int bits = 0;
   for (std::size_t i = 0; i < groups * 8; ++i) {
     const std::uint64_t v = i < count ? static_cast<std::uint64_t>(values[i]) : 0;
     acc |= v << bits;
     bits += bit_width;
-    while (bits >= 8) {
-      *dst++ = static_cast<char>(acc & 0xff);
-      acc >>= 8;
-      bits -= 8;
+    if (bits >= 32) {
+      const auto word = static_cast<std::uint32_t>(acc);
+      for (int b = 0; b < 4; ++b) dst[b] = static_cast<char>((word >> (8 * b)) & 0xff);
+      dst += 4;
+      acc >>= 32;
+      bits -= 32;
     }
+  }
+  for (; bits > 0; bits -= 8) {
+    *dst++ = static_cast<char>(acc & 0xff);
+    acc >>= 8;
   }
 }
 
