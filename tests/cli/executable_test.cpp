@@ -168,7 +168,8 @@ TEST(GridpackExecutable, OutputsAndStatuses) {
       {"trailing extension", {"gridpack", "-i", "book.xlsx.bak", "-o", "o"}, {1, "", kUnsupported}},
       {"missing workbook",
        {"gridpack", "-i", missing_dir + "/Missing.XLSX", "-o", missing_dir + "/out.csv"},
-       {1, "", "Error converting file: Failed to open Excel file\n"}},
+       {1, "Starting conversion for (XLSX): " + missing_dir + "/Missing.XLSX\n",
+        "Error converting file: Failed to open Excel file\n"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
