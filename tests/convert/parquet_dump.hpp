@@ -1,0 +1,25 @@
+// Reads a Parquet file back with an independent reader (DuckDB, from the
+// interop test package) as one line of JSON:
+//   {"columns":[names...],"rows":[[text or null, ...], ...]}
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace gridpack {
+
+inline std::string dump_parquet(const std::string& path) {
+  const std::string command = std::string("node ") + GRIDPACK_SOURCE_DIR +
+                              "/tests/interop/dump.mjs '" + path + "' 2>&1";
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return "<popen failed>";
+  std::string out;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  ::pclose(pipe);
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+}  // namespace gridpack

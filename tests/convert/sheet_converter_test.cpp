@@ -1,0 +1,192 @@
+#include "convert/sheet_converter.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "convert/parquet_dump.hpp"
+#include "support/temp_dir.hpp"
+
+namespace gridpack {
+namespace {
+
+using test_support::TempDir;
+
+struct Cell {
+  std::uint32_t row;
+  std::uint32_t col;
+  std::string text;
+};
+
+struct ConverterRun {
+  Status status;
+  std::string stdout_text;
+  std::uint64_t total_rows = 0;
+};
+
+// Feeds the cells through a converter as a conversion does, capturing what
+// it prints.
+ConverterRun convert_cells(const std::vector<Cell>& cells, SheetExtent extent, ConversionConfig config) {
+  ConverterRun run;
+  testing::internal::CaptureStdout();
+  auto converter = SheetConverter::create(config, extent);
+  if (!converter) {
+    run.status = std::unexpected(converter.error());
+  } else {
+    for (const Cell& cell : cells) {
+      run.status = (*converter)->process_cell(cell.row, cell.col, cell.text);
+      if (!run.status) break;
+    }
+    if (run.status) run.status = (*converter)->finish();
+    run.total_rows = (*converter)->total_rows();
+  }
+  run.stdout_text = testing::internal::GetCapturedStdout();
+  return run;
+}
+
+ConversionConfig config_for(const std::string& output, std::uint64_t batch_size = 5000,
+                            std::uint64_t skip_rows = 0) {
+  ConversionConfig config;
+  config.input_path = "in.xlsx";
+  config.output_path = output;
+  config.batch_size = batch_size;
+  config.skip_rows = skip_rows;
+  return config;
+}
+
+TEST(ColumnNames, DefaultsAndDuplicates) {
+  const struct {
+    const char* name;
+    std::map<std::uint32_t, std::string> header;
+    std::uint64_t column_count;
+    std::uint32_t first_column;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"empty and missing cells get Field_ and their position", {{0, "a"}, {1, ""}, {3, "b"}}, 4, 0,
+       {"a", "Field_1", "Field_2", "b"}},
+      {"position counts from the first column, not the sheet column", {{5, "x"}}, 3, 4,
+       {"Field_0", "x", "Field_2"}},
+      {"repeated names are numbered", {{0, "id"}, {1, "id"}, {2, "id"}}, 3, 0, {"id", "id_2", "id_3"}},
+      {"renamed names are not looked up again", {{0, "a"}, {1, "a"}, {2, "a_2"}}, 3, 0,
+       {"a", "a_2", "a_2"}},
+      {"a default can collide with a given name", {{0, ""}, {1, "Field_0"}}, 2, 0,
+       {"Field_0", "Field_0_2"}},
+      {"cells outside the columns are ignored; texts are not trimmed", {{0, " a "}, {9, "far"}}, 1, 0,
+       {" a "}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(make_column_names(c.header, c.column_count, c.first_column), c.expected) << c.name;
+  }
+}
+
+TEST(SheetConverter, HeaderAndDataRowsBecomeTheFile) {
+  TempDir dir;
+  const std::string out = dir.path("out.parquet");
+  const std::vector<Cell> cells = {
+      {0, 0, "a"}, {0, 1, ""}, {0, 3, "b"},
+      {1, 0, "1"}, {1, 2, "x"},
+      {2, 1, ""},  {2, 7, "right of the extent"},
+      {3, 3, "é"},
+  };
+  const ConverterRun run = convert_cells(cells, SheetExtent{0, 0, 9, 3}, config_for(out));
+  ASSERT_TRUE(run.status) << run.status.error().chain();
+  EXPECT_EQ(run.stdout_text,
+            "Sheet dimensions: rows 0-9, cols 0-3\n"
+            "Found headers: 4 columns\n"
+            "Writer: wrote batch 0 (3 rows). Total written: 3\n"
+            "Writer thread: finished.\n");
+  EXPECT_EQ(run.total_rows, 2u) << "the first data row is not counted";
+  EXPECT_EQ(dump_parquet(out),
+            R"({"columns":["a","Field_1","Field_2","b"],"rows":[["1",null,"x",null],[null,"",null,null],[null,null,null,"é"]]})");
+}
+
+TEST(SheetConverter, RowsToSkipDiscardEarlierRowsByNumber) {
+  TempDir dir;
+  const std::string out = dir.path("out.parquet");
+  const std::vector<Cell> cells = {
+      {0, 0, "junk"}, {1, 0, "junk"}, {3, 0, "name"}, {4, 0, "value"},
+  };
+  const ConverterRun run = convert_cells(cells, SheetExtent{0, 0, 4, 0}, config_for(out, 5000, 3));
+  ASSERT_TRUE(run.status);
+  EXPECT_EQ(dump_parquet(out), R"({"columns":["name"],"rows":[["value"]]})");
+}
+
+TEST(SheetConverter, HeaderThatNeverCompletesWritesNoFile) {
+  const struct {
+    const char* name;
+    std::vector<Cell> cells;
+    std::uint64_t skip_rows;
+  } cases[] = {
+      {"no cells at all", {}, 0},
+      {"the header is the last row", {{0, 0, "junk"}, {2, 0, "h"}}, 2},
+      {"the header row has no cells", {{0, 0, "a"}, {1, 0, "b"}, {3, 0, "c"}}, 2},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string out = dir.path("out.parquet");
+    const ConverterRun run = convert_cells(c.cells, SheetExtent{0, 0, 5, 0}, config_for(out, 5000, c.skip_rows));
+    EXPECT_TRUE(run.status) << c.name;
+    EXPECT_EQ(run.stdout_text, "Sheet dimensions: rows 0-5, cols 0-0\n") << c.name;
+    EXPECT_EQ(run.total_rows, 0u) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(out)) << c.name;
+  }
+}
+
+TEST(SheetConverter, ChunksHoldBatchSizeRows) {
+  TempDir dir;
+  const std::string out = dir.path("out.parquet");
+  std::vector<Cell> cells = {{0, 0, "n"}};
+  for (std::uint32_t row = 1; row <= 5; ++row) cells.push_back({row, 0, std::to_string(row)});
+  const ConverterRun run = convert_cells(cells, SheetExtent{0, 0, 5, 0}, config_for(out, 2));
+  ASSERT_TRUE(run.status);
+  EXPECT_EQ(run.total_rows, 4u);
+  // Batches can reach the writer in any order, but each holds its own rows.
+  EXPECT_NE(run.stdout_text.find("batch 0 (2 rows)"), std::string::npos) << run.stdout_text;
+  EXPECT_NE(run.stdout_text.find("batch 1 (2 rows)"), std::string::npos) << run.stdout_text;
+  EXPECT_NE(run.stdout_text.find("batch 2 (1 rows). Total written: 5\n"), std::string::npos)
+      << run.stdout_text;
+  EXPECT_EQ(dump_parquet(out), R"({"columns":["n"],"rows":[["1"],["2"],["3"],["4"],["5"]]})");
+}
+
+TEST(SheetConverter, ABatchSizeOfZeroIsRefusedBeforeAnyFileExists) {
+  TempDir dir;
+  const std::string out = dir.path("out.parquet");
+  const ConverterRun run = convert_cells({{0, 0, "h"}, {1, 0, "v"}}, SheetExtent{0, 0, 1, 0}, config_for(out, 0));
+  ASSERT_FALSE(run.status);
+  EXPECT_EQ(run.status.error().message(), "Batch size must be greater than 0");
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST(SheetConverter, WriterFailureReachesTheCaller) {
+  TempDir dir;
+  const std::string out = dir.path("missing-folder/out.parquet");
+  // Few rows: the writer's own error comes back from finish.
+  const ConverterRun small = convert_cells({{0, 0, "h"}, {1, 0, "v"}}, SheetExtent{0, 0, 1, 0}, config_for(out));
+  ASSERT_FALSE(small.status);
+  EXPECT_EQ(small.status.error().message(), "Failed to create output file");
+  EXPECT_EQ(small.stdout_text, "Sheet dimensions: rows 0-1, cols 0-0\nFound headers: 1 columns\n");
+
+  // Many chunks: once the workers have stopped, sending fails first.
+  std::vector<Cell> cells = {{0, 0, "h"}};
+  for (std::uint32_t row = 1; row <= 20000; ++row) cells.push_back({row, 0, "v"});
+  const ConverterRun large = convert_cells(cells, SheetExtent{0, 0, 20000, 0}, config_for(out, 1));
+  ASSERT_FALSE(large.status);
+  EXPECT_TRUE(large.status.error().message() == "Worker channel closed" ||
+              large.status.error().message() == "Failed to create output file")
+      << large.status.error().message();
+}
+
+TEST(SheetConverter, WideExtentWithHugeBatchSizeReservesOnlyWhatArrives) {
+  TempDir dir;
+  const std::string out = dir.path("out.parquet");
+  // 16384 columns x 2^40 rows per chunk would be far beyond any memory.
+  const ConverterRun run = convert_cells({{0, 0, "h"}, {1, 16383, "v"}}, SheetExtent{0, 0, 1, 16383},
+                                config_for(out, std::uint64_t{1} << 40));
+  ASSERT_TRUE(run.status) << run.status.error().chain();
+  EXPECT_NE(run.stdout_text.find("Found headers: 16384 columns\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace gridpack
