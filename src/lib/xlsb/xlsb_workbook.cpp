@@ -56,13 +56,13 @@ Result<xlsb::RecordReader> open_records(const ZipArchive& archive, std::string_v
   return xlsb::RecordReader(std::move(source));
 }
 
-// A sheet entry whose relationship id starts at `name_offset`: the
+// A sheet entry whose relationship id starts at `id_offset`: the
 // relationship id (nullable) and the name. `exact` tells whether they end
 // where the record ends.
-Result<SheetEntry> read_sheet_entry_at(std::span<const std::uint8_t> payload, std::size_t name_offset,
+Result<SheetEntry> read_sheet_entry_at(std::span<const std::uint8_t> payload, std::size_t id_offset,
                                        bool& exact) {
   xlsb::PayloadCursor cursor(payload);
-  GRIDPACK_TRY(cursor.skip(name_offset));
+  GRIDPACK_TRY(cursor.skip(id_offset));
   SheetEntry entry;
   GRIDPACK_TRY(cursor.nullable_wide_string(entry.relationship_id));
   GRIDPACK_TRY(cursor.wide_string(entry.name));
