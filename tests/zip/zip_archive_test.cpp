@@ -207,6 +207,18 @@ TEST(ZipArchiveTest, FindsTheEndRecordPastItsComment) {
   }
 }
 
+// A count of 65536 + 2 entries written without Zip64 records wraps to 2.
+TEST(ZipArchiveTest, ReadsEntriesBeyondAWrappedCount) {
+  const std::string bytes =
+      build_zip({member("a", "1"), member("b", "2"), member("c", "3")}, count_options(1));
+  auto archive = ZipArchive::open(bytes);
+  ASSERT_TRUE(archive) << archive.error().chain();
+  EXPECT_EQ(archive->entries().size(), 3u);
+  auto last = archive->read_part("c", 10);
+  ASSERT_TRUE(last) << last.error().chain();
+  EXPECT_EQ(*last, "3");
+}
+
 TEST(ZipArchiveTest, EndOfStreamRepeatsAndErrorsAreFinal) {
   const std::string bytes = build_zip({member("a", "abc")});
   auto archive = ZipArchive::open(bytes);

@@ -157,7 +157,14 @@ Result<ZipArchive> ZipArchive::open(std::string_view bytes) {
   const std::string_view directory =
       bytes.substr(static_cast<std::size_t>(loc.offset), static_cast<std::size_t>(loc.size));
   std::size_t pos = 0;
-  for (std::uint64_t i = 0; i < loc.entry_count; ++i) {
+  // Entries past the claimed count are read too while the directory's bytes
+  // go on with them: writers that exceed the 16-bit count without Zip64
+  // records store it wrapped around.
+  const auto more_entries_follow = [&] {
+    return fits(pos, kCentralHeaderSize, directory.size()) &&
+           load_u32(directory, pos) == kCentralHeaderSignature;
+  };
+  for (std::uint64_t i = 0; i < loc.entry_count || more_entries_follow(); ++i) {
     if (!fits(pos, kCentralHeaderSize, directory.size()) ||
         load_u32(directory, pos) != kCentralHeaderSignature) {
       return fail(fmt::format("Corrupt zip archive: central directory entry {} is damaged", i));
