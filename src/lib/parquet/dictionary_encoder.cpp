@@ -83,16 +83,20 @@ std::uint32_t DictionaryEncoder::index_of(std::string_view value) {
 
 void DictionaryEncoder::append_indices(std::span<const std::string_view> values,
                                        std::vector<std::uint32_t>& indices) {
+  // Hashing first lets each probe prefetch the slot of a value a few places
+  // ahead, so that table misses overlap instead of stalling one by one.
+  constexpr std::size_t kPrefetchDistance = 16;
   run_hashes_.resize(values.size());
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    const std::uint64_t h = hash(values[i]);
-    run_hashes_[i] = h;
-    __builtin_prefetch(&slots_[static_cast<std::size_t>(h >> 32) & mask_]);
-  }
+  for (std::size_t i = 0; i < values.size(); ++i) run_hashes_[i] = hash(values[i]);
   const std::size_t start = indices.size();
   indices.resize(start + values.size());
   std::uint32_t* out = indices.data() + start;
-  for (std::size_t i = 0; i < values.size(); ++i) out[i] = find_or_insert(values[i], run_hashes_[i]);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i + kPrefetchDistance < values.size()) {
+      __builtin_prefetch(&slots_[static_cast<std::size_t>(run_hashes_[i + kPrefetchDistance] >> 32) & mask_]);
+    }
+    out[i] = find_or_insert(values[i], run_hashes_[i]);
+  }
 }
 
 std::uint32_t DictionaryEncoder::find_or_insert(std::string_view value, std::uint64_t h) {

@@ -25,8 +25,7 @@ class DictionaryEncoder {
   std::uint32_t index_of(std::string_view value);
 
   // Appends the index of each of `values` to `indices`, adding new entries
-  // as index_of does. Hashes the whole run first and prefetches each home
-  // slot, so that the table's cache misses overlap instead of queueing.
+  // as index_of does, with the table's cache misses overlapped.
   void append_indices(std::span<const std::string_view> values,
                       std::vector<std::uint32_t>& indices);
 
