@@ -146,6 +146,35 @@ function checkParquetWasm(fixture, file, rows) {
   check(firstBad < 0, `${name}: row ${firstBad} is ${JSON.stringify(got[firstBad])}`);
 }
 
+// parquet-wasm falls back to the Parquet schema, silently, when it cannot
+// decode "ARROW:schema"; that schema also gives Utf8. To see that it really
+// decodes ours, the stored message is patched to say LargeUtf8 (type 20) in
+// place of Utf8 (type 5) in each field's (nullable, type) byte pair, which
+// keeps the Base64 text the same length, and the columns must come back as
+// LargeUtf8.
+function checkArrowSchemaIsHonoured(fixture, file) {
+  const name = `parquet-wasm ${fixture.file} with a patched ARROW:schema`;
+  const bytes = readFileSync(file);
+  const text = bytes.toString('latin1');
+  const start = text.indexOf('/////');  // Base64 of the 0xFFFFFFFF marker.
+  let end = start;
+  while (end < text.length && /[A-Za-z0-9+/=]/.test(text[end])) end += 1;
+  const message = Buffer.from(text.slice(start, end), 'base64');
+  let patched = 0;
+  for (let i = 8; i + 3 < message.length; i += 1) {
+    if (message[i] === 1 && message[i + 1] === 5 && message[i + 2] === 0 && message[i + 3] === 0) {
+      message[i + 1] = 20;
+      patched += 1;
+    }
+  }
+  check(start > 0 && patched === fixture.columns.length, `${name}: patched ${patched} fields`);
+  const copy = Buffer.from(bytes);
+  copy.write(message.toString('base64'), start, 'latin1');
+  const table = tableFromIPC(readParquet(copy).intoIPCStream());
+  check(table.schema.fields.every((f) => DataType.isLargeUtf8(f.type)),
+    `${name}: read as ${table.schema.fields.map((f) => String(f.type))}`);
+}
+
 const manifest = JSON.parse(readFileSync(join(dir, 'manifest.json'), 'utf8'));
 for (const fixture of manifest) {
   const file = join(dir, fixture.file);
@@ -157,6 +186,7 @@ for (const fixture of manifest) {
   }
   try {
     checkParquetWasm(fixture, file, rows);
+    checkArrowSchemaIsHonoured(fixture, file);
   } catch (error) {
     check(false, `parquet-wasm ${fixture.file}: ${error.message ?? error}`);
   }
