@@ -13,7 +13,8 @@
 namespace gridpack {
 
 Status run_batch_writer(ChannelReceiver<SequencedBatch> batch_receiver, std::string output_path,
-                        SchemaPtr schema, std::uint64_t batch_size) {
+                        SchemaPtr schema, std::uint64_t batch_size,
+                        std::uint64_t* batches_written) {
   // A row group must be allowed at least one row; refusing here, before the
   // file exists, leaves nothing behind.
   if (batch_size == 0) return fail("Batch size must be greater than 0");
@@ -70,6 +71,7 @@ Status run_batch_writer(ChannelReceiver<SequencedBatch> batch_receiver, std::str
   }
 
   GRIDPACK_TRY(writer->close());
+  if (batches_written != nullptr) *batches_written = expected_sequence;
   if (batch_missing) return fail(fmt::format("Missing record batch {}", expected_sequence));
   print_stdout("Writer thread: finished.\n");
   return {};

@@ -19,8 +19,10 @@ namespace gridpack {
 // arrived, the file is still closed with the batches before the gap, a
 // warning goes to standard error and the error "Missing record batch {n}"
 // is returned, so that a conversion that lost rows is not reported as a
-// success.
+// success. When `batches_written` is given, it receives the number of
+// batches written to the file.
 Status run_batch_writer(ChannelReceiver<SequencedBatch> batch_receiver, std::string output_path,
-                        SchemaPtr schema, std::uint64_t batch_size);
+                        SchemaPtr schema, std::uint64_t batch_size,
+                        std::uint64_t* batches_written = nullptr);
 
 }  // namespace gridpack

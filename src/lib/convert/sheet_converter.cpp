@@ -21,6 +21,7 @@ struct WriterOutcome {
   Status status;
   bool ended_abnormally = true;  // Until the body returns normally.
   std::string diagnostic;
+  std::uint64_t batches_written = 0;
 };
 
 namespace {
@@ -154,7 +155,7 @@ void SheetConverter::complete_header() {
                                  path = output_path_, schema, batch_size = batch_size_]() mutable {
     try {
       outcome->status = run_batch_writer(std::move(receiver), std::move(path), std::move(schema),
-                                         batch_size);
+                                         batch_size, &outcome->batches_written);
       outcome->ended_abnormally = false;
     } catch (...) {
       outcome->diagnostic = exception_text(std::current_exception());
@@ -199,7 +200,13 @@ Status SheetConverter::finish() {
   if (writer_outcome_->ended_abnormally) {
     fatal_exit(fmt::format("writer thread ended abnormally: {}", writer_outcome_->diagnostic));
   }
-  return std::move(writer_outcome_->status);
+  GRIDPACK_TRY(std::move(writer_outcome_->status));
+  // A chunk whose batch never reached the file (its worker failed to build
+  // it or ended abnormally) means rows are missing: not a success.
+  if (writer_outcome_->batches_written != next_sequence_) {
+    return fail(fmt::format("Missing record batch {}", writer_outcome_->batches_written));
+  }
+  return {};
 }
 
 }  // namespace gridpack

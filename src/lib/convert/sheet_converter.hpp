@@ -51,7 +51,9 @@ class SheetConverter {
 
   // Sends the last partial chunk, closes the channels, waits for the workers
   // and the writer, and returns the writer's result (success without any
-  // file when the header never completed). REQUIRES: called at most once.
+  // file when the header never completed). Fails with "Missing record batch
+  // {n}" when a chunk sent never reached the file. REQUIRES: called at most
+  // once.
   Status finish();
 
   // Data rows begun after the first one.
