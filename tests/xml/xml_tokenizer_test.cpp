@@ -33,6 +33,8 @@ const Case kWellFormed[] = {
     {"declaration and namespaces",
      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
      "<x:worksheet xmlns:x=\"urn:x\"><x:c r=\"A1\" t='s'><x:v>12</x:v></x:c></x:worksheet>"},
+    {"version numbers read as 1.x", "<?xml version='1.1'?><a/>"},
+    {"odd but accepted version", "<?xml version='a_b-c.1'?><a/>"},
     {"byte order mark", "\xEF\xBB\xBF<?xml version='1.0'?><a>x</a>"},
     {"white space around = and before > and />", "<a  b = \"1\"\n c\t=\t'2' ><d\n/></a\n>"},
     {"predefined entities", "<a b=\"&lt;&gt;&amp;&apos;&quot;\">&lt;&gt;&amp;&apos;&quot;</a>"},
@@ -92,6 +94,8 @@ const Case kMalformed[] = {
     {"CDATA outside root", "<![CDATA[x]]><a/>"},
     {"CDATA end in text", "<a>]]></a>"},
     {"misplaced declaration", " <?xml version='1.0'?><a/>"},
+    {"colon in version", "<?xml version='1.:0'?><a/>"},
+    {"space in version", "<?xml version=' 1.0'?><a/>"},
     {"declaration without version", "<?xml encoding='UTF-8'?><a/>"},
     {"control character", "<a>\x01</a>"},
     {"invalid UTF-8", "<a>\xC3(</a>"},

@@ -56,11 +56,13 @@ std::optional<double> parse_decimal_number(std::string_view text) {
     if (equals_lower(text, "nan")) return std::copysign(std::numeric_limits<double>::quiet_NaN(), sign);
     return std::nullopt;
   }
-  if (!is_decimal_form(text)) return std::nullopt;
+  // From a digit or '.', from_chars reads exactly the decimal form, so a
+  // full match needs no other check.
   double value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (end != text.data() + text.size()) return std::nullopt;
   if (ec == std::errc::result_out_of_range) {
+    if (!is_decimal_form(text)) return std::nullopt;
     // Out of range means beyond the largest double or below the smallest:
     // tell them apart by the decimal exponent of the leading nonzero digit.
     std::int64_t point = 0;       // Digits before the decimal point, counting from the first nonzero one.

@@ -87,7 +87,8 @@ class XlsxSheetStream {
   Status read_rich_text(std::string& out);
   Status read_value_text(std::string& out);
   Status skip_element();
-  Status set_value(CellValue& value, std::string_view type, bool has_type, std::uint64_t style);
+  enum class CellType : std::uint8_t { absent, n, s, str, b, e, d, other };
+  Status set_value(CellValue& value, CellType type, std::uint64_t style);
 
   XmlTokenizer tokenizer_;
   const SharedStrings* strings_;
@@ -98,7 +99,7 @@ class XlsxSheetStream {
   std::uint64_t current_row_ = 0;  // 0-based row of the open row element.
   std::int64_t previous_row_ = -1;
   std::uint64_t next_col_ = 0;     // Column of a following cell without r.
-  std::string type_;               // The open cell's t attribute.
+  std::string type_;               // The open cell's t attribute, when not a known type.
   std::string inline_text_;        // The open cell's is text.
 };
 

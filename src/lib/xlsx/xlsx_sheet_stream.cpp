@@ -125,7 +125,7 @@ Result<bool> XlsxSheetStream::next(StreamedCell& cell) {
 }
 
 Status XlsxSheetStream::read_cell(StreamedCell& cell) {
-  bool has_type = false;
+  CellType type = CellType::absent;
   std::uint64_t style = UINT64_MAX;
   bool has_position = false;
   for (const XmlAttribute& attribute : tokenizer_.attributes()) {
@@ -141,8 +141,20 @@ Status XlsxSheetStream::read_cell(StreamedCell& cell) {
       // A style that is not an index never marks a date.
       style = parse_unsigned_index(attribute.value).value_or(UINT64_MAX);
     } else if (name[0] == 't') {
-      type_.assign(attribute.value);
-      has_type = true;
+      const std::string_view t = attribute.value;
+      if (t.size() == 1) {
+        switch (t[0]) {
+          case 'n': type = CellType::n; break;
+          case 's': type = CellType::s; break;
+          case 'b': type = CellType::b; break;
+          case 'e': type = CellType::e; break;
+          case 'd': type = CellType::d; break;
+          default: type = CellType::other; break;
+        }
+      } else {
+        type = t == "str" ? CellType::str : CellType::other;
+      }
+      if (type == CellType::other) type_.assign(t);  // Kept for the error message.
     }
   }
   if (has_position) {
@@ -188,10 +200,10 @@ Status XlsxSheetStream::read_cell(StreamedCell& cell) {
     value.kind = CellKind::empty;
     return {};
   }
-  return set_value(value, type_, has_type, style);
+  return set_value(value, type, style);
 }
 
-Status XlsxSheetStream::set_value(CellValue& value, std::string_view type, bool has_type, std::uint64_t style) {
+Status XlsxSheetStream::set_value(CellValue& value, CellType type, std::uint64_t style) {
   auto set_number = [&](double number) {
     value.number = number;
     const DateFormatKind date_kind = styles_->date_kind(style);
@@ -204,56 +216,53 @@ Status XlsxSheetStream::set_value(CellValue& value, std::string_view type, bool 
     }
   };
   std::string& text = value.text;
-  if (!has_type) {
-    if (const std::optional<double> number = parse_decimal_number(text)) {
+  switch (type) {
+    case CellType::absent:
+      if (const std::optional<double> number = parse_decimal_number(text)) {
+        set_number(*number);
+      } else {
+        decode_ooxml_escapes(text);
+        value.kind = CellKind::text;
+      }
+      return {};
+    case CellType::n: {
+      if (text.empty()) {
+        value.kind = CellKind::empty;
+        return {};
+      }
+      const std::optional<double> number = parse_decimal_number(text);
+      if (!number) return fail(fmt::format("numeric cell value '{}' is not a number", text));
       set_number(*number);
-    } else {
+      return {};
+    }
+    case CellType::s: {
+      const std::uint64_t index = parse_unsigned_index(text).value_or(0);
+      if (index >= strings_->size()) {
+        return fail(fmt::format("shared string index {} past the table of {}", text, strings_->size()));
+      }
+      value.kind = CellKind::shared_text;
+      value.shared = (*strings_)[index];
+      return {};
+    }
+    case CellType::str:
       decode_ooxml_escapes(text);
       value.kind = CellKind::text;
-    }
-    return {};
+      return {};
+    case CellType::b:
+      value.kind = CellKind::boolean;
+      value.boolean = text != "0";
+      return {};
+    case CellType::e:
+      if (!error_kind(text, value.error)) return fail(fmt::format("unknown error value '{}'", text));
+      value.kind = CellKind::error;
+      return {};
+    case CellType::d:
+      value.kind = CellKind::iso_date_time;
+      return {};
+    case CellType::other:
+      break;
   }
-  if (type.size() == 1) {
-    switch (type[0]) {
-      case 'n': {
-        if (text.empty()) {
-          value.kind = CellKind::empty;
-          return {};
-        }
-        const std::optional<double> number = parse_decimal_number(text);
-        if (!number) return fail(fmt::format("numeric cell value '{}' is not a number", text));
-        set_number(*number);
-        return {};
-      }
-      case 's': {
-        const std::uint64_t index = parse_unsigned_index(text).value_or(0);
-        if (index >= strings_->size()) {
-          return fail(fmt::format("shared string index {} past the table of {}", text, strings_->size()));
-        }
-        value.kind = CellKind::shared_text;
-        value.shared = (*strings_)[index];
-        return {};
-      }
-      case 'b':
-        value.kind = CellKind::boolean;
-        value.boolean = text != "0";
-        return {};
-      case 'e':
-        if (!error_kind(text, value.error)) return fail(fmt::format("unknown error value '{}'", text));
-        value.kind = CellKind::error;
-        return {};
-      case 'd':
-        value.kind = CellKind::iso_date_time;
-        return {};
-      default:
-        break;
-    }
-  } else if (type == "str") {
-    decode_ooxml_escapes(text);
-    value.kind = CellKind::text;
-    return {};
-  }
-  return fail(fmt::format("unknown cell type '{}'", type));
+  return fail(fmt::format("unknown cell type '{}'", type_));
 }
 
 Status XlsxSheetStream::read_value_text(std::string& out) {

@@ -186,34 +186,31 @@ const std::string_view* XmlTokenizer::attribute(std::string_view name) const {
 }
 
 Result<XmlEvent> XmlTokenizer::next() {
-  if (failed_) return fail(error_);
-  if (finished_) return XmlEvent::end_document;
-  if (pending_end_) {
-    // name_ and local_name_ still show the self-closed element: the buffer
-    // has not moved since its start tag was reported.
-    pending_end_ = false;
-    attribute_count_ = 0;
-    open_ends_.pop_back();
-    --open_count_;
-    if (open_count_ == 0) root_closed_ = true;
-    return XmlEvent::end_element;
-  }
   for (;;) {
+    if (pending_end_) {
+      // name_ and local_name_ still show the self-closed element: the buffer
+      // has not moved since its start tag was reported.
+      pending_end_ = false;
+      attribute_count_ = 0;
+      open_ends_.pop_back();
+      --open_count_;
+      if (open_count_ == 0) root_closed_ = true;
+      return XmlEvent::end_element;
+    }
+    if (failed_ || finished_) [[unlikely]] return stopped_outcome();
     XmlEvent event = XmlEvent::end_document;
     const Step step = parse_token(event);
-    if (step == Step::done) return event;
-    if (step == Step::failed) return fail(error_);
-    if (step == Step::more) {
-      // At the end of the input the parsers finish or fail on their own.
-      const Result<bool> filled = refill();
-      if (!filled) {
-        failed_ = true;
-        error_ = filled.error().message();
-        return fail(error_);
-      }
-    }
-    // After a refill, or a skipped construct, take the next token.
+    if (step == Step::done) [[likely]] return event;
+    // At the end of the input the parsers finish or fail on their own, so a
+    // refill that adds nothing still makes progress.
+    if (step == Step::more) refill();
+    // After a refill, a skipped construct or a failure, go round again.
   }
+}
+
+Result<XmlEvent> XmlTokenizer::stopped_outcome() const {
+  if (failed_) return fail(error_);
+  return XmlEvent::end_document;
 }
 
 XmlTokenizer::Step XmlTokenizer::set_error(std::string message) {
@@ -222,8 +219,8 @@ XmlTokenizer::Step XmlTokenizer::set_error(std::string message) {
   return Step::failed;
 }
 
-Result<bool> XmlTokenizer::refill() {
-  if (source_done_) return false;
+void XmlTokenizer::refill() {
+  if (source_done_) return;
   const std::size_t tail = end_ - pos_;
   if (pos_ > 0) {
     if (tail > 0) std::memmove(buffer_.get(), buffer_.get() + pos_, tail);
@@ -232,21 +229,24 @@ Result<bool> XmlTokenizer::refill() {
   }
   if (end_ == capacity_) {
     // One token fills the whole buffer: grow, up to the token size bound.
-    if (capacity_ >= max_token_size) return fail("XML token exceeds the size limit");
+    if (capacity_ >= max_token_size) {
+      set_error("XML token exceeds the size limit");
+      return;
+    }
     const std::size_t grown = std::min(capacity_ * 2, max_token_size);
     std::unique_ptr<char[]> bigger(new char[grown]);
     std::memcpy(bigger.get(), buffer_.get(), end_);
     buffer_ = std::move(bigger);
     capacity_ = grown;
   }
-  GRIDPACK_ASSIGN_OR_RETURN(const std::size_t n,
-                            source_->read(std::span<char>(buffer_.get() + end_, capacity_ - end_)));
-  if (n == 0) {
+  const Result<std::size_t> n = source_->read(std::span<char>(buffer_.get() + end_, capacity_ - end_));
+  if (!n) {
+    set_error(fmt::format("cannot read the XML input: {}", n.error().chain()));
+  } else if (*n == 0) {
     source_done_ = true;
-    return false;
+  } else {
+    end_ += *n;
   }
-  end_ += n;
-  return true;
 }
 
 // Token parsers look at [pos_, end_). When the token is not complete they
@@ -256,30 +256,37 @@ Result<bool> XmlTokenizer::refill() {
 #define GRIDPACK_XML_INCOMPLETE(what) \
   return source_done_ ? set_error("unexpected end of input in " what) : Step::more
 
-XmlTokenizer::Step XmlTokenizer::parse_token(XmlEvent& event) {
+XmlTokenizer::Step XmlTokenizer::parse_prolog() {
   const char* const base = buffer_.get();
-  if (!started_) {
-    const std::size_t avail = end_ - pos_;
-    if (avail < 6 && !source_done_) return Step::more;
-    const char* p = base + pos_;
-    if (!mark_checked_) {
-      mark_checked_ = true;
-      if (avail >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
-        pos_ += 3;
-        return Step::skipped;
-      }
-      if (avail >= 2 && (std::memcmp(p, "\xFE\xFF", 2) == 0 || std::memcmp(p, "\xFF\xFE", 2) == 0)) {
-        return set_error("UTF-16 XML is not supported");
-      }
+  const std::size_t avail = end_ - pos_;
+  if (avail < 6 && !source_done_) return Step::more;
+  const char* p = base + pos_;
+  if (!mark_checked_) {
+    mark_checked_ = true;
+    if (avail >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
+      pos_ += 3;
+      return Step::skipped;
     }
-    if (avail >= 6 && std::memcmp(p, "<?xml", 5) == 0 && is_space(p[5])) {
-      const std::string_view rest(p, avail);
-      const std::size_t close = rest.find("?>");
-      if (close == std::string_view::npos) GRIDPACK_XML_INCOMPLETE("the XML declaration");
-      if (parse_xml_declaration(p + 6, p + close) == Step::failed) return Step::failed;
-      pos_ += close + 2;
+    if (avail >= 2 && (std::memcmp(p, "\xFE\xFF", 2) == 0 || std::memcmp(p, "\xFF\xFE", 2) == 0)) {
+      return set_error("UTF-16 XML is not supported");
     }
-    started_ = true;
+  }
+  if (avail >= 6 && std::memcmp(p, "<?xml", 5) == 0 && is_space(p[5])) {
+    const std::string_view rest(p, avail);
+    const std::size_t close = rest.find("?>");
+    if (close == std::string_view::npos) GRIDPACK_XML_INCOMPLETE("the XML declaration");
+    if (parse_xml_declaration(p + 6, p + close) == Step::failed) return Step::failed;
+    pos_ += close + 2;
+  }
+  started_ = true;
+  return Step::done;
+}
+
+[[gnu::always_inline]] inline XmlTokenizer::Step XmlTokenizer::parse_token(XmlEvent& event) {
+  const char* const base = buffer_.get();
+  if (!started_) [[unlikely]] {
+    const Step step = parse_prolog();
+    if (step != Step::done) return step;
   }
   if (pos_ == end_) {
     if (!source_done_) return Step::more;
@@ -337,8 +344,7 @@ XmlTokenizer::Step XmlTokenizer::parse_xml_declaration(const char* p, const char
   if (next_name == 0) return set_error("XML declaration without a version");
   const std::string_view version = values[0];
   // Any well-formed version number is read as XML 1.x, as other parsers do.
-  if (version.empty() ||
-      version.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.:-") !=
+  if (version.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.-") !=
           std::string_view::npos) {
     return set_error("malformed XML version");
   }
@@ -542,7 +548,12 @@ XmlTokenizer::Step XmlTokenizer::push_element(std::string_view name) {
     open_names_ = std::move(bigger);
     open_names_capacity_ = grown;
   }
-  std::memcpy(open_names_.get() + start, name.data(), name.size());
+  char* copy = open_names_.get() + start;
+  if (name.size() <= 16) {
+    for (std::size_t i = 0; i < name.size(); ++i) copy[i] = name[i];  // Short names: no call.
+  } else {
+    std::memcpy(copy, name.data(), name.size());
+  }
   open_ends_.push_back(static_cast<std::uint32_t>(needed));
   ++open_count_;
   return Step::done;
@@ -636,7 +647,7 @@ XmlTokenizer::Step XmlTokenizer::parse_start_tag(XmlEvent& event) {
     p = close + 1;
   }
 
-  for (std::size_t i = 0; i < count; ++i) {
+  for (std::size_t i = 0; i < count && !value_scratch_.empty(); ++i) {
     if (decoded_at_[i] != kNotDecoded) {
       attributes_[i].value = std::string_view(value_scratch_.data() + decoded_at_[i], attributes_[i].value.size());
     }
@@ -646,7 +657,8 @@ XmlTokenizer::Step XmlTokenizer::parse_start_tag(XmlEvent& event) {
   if (count <= 16) {
     for (std::size_t i = 1; i < count; ++i) {
       for (std::size_t j = 0; j < i; ++j) {
-        if (attributes_[i].name == attributes_[j].name) return set_error("duplicate attribute");
+        const std::string_view a = attributes_[i].name, b = attributes_[j].name;
+        if (a.size() == b.size() && a[0] == b[0] && a == b) return set_error("duplicate attribute");
       }
     }
   } else {
@@ -671,6 +683,27 @@ XmlTokenizer::Step XmlTokenizer::parse_end_tag(XmlEvent& event) {
   const char* const base = buffer_.get();
   const char* const end = base + end_;
   const char* p = base + pos_ + 2;
+  if (open_count_ > 0) {
+    // The usual end tag names the open element and closes at once.
+    const std::size_t start = open_ends_.size() > 1 ? open_ends_[open_ends_.size() - 2] : 0;
+    const std::size_t size = open_ends_.back() - start;
+    const char* open = open_names_.get() + start;
+    if (static_cast<std::size_t>(end - p) > size && p[size] == '>') {
+      bool same = true;
+      for (std::size_t i = 0; i < size; ++i) same &= p[i] == open[i];
+      if (same) {
+        open_ends_.pop_back();
+        --open_count_;
+        if (open_count_ == 0) root_closed_ = true;
+        name_ = std::string_view(p, size);
+        local_name_ = local_part(name_);
+        attribute_count_ = 0;
+        pos_ = static_cast<std::size_t>(p + size + 1 - base);
+        event = XmlEvent::end_element;
+        return Step::done;
+      }
+    }
+  }
   const char* name_end = scan_name(p, end);
   if (name_end == nullptr) return set_error("invalid UTF-8 in an element name");
   if (name_end == end) GRIDPACK_XML_INCOMPLETE("an end tag");

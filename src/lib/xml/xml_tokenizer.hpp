@@ -80,6 +80,7 @@ class XmlTokenizer {
   enum class Step : std::uint8_t { done, more, skipped, failed };
 
   Step parse_token(XmlEvent& event);
+  [[gnu::noinline]] Step parse_prolog();
   Step parse_text(XmlEvent& event);
   Step parse_start_tag(XmlEvent& event);
   Step parse_end_tag(XmlEvent& event);
@@ -87,7 +88,8 @@ class XmlTokenizer {
   Step parse_processing_instruction();
   Step parse_xml_declaration(const char* p, const char* end);
   Step set_error(std::string message);
-  Result<bool> refill();
+  [[gnu::noinline]] void refill();  // Sets the error when reading fails.
+  [[gnu::noinline]] Result<XmlEvent> stopped_outcome() const;
   Step push_element(std::string_view name);
   // Checks the characters of [p, end) and appends them, normalised and with
   // references resolved, to `out`. Returns false after setting the error.
