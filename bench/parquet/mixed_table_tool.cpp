@@ -43,7 +43,8 @@ int write_parquet(const std::string& path, std::size_t rows) {
   std::vector<gridpack::RecordBatch> batches;
   std::size_t text_bytes = 0;
   for (std::size_t first = 0; first < rows; first += kBatchRows) {
-    batches.push_back(gridpack::bench::make_mixed_batch(schema, first, std::min(kBatchRows, rows - first)));
+    batches.push_back(
+        gridpack::bench::make_mixed_batch(schema, first, std::min(kBatchRows, rows - first)));
     for (std::size_t c = 0; c < schema->num_fields(); ++c) {
       text_bytes += batches.back().column(c).data().size();
     }

@@ -15,8 +15,8 @@ std::uint64_t mix(std::uint64_t x) {
 }
 
 constexpr std::array<const char*, 16> kWords = {
-    "north", "south", "east",   "west",  "alpha", "beta",  "gamma",  "delta",
-    "red",   "green", "blue",   "amber", "Zürich", "Köln", "Málaga", "Ørsted"};
+    "north", "south", "east", "west",  "alpha",  "beta", "gamma",  "delta",
+    "red",   "green", "blue", "amber", "Zürich", "Köln", "Málaga", "Ørsted"};
 
 void append_number(std::uint64_t v, std::string& out) { out += std::to_string(v); }
 
@@ -69,8 +69,7 @@ bool append_mixed_cell(std::size_t row, std::size_t column, std::string& out) {
       out += buf;
       return true;
     case 9:  // Negative and positive amounts.
-      std::snprintf(buf, sizeof buf, "%lld.5",
-                    static_cast<long long>(r % 2000000) - 1000000);
+      std::snprintf(buf, sizeof buf, "%lld.5", static_cast<long long>(r % 2000000) - 1000000);
       out += buf;
       return true;
     case 10:  // Dates as serial numbers, increasing slowly.

@@ -26,9 +26,9 @@ struct Fixture {
   std::uint64_t batch_size = 0;
   std::vector<std::string> columns;
   std::vector<Rows> batches;
-  std::vector<std::size_t> row_groups;  // Expected rows per row group.
-  bool big = false;                     // Rows are produced by big_cell(); not listed.
-  bool small_pages = false;             // Tiny page and dictionary limits.
+  std::vector<std::size_t> row_groups;     // Expected rows per row group.
+  bool big = false;                        // Rows are produced by big_cell(); not listed.
+  bool small_pages = false;                // Tiny page and dictionary limits.
   std::vector<std::string> fallback = {};  // Columns whose chunks all fall back to PLAIN.
 };
 
@@ -143,21 +143,19 @@ std::vector<Fixture> fixtures() {
   for (int i = 0; i < 30; ++i) long_euro += "\xE2\x82\xAC";
   std::vector<Fixture> out;
 
-  out.push_back(Fixture{
-      "mixed.parquet", 3,
-      {"name", "Größe mit Leerzeichen", "empty", "all null", "long"},
-      {{{"alpha", "Ünïcödé", "", std::nullopt, long_a},
-        {"beta", std::nullopt, "", std::nullopt, long_z},
-        {"gamma", "日本語", std::nullopt, std::nullopt, long_euro}},
-       {{"delta", "x", "", std::nullopt, "short"},
-        {std::nullopt, "y", "", std::nullopt, std::nullopt},
-        {"epsilon", "z", "", std::nullopt, "a"}},
-       {{"zeta", "emoji 😀", "", std::nullopt, long_euro}}},
-      {3, 3, 1}});
+  out.push_back(Fixture{"mixed.parquet",
+                        3,
+                        {"name", "Größe mit Leerzeichen", "empty", "all null", "long"},
+                        {{{"alpha", "Ünïcödé", "", std::nullopt, long_a},
+                          {"beta", std::nullopt, "", std::nullopt, long_z},
+                          {"gamma", "日本語", std::nullopt, std::nullopt, long_euro}},
+                         {{"delta", "x", "", std::nullopt, "short"},
+                          {std::nullopt, "y", "", std::nullopt, std::nullopt},
+                          {"epsilon", "z", "", std::nullopt, "a"}},
+                         {{"zeta", "emoji 😀", "", std::nullopt, long_euro}}},
+                        {3, 3, 1}});
 
-  out.push_back(Fixture{"split.parquet", 3, {"c"},
-                        {{{"1"}, {"2"}}, {}, {{"3"}, {"4"}}},
-                        {3, 1}});
+  out.push_back(Fixture{"split.parquet", 3, {"c"}, {{{"1"}, {"2"}}, {}, {{"3"}, {"4"}}}, {3, 1}});
 
   out.push_back(Fixture{"empty.parquet", 5000, {"first", "zweite Spalte"}, {}, {}});
 

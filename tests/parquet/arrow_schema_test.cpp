@@ -10,8 +10,13 @@ namespace {
 
 TEST(ArrowSchema, Base64FollowsRfc4648) {
   const std::pair<const char*, const char*> vectors[] = {
-      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},        {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
   };
   for (const auto& [in, out] : vectors) EXPECT_EQ(base64_encode(in), out) << in;
   EXPECT_EQ(base64_encode(std::string("\xFB\xFF\xBF", 3)), "+/+/");  // The two symbols past 61.
@@ -19,7 +24,8 @@ TEST(ArrowSchema, Base64FollowsRfc4648) {
 
 std::uint32_t u32_at(const std::string& s, std::size_t at) {
   std::uint32_t v = 0;
-  for (int b = 0; b < 4; ++b) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + b])) << (8 * b);
+  for (int b = 0; b < 4; ++b)
+    v |= static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + b])) << (8 * b);
   return v;
 }
 

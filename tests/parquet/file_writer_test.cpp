@@ -33,7 +33,8 @@ constexpr std::int16_t kStatsNullCount = 3, kStatsMax = 5, kStatsMin = 6, kStats
 constexpr std::int16_t kPageType = 1, kPageCompressedSize = 3, kPageDataHeader = 5,
                        kPageDictionaryHeader = 7;
 constexpr std::int16_t kDataNumValues = 1, kDataEncoding = 2, kDataStatistics = 5;
-constexpr std::int16_t kLocations = 1, kLocationOffset = 1, kLocationSize = 2, kLocationFirstRow = 3;
+constexpr std::int16_t kLocations = 1, kLocationOffset = 1, kLocationSize = 2,
+                       kLocationFirstRow = 3;
 constexpr std::int16_t kNullPages = 1, kMinValues = 2, kMaxValues = 3, kNullCounts = 5;
 }  // namespace fid
 
@@ -70,8 +71,8 @@ class FileWriterTest : public ::testing::Test {
   // Writes `batches` and returns the file's bytes.
   std::string write(const SchemaPtr& schema, const std::vector<RecordBatch>& batches,
                     std::uint64_t batch_size) {
-    auto writer = FileWriter::create(*OutputFile::create(path_), schema,
-                                     build_writer_settings(batch_size));
+    auto writer =
+        FileWriter::create(*OutputFile::create(path_), schema, build_writer_settings(batch_size));
     EXPECT_TRUE(writer.has_value());
     for (const RecordBatch& batch : batches) EXPECT_TRUE((*writer)->write_batch(batch).has_value());
     EXPECT_TRUE((*writer)->close().has_value());
@@ -88,7 +89,11 @@ std::vector<std::int64_t> row_group_sizes(const ThriftValue& footer) {
 }
 
 const ThriftValue& chunk_meta(const ThriftValue& footer, std::size_t group, std::size_t column) {
-  return footer.at(fid::kRowGroups).list[group].at(fid::kGroupColumns).list[column].at(fid::kChunkMeta);
+  return footer.at(fid::kRowGroups)
+      .list[group]
+      .at(fid::kGroupColumns)
+      .list[column]
+      .at(fid::kChunkMeta);
 }
 
 ThriftValue decode_at(const std::string& file, std::int64_t offset, std::size_t& length) {
@@ -114,7 +119,8 @@ TEST_F(FileWriterTest, CutsBatchesIntoRowGroups) {
     std::vector<RecordBatch> batches;
     std::size_t next = 0;
     for (std::size_t rows : c.batches) {
-      batches.push_back(column_batch(schema, rows, [&](std::size_t) { return std::to_string(next++); }));
+      batches.push_back(
+          column_batch(schema, rows, [&](std::size_t) { return std::to_string(next++); }));
     }
     const ThriftValue footer = testing::read_footer(write(schema, batches, 3));
     EXPECT_EQ(row_group_sizes(footer), c.groups) << c.name;
@@ -141,7 +147,7 @@ TEST_F(FileWriterTest, FooterDescribesSchemaAndWriter) {
   ASSERT_EQ(elements.size(), 3u);
   EXPECT_EQ(elements[0].at(4).binary, "schema");
   EXPECT_EQ(elements[0].at(5).integer, 2);  // num_children
-  EXPECT_FALSE(elements[0].has(1));        // A group has no physical type.
+  EXPECT_FALSE(elements[0].has(1));         // A group has no physical type.
   const char* names[] = {"Größe", "with space"};
   for (int i = 0; i < 2; ++i) {
     const ThriftValue& e = elements[static_cast<std::size_t>(i) + 1];
@@ -188,12 +194,14 @@ struct PageSummary {
   int encoding;
   std::int64_t rows;
 };
-std::vector<std::vector<PageSummary>> check_pages(const std::string& file, const ThriftValue& footer) {
+std::vector<std::vector<PageSummary>> check_pages(const std::string& file,
+                                                  const ThriftValue& footer) {
   std::vector<std::vector<PageSummary>> out;
   for (const ThriftValue& group : footer.at(fid::kRowGroups).list) {
     for (const ThriftValue& chunk : group.at(fid::kGroupColumns).list) {
       std::size_t length = 0;
-      const ThriftValue offsets = decode_at(file, chunk.at(fid::kOffsetIndexOffset).integer, length);
+      const ThriftValue offsets =
+          decode_at(file, chunk.at(fid::kOffsetIndexOffset).integer, length);
       EXPECT_EQ(static_cast<std::int64_t>(length), chunk.at(fid::kOffsetIndexLength).integer);
       const ThriftValue index = decode_at(file, chunk.at(fid::kColumnIndexOffset).integer, length);
       EXPECT_EQ(static_cast<std::int64_t>(length), chunk.at(fid::kColumnIndexLength).integer);
@@ -204,7 +212,8 @@ std::vector<std::vector<PageSummary>> check_pages(const std::string& file, const
       const ThriftValue& meta = chunk.at(fid::kChunkMeta);
       EXPECT_EQ(locations.front().at(fid::kLocationOffset).integer,
                 meta.at(fid::kMetaDataPageOffset).integer);
-      const ThriftValue dictionary = decode_at(file, meta.at(fid::kMetaDictionaryOffset).integer, length);
+      const ThriftValue dictionary =
+          decode_at(file, meta.at(fid::kMetaDictionaryOffset).integer, length);
       EXPECT_EQ(dictionary.at(fid::kPageType).integer, kDictionaryPage);
       EXPECT_EQ(dictionary.at(fid::kPageDictionaryHeader).at(2).integer, kPlainDictionary);
 
@@ -236,7 +245,8 @@ TEST_F(FileWriterTest, DataPagesHoldAtMost20000Rows) {
   const SchemaPtr schema = make_utf8_schema({"v"});
   std::vector<RecordBatch> batches;
   for (int b = 0; b < 10; ++b) {
-    batches.push_back(column_batch(schema, 5000, [](std::size_t r) { return std::to_string(r % 100); }));
+    batches.push_back(
+        column_batch(schema, 5000, [](std::size_t r) { return std::to_string(r % 100); }));
   }
   const std::string file = write(schema, batches, 50000);
   const auto pages = check_pages(file, testing::read_footer(file));
@@ -308,11 +318,11 @@ TEST_F(FileWriterTest, FallsBackToPlainOnceTheDictionaryReaches1MiB) {
 
 TEST_F(FileWriterTest, BoundsAreCutTo64BytesAndNullPagesHaveNone) {
   const SchemaPtr schema = make_utf8_schema({"long", "nulls"});
-  const std::string file = write(
-      schema,
-      {make_batch(schema, {{std::string(100, 'm'), std::string(70, 'z'), std::nullopt},
-                           {std::nullopt, std::nullopt, std::nullopt}})},
-      10);
+  const std::string file =
+      write(schema,
+            {make_batch(schema, {{std::string(100, 'm'), std::string(70, 'z'), std::nullopt},
+                                 {std::nullopt, std::nullopt, std::nullopt}})},
+            10);
   const ThriftValue footer = testing::read_footer(file);
   check_pages(file, footer);
 
@@ -355,7 +365,8 @@ TEST(FileWriter, RefusesBadUse) {
   EXPECT_TRUE((*writer)->close().has_value());
 
   // Once output fails the file is incomplete: the writer accepts nothing more.
-  auto full = FileWriter::create(*OutputFile::create("/dev/full"), schema, build_writer_settings(1));
+  auto full =
+      FileWriter::create(*OutputFile::create("/dev/full"), schema, build_writer_settings(1));
   ASSERT_TRUE(full.has_value());
   const RecordBatch wide = column_batch(schema, 1, [](std::size_t) {
     // Pseudo-random letters, so that the compressed page outgrows the 8 KiB buffer.

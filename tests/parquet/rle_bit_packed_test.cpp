@@ -30,14 +30,15 @@ TEST(RleBitPacked, EncodesHandComputedCases) {
       // Header (count << 1), then the value in whole bytes.
       {"one RLE run", ten_ones, 1, {0x14, 0x01}},
       {"RLE run, 2-byte varint header, 3-bit value", long_run, 3, {0xd8, 0x04, 0x05}},
-      {"RLE run of a 9-bit value uses two value bytes", std::vector<std::uint32_t>(8, 0x1ff), 9,
+      {"RLE run of a 9-bit value uses two value bytes",
+       std::vector<std::uint32_t>(8, 0x1ff),
+       9,
        {0x10, 0xff, 0x01}},
       // Header ((groups << 1) | 1), then the values LSB first, zero padded.
       {"short bit-packed tail padded to a group", {1, 0, 1}, 1, {0x03, 0x05}},
       {"bit-packed, width 3", {0, 1, 2, 3, 4, 5, 6, 7}, 3, {0x03, 0x88, 0xc6, 0xfa}},
       // Two literals take 6 values of the run of 21 to fill a group; the other 15 are RLE.
-      {"literals completed from the following run", three_then_run, 1,
-       {0x03, 0xfd, 0x1e, 0x01}},
+      {"literals completed from the following run", three_then_run, 1, {0x03, 0xfd, 0x1e, 0x01}},
       {"run shorter than 8 stays bit-packed", {2, 2, 2, 2, 2, 2, 2}, 2, {0x03, 0xaa, 0x2a}},
       {"nothing", {}, 1, {}},
   };

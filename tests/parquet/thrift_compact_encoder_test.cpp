@@ -28,8 +28,7 @@ TEST(ThriftCompactEncoder, VarintsAndZigzag) {
       {"first two-byte", 64, {0x80, 0x01}},
       {"negative two-byte", -65, {0x81, 0x01}},
       {"300", 300, {0xd8, 0x04}},
-      {"int64 min", INT64_MIN,
-       {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x01}},
+      {"int64 min", INT64_MIN, {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x01}},
   };
   for (const Case& c : cases) {
     std::string out;
@@ -47,13 +46,13 @@ TEST(ThriftCompactEncoder, FieldHeadersUseDeltasUpTo15ElseLongForm) {
   std::string out;
   ThriftCompactEncoder enc(out);
   enc.begin_struct();
-  enc.field_i32(1, 5);     // delta 1
-  enc.field_i64(16, 1);    // delta 15: still short
-  enc.field_i32(32, 0);    // delta 16: long form, id zigzagged
-  enc.field_i16(3, -1);    // going back: long form
+  enc.field_i32(1, 5);   // delta 1
+  enc.field_i64(16, 1);  // delta 15: still short
+  enc.field_i32(32, 0);  // delta 16: long form, id zigzagged
+  enc.field_i16(3, -1);  // going back: long form
   enc.end_struct();
-  EXPECT_EQ(bytes_of(out), (std::vector<int>{0x15, 0x0a, 0xf6, 0x02, 0x05, 0x40, 0x00, 0x04,
-                                             0x06, 0x01, 0x00}));
+  EXPECT_EQ(bytes_of(out),
+            (std::vector<int>{0x15, 0x0a, 0xf6, 0x02, 0x05, 0x40, 0x00, 0x04, 0x06, 0x01, 0x00}));
 }
 
 TEST(ThriftCompactEncoder, BoolsBinaryAndNestedStructs) {
@@ -67,8 +66,8 @@ TEST(ThriftCompactEncoder, BoolsBinaryAndNestedStructs) {
   enc.end_struct();
   enc.field_i32(6, 7);  // Delta from 5: the nested struct's ids did not leak out.
   enc.end_struct();
-  EXPECT_EQ(bytes_of(out), (std::vector<int>{0x11, 0x12, 0x3c, 0x18, 0x02, 'a', 'b', 0x00, 0x15,
-                                             0x0e, 0x00}));
+  EXPECT_EQ(bytes_of(out),
+            (std::vector<int>{0x11, 0x12, 0x3c, 0x18, 0x02, 'a', 'b', 0x00, 0x15, 0x0e, 0x00}));
 }
 
 TEST(ThriftCompactEncoder, ListHeadersShortAndLong) {

@@ -52,8 +52,8 @@ BoundaryOrder boundary_order(const ColumnIndex& index) {
 }  // namespace
 
 ColumnChunkWriter::ColumnChunkWriter(std::string name, const WriterSettings& settings,
-                                     PageCompressor& compressor)
-    : name_(std::move(name)), settings_(settings), compressor_(compressor) {
+                                     PageWorkspace& workspace)
+    : name_(std::move(name)), settings_(settings), workspace_(workspace) {
   reset_chunk();
 }
 
@@ -82,7 +82,8 @@ Status ColumnChunkWriter::append(const Utf8Column& column, std::size_t offset, s
     append_run(column, offset, run);
     offset += run;
     count -= run;
-    if (dictionary_mode_ && dictionary_.plain_bytes().size() >= settings_.dictionary_page_size_limit) {
+    if (dictionary_mode_ &&
+        dictionary_.plain_bytes().size() >= settings_.dictionary_page_size_limit) {
       // The pages so far keep their indices into the dictionary; the rest of
       // the chunk is PLAIN.
       GRIDPACK_TRY(close_page());
@@ -138,7 +139,8 @@ void ColumnChunkWriter::append_run_dictionary(const Utf8Column& column, std::siz
         continue;
       }
     }
-    run_values_.emplace_back(data + offsets[i], static_cast<std::size_t>(offsets[i + 1] - offsets[i]));
+    run_values_.emplace_back(data + offsets[i],
+                             static_cast<std::size_t>(offsets[i + 1] - offsets[i]));
   }
   const auto entries_before = static_cast<std::uint32_t>(dictionary_.size());
   const std::size_t first_index = indices_.size();
@@ -172,7 +174,8 @@ void ColumnChunkWriter::append_run_plain(const Utf8Column& column, std::size_t o
         continue;
       }
     }
-    const std::string_view value(data + offsets[i], static_cast<std::size_t>(offsets[i + 1] - offsets[i]));
+    const std::string_view value(data + offsets[i],
+                                 static_cast<std::size_t>(offsets[i + 1] - offsets[i]));
     append_plain(value, plain_values_);
     if (!page_has_value_) {
       page_has_value_ = true;
@@ -203,32 +206,32 @@ std::size_t ColumnChunkWriter::estimated_page_size() const {
 Status ColumnChunkWriter::compress_page(std::string_view body, PageType type, Encoding encoding,
                                         std::int32_t num_values, std::string& out) {
   if (body.size() > kMaxPageBytes) return fail("Page of column '" + name_ + "' exceeds 2 GiB");
-  GRIDPACK_TRY(compressor_.compress(body, compressed_));
-  if (compressed_.size() > kMaxPageBytes) {
+  GRIDPACK_TRY(workspace_.compressor.compress(body, workspace_.compressed));
+  if (workspace_.compressed.size() > kMaxPageBytes) {
     return fail("Compressed page of column '" + name_ + "' exceeds 2 GiB");
   }
   PageHeader header;
   header.type = type;
   header.uncompressed_page_size = static_cast<std::int32_t>(body.size());
-  header.compressed_page_size = static_cast<std::int32_t>(compressed_.size());
+  header.compressed_page_size = static_cast<std::int32_t>(workspace_.compressed.size());
   header.num_values = num_values;
   header.encoding = encoding;
   append_page_header(header, out);
-  out.append(compressed_);
+  out.append(workspace_.compressed);
   return {};
 }
 
 Status ColumnChunkWriter::close_page() {
   if (page_rows_ == 0) return {};
-  page_body_.clear();
+  workspace_.body.clear();
   // Definition levels: 4-byte length, then the hybrid encoding at 1 bit.
-  page_body_.append(4, '\0');
+  workspace_.body.append(4, '\0');
   if (page_nulls_ == 0) {
-    append_rle_run(1, page_rows_, 1, page_body_);
+    append_rle_run(1, page_rows_, 1, workspace_.body);
   } else {
-    append_rle_bit_packed(std::span<const std::uint8_t>(definition_levels_), 1, page_body_);
+    append_rle_bit_packed(std::span<const std::uint8_t>(definition_levels_), 1, workspace_.body);
   }
-  put_u32_le(page_body_.data(), static_cast<std::uint32_t>(page_body_.size() - 4));
+  put_u32_le(workspace_.body.data(), static_cast<std::uint32_t>(workspace_.body.size() - 4));
 
   Encoding encoding;
   if (page_is_dictionary_encoded_) {
@@ -236,20 +239,21 @@ Status ColumnChunkWriter::close_page() {
     // of format 1.0 files expect.
     encoding = Encoding::kPlainDictionary;
     const int width = index_bit_width();
-    page_body_.push_back(static_cast<char>(width));
-    append_rle_bit_packed(std::span<const std::uint32_t>(indices_), width, page_body_);
+    workspace_.body.push_back(static_cast<char>(width));
+    append_rle_bit_packed(std::span<const std::uint32_t>(indices_), width, workspace_.body);
     ++dictionary_encoded_pages_;
   } else {
     encoding = Encoding::kPlain;
-    page_body_.append(plain_values_);
+    workspace_.body.append(plain_values_);
     ++plain_pages_;
   }
 
   const std::size_t start = data_pages_.size();
-  GRIDPACK_TRY(compress_page(page_body_, PageType::kDataPage, encoding, static_cast<std::int32_t>(page_rows_),
-                             data_pages_));
+  GRIDPACK_TRY(compress_page(workspace_.body, PageType::kDataPage, encoding,
+                             static_cast<std::int32_t>(page_rows_), data_pages_));
   const std::size_t page_size = data_pages_.size() - start;
-  data_pages_uncompressed_ += static_cast<std::int64_t>(page_size - compressed_.size() + page_body_.size());
+  data_pages_uncompressed_ +=
+      static_cast<std::int64_t>(page_size - workspace_.compressed.size() + workspace_.body.size());
   offset_index_.page_locations.push_back(PageLocation{
       static_cast<std::int64_t>(start), static_cast<std::int32_t>(page_size), chunk_rows_});
 
@@ -263,8 +267,10 @@ Status ColumnChunkWriter::close_page() {
   column_index_.null_pages.push_back(!page_has_value_);
   column_index_.null_counts.push_back(static_cast<std::int64_t>(page_nulls_));
   if (page_has_value_) {
-    column_index_.min_values.push_back(truncate_min(min, settings_.statistics_truncate_length).value);
-    column_index_.max_values.push_back(truncate_max(max, settings_.statistics_truncate_length).value);
+    column_index_.min_values.push_back(
+        truncate_min(min, settings_.statistics_truncate_length).value);
+    column_index_.max_values.push_back(
+        truncate_max(max, settings_.statistics_truncate_length).value);
     if (!chunk_has_value_) {
       chunk_has_value_ = true;
       chunk_min_.assign(min);
@@ -297,22 +303,22 @@ Result<WrittenChunk> ColumnChunkWriter::write_chunk(OutputFile& file) {
   ColumnChunkMetaData& meta = out.metadata;
   std::int64_t uncompressed = data_pages_uncompressed_;
 
-  dictionary_page_.clear();
+  workspace_.page.clear();
   const bool has_dictionary = dictionary_encoded_pages_ > 0;
   if (has_dictionary) {
     const std::string_view body = dictionary_.plain_bytes();
     GRIDPACK_TRY(compress_page(body, PageType::kDictionaryPage, Encoding::kPlainDictionary,
-                               static_cast<std::int32_t>(dictionary_.size()), dictionary_page_));
-    uncompressed +=
-        static_cast<std::int64_t>(dictionary_page_.size() - compressed_.size() + body.size());
-    GRIDPACK_TRY(file.write(dictionary_page_));
+                               static_cast<std::int32_t>(dictionary_.size()), workspace_.page));
+    uncompressed += static_cast<std::int64_t>(workspace_.page.size() -
+                                              workspace_.compressed.size() + body.size());
+    GRIDPACK_TRY(file.write(workspace_.page));
     meta.dictionary_page_offset = chunk_start;
     meta.encoding_stats.push_back({PageType::kDictionaryPage, Encoding::kPlainDictionary, 1});
     meta.encodings.push_back(Encoding::kPlainDictionary);
   }
   GRIDPACK_TRY(file.write(data_pages_));
 
-  const auto data_start = chunk_start + static_cast<std::int64_t>(dictionary_page_.size());
+  const auto data_start = chunk_start + static_cast<std::int64_t>(workspace_.page.size());
   if (dictionary_encoded_pages_ > 0) {
     meta.encoding_stats.push_back(
         {PageType::kDataPage, Encoding::kPlainDictionary, dictionary_encoded_pages_});
@@ -326,7 +332,7 @@ Result<WrittenChunk> ColumnChunkWriter::write_chunk(OutputFile& file) {
   meta.num_values = chunk_rows_;
   meta.total_uncompressed_size = uncompressed;
   meta.total_compressed_size =
-      static_cast<std::int64_t>(dictionary_page_.size() + data_pages_.size());
+      static_cast<std::int64_t>(workspace_.page.size() + data_pages_.size());
   meta.data_page_offset = data_start;
   meta.statistics.null_count = chunk_nulls_;
   if (chunk_has_value_) {

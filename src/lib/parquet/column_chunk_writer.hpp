@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "columnar/utf8_column.hpp"
@@ -26,6 +27,18 @@
 
 namespace gridpack::parquet {
 
+// What the column writers of one file share. Only one column writes a page
+// at a time, so one compression context and one set of page buffers serve
+// them all, and a wide table does not hold a set of buffers per column.
+struct PageWorkspace {
+  explicit PageWorkspace(PageCompressor c) : compressor(std::move(c)) {}
+
+  PageCompressor compressor;
+  std::string body;        // The page being assembled, uncompressed.
+  std::string compressed;  // Its compressed bytes.
+  std::string page;        // A dictionary page: header and compressed bytes.
+};
+
 // What the footer and the page index need to know of a written chunk.
 struct WrittenChunk {
   ColumnChunkMetaData metadata;  // Page index offsets still unset.
@@ -35,10 +48,9 @@ struct WrittenChunk {
 
 class ColumnChunkWriter {
  public:
-  // A writer for the column named `name`. `settings` and `compressor` must
+  // A writer for the column named `name`. `settings` and `workspace` must
   // outlive it.
-  ColumnChunkWriter(std::string name, const WriterSettings& settings,
-                    PageCompressor& compressor);
+  ColumnChunkWriter(std::string name, const WriterSettings& settings, PageWorkspace& workspace);
 
   ColumnChunkWriter(const ColumnChunkWriter&) = delete;
   ColumnChunkWriter& operator=(const ColumnChunkWriter&) = delete;
@@ -67,7 +79,7 @@ class ColumnChunkWriter {
 
   std::string name_;
   const WriterSettings& settings_;
-  PageCompressor& compressor_;
+  PageWorkspace& workspace_;
 
   // The open page.
   bool page_is_dictionary_encoded_ = true;
@@ -81,15 +93,15 @@ class ColumnChunkWriter {
   std::uint32_t page_max_index_ = 0;
   std::uint32_t page_first_entry_ = 0;  // Dictionary entries from here on were added by this page.
   std::vector<std::string_view> run_values_;  // The non-null values of one run.
-  std::string page_min_;  // Bounds of a PLAIN page.
+  std::string page_min_;                      // Bounds of a PLAIN page.
   std::string page_max_;
 
   // The open chunk.
   DictionaryEncoder dictionary_;
-  bool dictionary_mode_ = true;  // False after the fallback to PLAIN.
-  std::string data_pages_;       // Headers and compressed bodies, in order.
+  bool dictionary_mode_ = true;               // False after the fallback to PLAIN.
+  std::string data_pages_;                    // Headers and compressed bodies, in order.
   std::int64_t data_pages_uncompressed_ = 0;  // Headers included.
-  OffsetIndex offset_index_;                   // Offsets relative to data_pages_.
+  OffsetIndex offset_index_;                  // Offsets relative to data_pages_.
   ColumnIndex column_index_;
   std::int32_t dictionary_encoded_pages_ = 0;
   std::int32_t plain_pages_ = 0;
@@ -98,11 +110,6 @@ class ColumnChunkWriter {
   bool chunk_has_value_ = false;
   std::string chunk_min_;
   std::string chunk_max_;
-
-  // Scratch space reused by every page.
-  std::string page_body_;
-  std::string compressed_;
-  std::string dictionary_page_;
 };
 
 }  // namespace gridpack::parquet

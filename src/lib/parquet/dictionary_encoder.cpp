@@ -7,7 +7,7 @@
 namespace gridpack::parquet {
 namespace {
 
-constexpr std::size_t kInitialSlots = 1024;
+constexpr std::size_t kInitialSlots = 64;  // Small: a wide table has one dictionary per column.
 
 std::uint64_t load64(const char* p) {
   std::uint64_t v;
@@ -93,7 +93,8 @@ void DictionaryEncoder::append_indices(std::span<const std::string_view> values,
   std::uint32_t* out = indices.data() + start;
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (i + kPrefetchDistance < values.size()) {
-      __builtin_prefetch(&slots_[static_cast<std::size_t>(run_hashes_[i + kPrefetchDistance] >> 32) & mask_]);
+      __builtin_prefetch(
+          &slots_[static_cast<std::size_t>(run_hashes_[i + kPrefetchDistance] >> 32) & mask_]);
     }
     out[i] = find_or_insert(values[i], run_hashes_[i]);
   }

@@ -29,10 +29,10 @@ class ParquetFileWriter final : public FileWriter {
       : file_(std::move(file)),
         schema_(std::move(schema)),
         settings_(std::move(settings)),
-        compressor_(std::move(compressor)) {
+        workspace_(std::move(compressor)) {
     columns_.reserve(schema_->num_fields());
     for (const Field& field : schema_->fields()) {
-      columns_.emplace_back(field.name, settings_, compressor_);
+      columns_.emplace_back(field.name, settings_, workspace_);
     }
   }
 
@@ -100,10 +100,12 @@ class ParquetFileWriter final : public FileWriter {
       // serialised, with its place in the file filled in by write_page_index.
       column_index_spans_.push_back({column_indexes_.size(), 0});
       append_column_index(chunk.column_index, column_indexes_);
-      column_index_spans_.back().length = column_indexes_.size() - column_index_spans_.back().offset;
+      column_index_spans_.back().length =
+          column_indexes_.size() - column_index_spans_.back().offset;
       offset_index_spans_.push_back({offset_indexes_.size(), 0});
       append_offset_index(chunk.offset_index, offset_indexes_);
-      offset_index_spans_.back().length = offset_indexes_.size() - offset_index_spans_.back().offset;
+      offset_index_spans_.back().length =
+          offset_indexes_.size() - offset_index_spans_.back().offset;
       group.columns.push_back(std::move(chunk.metadata));
     }
     metadata_.num_rows += group.num_rows;
@@ -152,8 +154,8 @@ class ParquetFileWriter final : public FileWriter {
   OutputFile file_;
   SchemaPtr schema_;
   WriterSettings settings_;
-  PageCompressor compressor_;
-  std::vector<ColumnChunkWriter> columns_;  // One per field; they share compressor_.
+  PageWorkspace workspace_;
+  std::vector<ColumnChunkWriter> columns_;  // One per field; they share workspace_.
   std::uint64_t open_rows_ = 0;             // Rows in the open row group.
   FileMetaData metadata_;
   std::string column_indexes_;

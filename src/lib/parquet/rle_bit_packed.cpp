@@ -89,13 +89,10 @@ void append_rle_bit_packed(std::span<const std::uint8_t> values, int bit_width, 
   append_hybrid(values, bit_width, out);
 }
 
-void append_rle_bit_packed(std::span<const std::uint32_t> values, int bit_width,
-                           std::string& out) {
+void append_rle_bit_packed(std::span<const std::uint32_t> values, int bit_width, std::string& out) {
   append_hybrid(values, bit_width, out);
 }
 
-int bit_width_for(std::uint32_t max_value) {
-  return static_cast<int>(std::bit_width(max_value));
-}
+int bit_width_for(std::uint32_t max_value) { return static_cast<int>(std::bit_width(max_value)); }
 
 }  // namespace gridpack::parquet

@@ -16,8 +16,7 @@ namespace gridpack::parquet {
 // Appends the encoding of `values` at `bit_width` bits each (0 to 32) to
 // `out`, without a length prefix. REQUIRES: every value < 2^bit_width.
 void append_rle_bit_packed(std::span<const std::uint8_t> values, int bit_width, std::string& out);
-void append_rle_bit_packed(std::span<const std::uint32_t> values, int bit_width,
-                           std::string& out);
+void append_rle_bit_packed(std::span<const std::uint32_t> values, int bit_width, std::string& out);
 
 // Appends one RLE run of `count` copies of `value`. REQUIRES: count > 0.
 void append_rle_run(std::uint32_t value, std::size_t count, int bit_width, std::string& out);
