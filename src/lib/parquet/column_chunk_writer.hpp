@@ -14,30 +14,17 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "columnar/utf8_column.hpp"
 #include "core/error.hpp"
 #include "parquet/dictionary_encoder.hpp"
 #include "parquet/metadata.hpp"
-#include "parquet/page_compressor.hpp"
+#include "parquet/page_workspace.hpp"
 #include "parquet/writer_settings.hpp"
 #include "platform/output_file.hpp"
 
 namespace gridpack::parquet {
-
-// What the column writers of one file share. Only one column writes a page
-// at a time, so one compression context and one set of page buffers serve
-// them all, and a wide table does not hold a set of buffers per column.
-struct PageWorkspace {
-  explicit PageWorkspace(PageCompressor c) : compressor(std::move(c)) {}
-
-  PageCompressor compressor;
-  std::string body;        // The page being assembled, uncompressed.
-  std::string compressed;  // Its compressed bytes.
-  std::string page;        // A dictionary page: header and compressed bytes.
-};
 
 // What the footer and the page index need to know of a written chunk.
 struct WrittenChunk {
