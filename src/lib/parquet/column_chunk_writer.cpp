@@ -129,7 +129,8 @@ void ColumnChunkWriter::append_run_dictionary(const Utf8Column& column, std::siz
   const std::int32_t* offsets = column.offsets().data();
   const char* data = column.data().data();
   const std::uint8_t* validity = has_validity(column) ? column.validity().data() : nullptr;
-  run_values_.clear();
+  std::vector<std::string_view>& run_values = workspace_.run_values;
+  run_values.clear();
   for (std::size_t i = offset; i < offset + count; ++i) {
     if (validity != nullptr) {
       const bool null = is_null(validity, i);
@@ -139,12 +140,12 @@ void ColumnChunkWriter::append_run_dictionary(const Utf8Column& column, std::siz
         continue;
       }
     }
-    run_values_.emplace_back(data + offsets[i],
+    run_values.emplace_back(data + offsets[i],
                              static_cast<std::size_t>(offsets[i + 1] - offsets[i]));
   }
   const auto entries_before = static_cast<std::uint32_t>(dictionary_.size());
   const std::size_t first_index = indices_.size();
-  dictionary_.append_indices(run_values_, indices_);
+  dictionary_.append_indices(run_values, indices_, workspace_.run_hashes);
 
   // Bounds: every entry added by this run is used by this page and is
   // compared once. Entries added earlier in this page were compared then;

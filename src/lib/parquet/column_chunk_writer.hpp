@@ -79,7 +79,6 @@ class ColumnChunkWriter {
   std::uint32_t page_min_index_ = 0;  // Bounds of a dictionary-encoded page.
   std::uint32_t page_max_index_ = 0;
   std::uint32_t page_first_entry_ = 0;  // Dictionary entries from here on were added by this page.
-  std::vector<std::string_view> run_values_;  // The non-null values of one run.
   std::string page_min_;                      // Bounds of a PLAIN page.
   std::string page_max_;
 

@@ -82,21 +82,22 @@ std::uint32_t DictionaryEncoder::index_of(std::string_view value) {
 }
 
 void DictionaryEncoder::append_indices(std::span<const std::string_view> values,
-                                       std::vector<std::uint32_t>& indices) {
+                                       std::vector<std::uint32_t>& indices,
+                                       std::vector<std::uint64_t>& hashes) {
   // Hashing first lets each probe prefetch the slot of a value a few places
   // ahead, so that table misses overlap instead of stalling one by one.
   constexpr std::size_t kPrefetchDistance = 16;
-  run_hashes_.resize(values.size());
-  for (std::size_t i = 0; i < values.size(); ++i) run_hashes_[i] = hash(values[i]);
+  hashes.resize(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) hashes[i] = hash(values[i]);
   const std::size_t start = indices.size();
   indices.resize(start + values.size());
   std::uint32_t* out = indices.data() + start;
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (i + kPrefetchDistance < values.size()) {
       __builtin_prefetch(
-          &slots_[static_cast<std::size_t>(run_hashes_[i + kPrefetchDistance] >> 32) & mask_]);
+          &slots_[static_cast<std::size_t>(hashes[i + kPrefetchDistance] >> 32) & mask_]);
     }
-    out[i] = find_or_insert(values[i], run_hashes_[i]);
+    out[i] = find_or_insert(values[i], hashes[i]);
   }
 }
 
@@ -123,7 +124,7 @@ std::uint32_t DictionaryEncoder::find_or_insert(std::string_view value, std::uin
   char prefix[4];
   for (int b = 0; b < 4; ++b) prefix[b] = static_cast<char>((length >> (8 * b)) & 0xff);
   arena_.append(prefix, 4);
-  entries_.push_back(Entry{arena_.size(), length});
+  entries_.push_back(Entry{static_cast<std::uint32_t>(arena_.size()), length});
   arena_.append(value);
   slots_[pos] = tag | (static_cast<std::uint64_t>(index) + 1);
   // Kept at most half full so probe sequences stay short.

@@ -25,9 +25,10 @@ class DictionaryEncoder {
   std::uint32_t index_of(std::string_view value);
 
   // Appends the index of each of `values` to `indices`, adding new entries
-  // as index_of does, with the table's cache misses overlapped.
+  // as index_of does, with the table's cache misses overlapped. `hashes` is
+  // scratch space, kept by the caller so that it can be shared.
   void append_indices(std::span<const std::string_view> values,
-                      std::vector<std::uint32_t>& indices);
+                      std::vector<std::uint32_t>& indices, std::vector<std::uint64_t>& hashes);
 
   std::size_t size() const { return entries_.size(); }
   // The PLAIN encoding of every entry in index order: the dictionary page body.
@@ -46,7 +47,10 @@ class DictionaryEncoder {
 
  private:
   struct Entry {
-    std::size_t offset;  // Of the text in arena_, after its length prefix.
+    // Of the text in arena_, after its length prefix. 32 bits suffice: the
+    // arena stops growing at the size limit plus one run of one batch,
+    // whose texts are under 2 GiB.
+    std::uint32_t offset;
     std::uint32_t length;
   };
 
@@ -59,7 +63,6 @@ class DictionaryEncoder {
   // Tables stay below 2^32 slots, so those bits also give the home slot.
   std::vector<std::uint64_t> slots_;
   std::size_t mask_ = 0;
-  std::vector<std::uint64_t> run_hashes_;  // Scratch for append_indices.
 };
 
 }  // namespace gridpack::parquet

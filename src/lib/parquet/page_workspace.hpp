@@ -1,8 +1,11 @@
 // The page-building state that the column writers of one file share.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "parquet/page_compressor.hpp"
 
@@ -18,6 +21,8 @@ struct PageWorkspace {
   std::string body;        // The page being assembled, uncompressed.
   std::string compressed;  // Its compressed bytes.
   std::string page;        // A dictionary page: header and compressed bytes.
+  std::vector<std::string_view> run_values;  // The non-null values of one run.
+  std::vector<std::uint64_t> run_hashes;     // Their hashes, for dictionary lookups.
 };
 
 }  // namespace gridpack::parquet
