@@ -16,7 +16,7 @@
 //   reported with the invalid UTF-8 message, since it cannot be quoted.
 #pragma once
 
-#include <expected>
+#include "core/expected.hpp"
 #include <span>
 #include <string>
 #include <string_view>

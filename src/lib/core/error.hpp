@@ -7,7 +7,7 @@
 // boundary.
 #pragma once
 
-#include <expected>
+#include "core/expected.hpp"
 #include <memory>
 #include <string>
 #include <utility>
