@@ -56,6 +56,34 @@ std::optional<double> parse_decimal_number(std::string_view text) {
     if (equals_lower(text, "nan")) return std::copysign(std::numeric_limits<double>::quiet_NaN(), sign);
     return std::nullopt;
   }
+  // Fast path for the common short decimal without exponent: its digits
+  // form an integer below 2^53 and its scale a power of ten that doubles
+  // hold exactly, so one division gives the correctly rounded value.
+  {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    std::uint64_t mantissa = 0;
+    std::size_t digits = 0;
+    std::size_t scale = 0;
+    bool point = false;
+    bool simple = text.size() <= 16;
+    for (std::size_t i = 0; simple && i < text.size(); ++i) {
+      const char c = text[i];
+      if (c >= '0' && c <= '9') {
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+        ++digits;
+        if (point) ++scale;
+      } else if (c == '.' && !point) {
+        point = true;
+      } else {
+        simple = false;
+      }
+    }
+    if (simple && digits > 0 && digits <= 15) {
+      const double magnitude = static_cast<double>(mantissa) / kPowers[scale];
+      return negative ? -magnitude : magnitude;
+    }
+  }
   // From a digit or '.', from_chars reads exactly the decimal form, so a
   // full match needs no other check.
   double value = 0;

@@ -18,11 +18,15 @@ constexpr std::size_t kCellChildDepth = 5;
 
 constexpr std::uint64_t kMaxIndex = 0xFFFFFFFEu;  // Largest 0-based row or column.
 
-Result<XmlEvent> next_event(XmlTokenizer& tokenizer) {
-  Result<XmlEvent> event = tokenizer.next();
-  if (!event) return fail("malformed worksheet XML", event.error());
-  return event;
+[[gnu::noinline, gnu::cold]] std::unexpected<Error> xml_failure(const Error& cause) {
+  return fail("malformed worksheet XML", cause);
 }
+
+// Declares `var`, the tokenizer's next event, or returns its error.
+#define GRIDPACK_NEXT_EVENT(var)                                               \
+  const Result<XmlEvent> var##_result = tokenizer_.next();                    \
+  if (!var##_result) [[unlikely]] return xml_failure(var##_result.error()); \
+  const XmlEvent var = *var##_result
 
 bool error_kind(std::string_view text, CellErrorKind& kind) {
   static constexpr std::pair<std::string_view, CellErrorKind> kErrors[] = {
@@ -50,7 +54,7 @@ XlsxSheetStream::~XlsxSheetStream() = default;
 
 Status XlsxSheetStream::read_to_sheet_data() {
   for (;;) {
-    GRIDPACK_ASSIGN_OR_RETURN(const XmlEvent event, next_event(tokenizer_));
+    GRIDPACK_NEXT_EVENT(event);
     if (event == XmlEvent::end_document) return fail("the worksheet has no sheetData");
     if (event != XmlEvent::start_element) continue;
     const std::size_t depth = tokenizer_.depth();
@@ -73,7 +77,7 @@ Status XlsxSheetStream::read_to_sheet_data() {
 Status XlsxSheetStream::skip_element() {
   const std::size_t depth = tokenizer_.depth();
   for (;;) {
-    GRIDPACK_ASSIGN_OR_RETURN(const XmlEvent event, next_event(tokenizer_));
+    GRIDPACK_NEXT_EVENT(event);
     if (event == XmlEvent::end_element && tokenizer_.depth() < depth) return {};
   }
 }
@@ -81,10 +85,10 @@ Status XlsxSheetStream::skip_element() {
 Result<bool> XlsxSheetStream::next(StreamedCell& cell) {
   if (finished_) return false;
   for (;;) {
-    Result<XmlEvent> event = next_event(tokenizer_);
-    if (!event) {
+    const Result<XmlEvent> event = tokenizer_.next();
+    if (!event) [[unlikely]] {
       finished_ = true;
-      return std::unexpected(std::move(event).error());
+      return xml_failure(event.error());
     }
     if (*event == XmlEvent::start_element) {
       const std::size_t depth = tokenizer_.depth();
@@ -170,7 +174,7 @@ Status XlsxSheetStream::read_cell(StreamedCell& cell) {
   bool has_value = false;
   bool has_inline = false;
   for (;;) {
-    GRIDPACK_ASSIGN_OR_RETURN(const XmlEvent event, next_event(tokenizer_));
+    GRIDPACK_NEXT_EVENT(event);
     if (event == XmlEvent::end_element) break;  // Children are consumed whole, so this is the c's end.
     if (event != XmlEvent::start_element) continue;
     const std::string_view local = tokenizer_.local_name();
@@ -267,7 +271,7 @@ Status XlsxSheetStream::set_value(CellValue& value, CellType type, std::uint64_t
 
 Status XlsxSheetStream::read_value_text(std::string& out) {
   for (;;) {
-    GRIDPACK_ASSIGN_OR_RETURN(const XmlEvent event, next_event(tokenizer_));
+    GRIDPACK_NEXT_EVENT(event);
     if (event == XmlEvent::text) {
       out.append(tokenizer_.text());
     } else if (event == XmlEvent::end_element) {
@@ -283,7 +287,7 @@ Status XlsxSheetStream::read_rich_text(std::string& out) {
   std::size_t phonetic_depth = 0;
   std::size_t text_depth = 0;
   for (;;) {
-    GRIDPACK_ASSIGN_OR_RETURN(const XmlEvent event, next_event(tokenizer_));
+    GRIDPACK_NEXT_EVENT(event);
     const std::size_t depth = tokenizer_.depth();
     if (event == XmlEvent::start_element) {
       if (phonetic_depth != 0) continue;
