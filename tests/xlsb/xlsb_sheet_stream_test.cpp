@@ -188,6 +188,22 @@ INSTANTIATE_TEST_SUITE_P(
                                .record(record::kRowHeader, row_header(7))
                                .record(record::kCellBool, Payload().cell(1).u8(0))),
                  {"3,0 bool true", "7,1 bool false"}},
+        CellCase{"ShortRecordsTakeTheColumnAfterThePreviousCell",
+                 std::move(RecordWriter()
+                               .record(record::kCellReal, Payload().cell(2).f64(1))
+                               .record(record::kShortRk, Payload().u32(0).u32(rk_integer(5, false)))
+                               .record(record::kShortBlank, Payload().u32(0))
+                               .record(record::kShortReal, Payload().u32(0).f64(2.5))
+                               .record(record::kShortBool, Payload().u32(0).u8(1))
+                               .record(record::kShortError, Payload().u32(0).u8(0x2A))
+                               .record(record::kShortString, Payload().u32(0).wide(u"s"))
+                               .record(record::kShortSharedString, Payload().u32(0).u32(0))
+                               .record(record::kCellBlank, Payload().cell(20))
+                               .record(record::kShortReal, Payload().u32(1).f64(45000))
+                               .record(record::kRowHeader, row_header(4))
+                               .record(record::kShortBool, Payload().u32(0).u8(0))),
+                 {"3,2 float 1", "3,3 int 5", "3,5 float 2.5", "3,6 bool true", "3,7 error NA", "3,8 text s",
+                  "3,9 shared alpha", "3,21 date 45000", "4,0 bool false"}},
         CellCase{"RowLimitEndsData",
                  std::move(RecordWriter()
                                .record(record::kRowHeader, row_header(1'048'576))

@@ -18,6 +18,15 @@ inline constexpr std::uint32_t kFormulaString = 8;
 inline constexpr std::uint32_t kFormulaNumber = 9;
 inline constexpr std::uint32_t kFormulaBool = 10;
 inline constexpr std::uint32_t kFormulaError = 11;
+// Short cell records: a cell right after another in the same row, written
+// without its column, which is one past the previous cell's.
+inline constexpr std::uint32_t kShortBlank = 12;
+inline constexpr std::uint32_t kShortRk = 13;
+inline constexpr std::uint32_t kShortError = 14;
+inline constexpr std::uint32_t kShortBool = 15;
+inline constexpr std::uint32_t kShortReal = 16;
+inline constexpr std::uint32_t kShortString = 17;
+inline constexpr std::uint32_t kShortSharedString = 18;
 inline constexpr std::uint32_t kCellRichString = 62;
 inline constexpr std::uint32_t kBeginSheet = 129;
 inline constexpr std::uint32_t kBeginSheetData = 145;

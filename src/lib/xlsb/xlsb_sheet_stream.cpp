@@ -31,6 +31,10 @@ Result<CellErrorKind> error_kind(std::uint8_t code) {
   }
 }
 
+bool is_short_cell_record(std::uint32_t type) {
+  return type >= record::kShortRk && type <= record::kShortSharedString;
+}
+
 }  // namespace
 
 Result<XlsbSheetStream> XlsbSheetStream::open(std::unique_ptr<ByteSource> part,
@@ -83,6 +87,7 @@ Result<bool> XlsbSheetStream::next_cell(StreamedCell& cell) {
         GRIDPACK_ASSIGN_OR_RETURN(const auto payload, reader_.read_payload());
         PayloadCursor cursor(payload);
         GRIDPACK_ASSIGN_OR_RETURN(row_, cursor.u32());
+        last_col_ = UINT32_MAX;
         if (row_ >= kRowLimit) {
           finished_ = true;
           return false;
@@ -98,11 +103,28 @@ Result<bool> XlsbSheetStream::next_cell(StreamedCell& cell) {
       case record::kFormulaString:
       case record::kFormulaNumber:
       case record::kFormulaBool:
-      case record::kCellRichString: {
+      case record::kCellRichString:
+      case record::kShortRk:
+      case record::kShortError:
+      case record::kShortBool:
+      case record::kShortReal:
+      case record::kShortString:
+      case record::kShortSharedString: {
         GRIDPACK_ASSIGN_OR_RETURN(const auto payload, reader_.read_payload());
         GRIDPACK_TRY(read_cell(header.type, payload, cell));
         return true;
       }
+      case record::kCellBlank:
+      case record::kFormulaError: {
+        // Not delivered, but a short record after it counts from its column.
+        GRIDPACK_ASSIGN_OR_RETURN(const auto payload, reader_.read_payload());
+        PayloadCursor cursor(payload);
+        GRIDPACK_ASSIGN_OR_RETURN(last_col_, cursor.u32());
+        break;
+      }
+      case record::kShortBlank:
+        ++last_col_;
+        break;
       case record::kEndSheetData:
         finished_ = true;
         return false;
@@ -114,9 +136,21 @@ Result<bool> XlsbSheetStream::next_cell(StreamedCell& cell) {
 }
 
 Status XlsbSheetStream::read_cell(std::uint32_t type, std::span<const std::uint8_t> payload,
-                                  StreamedCell& cell) const {
+                                  StreamedCell& cell) {
   PayloadCursor cursor(payload);
-  GRIDPACK_ASSIGN_OR_RETURN(cell.col, cursor.u32());
+  if (is_short_cell_record(type)) {
+    cell.col = last_col_ + 1;
+    // A short record maps to the cell record of the same value.
+    type = type == record::kShortRk            ? record::kCellRk
+           : type == record::kShortError       ? record::kCellError
+           : type == record::kShortBool        ? record::kCellBool
+           : type == record::kShortReal        ? record::kCellReal
+           : type == record::kShortString      ? record::kCellString
+                                               : record::kCellSharedString;
+  } else {
+    GRIDPACK_ASSIGN_OR_RETURN(cell.col, cursor.u32());
+  }
+  last_col_ = cell.col;
   GRIDPACK_ASSIGN_OR_RETURN(const std::uint32_t style_and_flags, cursor.u32());
   const std::uint32_t style = style_and_flags & 0xFFFFFF;
   cell.row = row_;

@@ -45,13 +45,16 @@ class XlsbSheetStream {
 
   Result<bool> next_cell(StreamedCell& cell);
   // Fills `cell` from a cell record's payload.
-  Status read_cell(std::uint32_t type, std::span<const std::uint8_t> payload, StreamedCell& cell) const;
+  Status read_cell(std::uint32_t type, std::span<const std::uint8_t> payload, StreamedCell& cell);
   void set_number(CellValue& value, double number, std::uint32_t style) const;
 
   xlsb::RecordReader reader_;
   const xlsb::WorkbookData* data_;
   SheetExtent extent_;
   std::uint32_t row_ = 0;  // From the last row header.
+  // Column of the last cell record of the row; a short record's column is
+  // one past it (0 for a short record that opens a row).
+  std::uint32_t last_col_ = UINT32_MAX;
   bool finished_ = false;
   bool failed_ = false;  // The part can no longer be read in step.
 };
