@@ -14,17 +14,24 @@ std::optional<std::uint32_t> parse_row_number(std::string_view text) {
 }
 
 std::optional<CellPosition> parse_cell_reference(std::string_view text) {
-  std::size_t i = 0;
+  // One pass over letters then digits: this runs for every cell.
+  const char* p = text.data();
+  const char* const end = p + text.size();
   std::uint64_t col = 0;
-  while (i < text.size() && text[i] >= 'A' && text[i] <= 'Z') {
-    col = col * 26 + static_cast<std::uint64_t>(text[i] - 'A' + 1);
+  while (p < end && static_cast<unsigned>(*p - 'A') < 26) {
+    col = col * 26 + static_cast<std::uint64_t>(*p - 'A' + 1);
     if (col > 0xFFFFFFFFu) return std::nullopt;
-    ++i;
+    ++p;
   }
-  if (i == 0) return std::nullopt;
-  const std::optional<std::uint32_t> row = parse_row_number(text.substr(i));
-  if (!row) return std::nullopt;
-  return CellPosition{*row, static_cast<std::uint32_t>(col - 1)};
+  if (col == 0 || p == end || *p == '0') return std::nullopt;
+  std::uint64_t row = 0;
+  for (; p < end; ++p) {
+    const unsigned digit = static_cast<unsigned>(*p - '0');
+    if (digit > 9) return std::nullopt;
+    row = row * 10 + digit;
+    if (row > 0xFFFFFFFFu) return std::nullopt;
+  }
+  return CellPosition{static_cast<std::uint32_t>(row - 1), static_cast<std::uint32_t>(col - 1)};
 }
 
 std::optional<SheetExtent> parse_dimension(std::string_view text) {

@@ -14,7 +14,6 @@ namespace {
 constexpr std::size_t kSheetDataDepth = 2;
 constexpr std::size_t kRowDepth = 3;
 constexpr std::size_t kCellDepth = 4;
-constexpr std::size_t kCellChildDepth = 5;
 
 constexpr std::uint64_t kMaxIndex = 0xFFFFFFFEu;  // Largest 0-based row or column.
 
