@@ -172,9 +172,6 @@ Result<std::unique_ptr<FileWriter>> FileWriter::create(OutputFile file, SchemaPt
                                                        WriterSettings settings) {
   if (schema == nullptr) return fail("Parquet writer needs a schema");
   if (settings.max_row_group_rows == 0) return fail("Row group row limit must be at least 1");
-  if (settings.max_row_group_rows > static_cast<std::uint64_t>(INT32_MAX)) {
-    return fail("Row group row limit exceeds 2147483647");
-  }
   GRIDPACK_ASSIGN_OR_RETURN(PageCompressor compressor, PageCompressor::create(settings.zstd_level));
   GRIDPACK_TRY(file.write(kMagic));
   return std::unique_ptr<FileWriter>(std::make_unique<ParquetFileWriter>(
