@@ -44,6 +44,17 @@ Status RecordReader::skip_remaining() {
   return {};
 }
 
+Status RecordReader::drain() {
+  begin_ = end_ = 0;
+  unread_payload_ = 0;
+  char chunk[16384];
+  while (!source_ended_) {
+    GRIDPACK_ASSIGN_OR_RETURN(const std::size_t n, source_->read(chunk));
+    if (n == 0) source_ended_ = true;
+  }
+  return {};
+}
+
 Result<bool> RecordReader::next(RecordHeader& header) {
   GRIDPACK_TRY(skip_remaining());
   // A header is at most six bytes; near the end of the part fewer remain.

@@ -44,6 +44,11 @@ class RecordReader {
   // REQUIRES: next returned true and the payload was neither read nor skipped.
   Result<std::span<const std::uint8_t>> read_payload();
 
+  // Reads the rest of the part without interpreting it, so that the
+  // container's size and CRC checks run over every byte: a reader that stops
+  // early would otherwise accept a damaged part.
+  Status drain();
+
  private:
   // Makes at least `count` unread bytes available unless the part ends first;
   // returns how many are available.

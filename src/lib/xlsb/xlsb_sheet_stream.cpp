@@ -90,6 +90,7 @@ Result<bool> XlsbSheetStream::next_cell(StreamedCell& cell) {
         last_col_ = UINT32_MAX;
         if (row_ >= kRowLimit) {
           finished_ = true;
+          GRIDPACK_TRY(reader_.drain());
           return false;
         }
         break;
@@ -127,6 +128,7 @@ Result<bool> XlsbSheetStream::next_cell(StreamedCell& cell) {
         break;
       case record::kEndSheetData:
         finished_ = true;
+        GRIDPACK_TRY(reader_.drain());
         return false;
       default:
         // Blank cells, formula errors and every record that is not a cell.

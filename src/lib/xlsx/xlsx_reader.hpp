@@ -87,6 +87,7 @@ class XlsxSheetStream {
   Status read_rich_text(std::string& out);
   Status read_value_text(std::string& out);
   Status skip_element();
+  Status read_to_end();
   enum class CellType : std::uint8_t { absent, n, s, str, b, e, d, other };
   Status set_value(CellValue& value, CellType type, std::uint64_t style);
 

@@ -81,6 +81,16 @@ Status XlsxSheetStream::skip_element() {
   }
 }
 
+// Reads the part past the sheet data to its end: only there does the
+// container check the part's size and CRC, so stopping at </sheetData>
+// would accept a damaged part.
+Status XlsxSheetStream::read_to_end() {
+  for (;;) {
+    GRIDPACK_NEXT_EVENT(event);
+    if (event == XmlEvent::end_document) return {};
+  }
+}
+
 Result<bool> XlsxSheetStream::next(StreamedCell& cell) {
   if (finished_) return false;
   for (;;) {
@@ -119,6 +129,7 @@ Result<bool> XlsxSheetStream::next(StreamedCell& cell) {
       }
     } else if (*event == XmlEvent::end_element && tokenizer_.depth() < kSheetDataDepth) {
       finished_ = true;
+      GRIDPACK_TRY(read_to_end());
       return false;
     } else if (*event == XmlEvent::end_document) {
       finished_ = true;
