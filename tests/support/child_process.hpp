@@ -10,13 +10,15 @@
 //
 // Standard output and standard error go to temporary files, so a child that
 // writes a lot never blocks on a full pipe. A child still running after
-// `timeout_seconds` is killed and reported with timed_out set.
+// `timeout_seconds` is killed and reported with timed_out set. The child's
+// peak resident memory is reported too, for tests that bound it.
 #pragma once
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +36,7 @@ struct ChildOutcome {
   int status = -1;         // Exit status; -1 when the child did not exit normally.
   int signal = 0;          // The signal that ended the child, if one did.
   bool timed_out = false;
+  long peak_rss_kib = 0;   // The child's peak resident set size, in KiB.
   std::string stdout_text;
   std::string stderr_text;
 };
@@ -79,17 +82,19 @@ inline ChildOutcome run_child(const std::vector<std::string>& argv, double timeo
   const auto deadline = std::chrono::steady_clock::now() +
                         std::chrono::duration<double>(timeout_seconds);
   int wait_status = 0;
+  struct rusage usage {};
   for (;;) {
-    const pid_t done = waitpid(pid, &wait_status, WNOHANG);
+    const pid_t done = wait4(pid, &wait_status, WNOHANG, &usage);
     if (done == pid) break;
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
-      waitpid(pid, &wait_status, 0);
+      wait4(pid, &wait_status, 0, &usage);
       outcome.timed_out = true;
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+  outcome.peak_rss_kib = usage.ru_maxrss;
   if (WIFEXITED(wait_status)) outcome.status = WEXITSTATUS(wait_status);
   if (WIFSIGNALED(wait_status)) outcome.signal = WTERMSIG(wait_status);
   outcome.stdout_text = child_process_detail::read_back(out_fd);
