@@ -14,7 +14,7 @@ namespace gridpack {
 
 Status run_batch_writer(ChannelReceiver<SequencedBatch> batch_receiver, std::string output_path,
                         SchemaPtr schema, std::uint64_t batch_size,
-                        std::uint64_t* batches_written) {
+                        std::uint64_t* batches_written, const std::atomic<bool>* abandoned) {
   // A row group must be allowed at least one row; refusing here, before the
   // file exists, leaves nothing behind.
   if (batch_size == 0) return fail("Batch size must be greater than 0");
@@ -59,6 +59,11 @@ Status run_batch_writer(ChannelReceiver<SequencedBatch> batch_receiver, std::str
     }
   }
   batch_receiver.close();
+  // The channel also closes when a failed conversion drops its converter;
+  // closing the file then would leave a valid file short of rows.
+  if (abandoned != nullptr && abandoned->load(std::memory_order_acquire)) {
+    return fail("Conversion abandoned");
+  }
 
   // A batch numbered past the written ones means one before it never came:
   // its rows are missing from the file.

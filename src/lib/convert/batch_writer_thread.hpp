@@ -2,6 +2,7 @@
 // file.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -20,9 +21,13 @@ namespace gridpack {
 // warning goes to standard error and the error "Missing record batch {n}"
 // is returned, so that a conversion that lost rows is not reported as a
 // success. When `batches_written` is given, it receives the number of
-// batches written to the file.
+// batches written to the file. When `abandoned` is given and set by the time
+// the channel closes, the conversion failed upstream: the file is left
+// without its footer and "Conversion abandoned" is returned, so that no
+// complete-looking file survives a failed conversion.
 Status run_batch_writer(ChannelReceiver<SequencedBatch> batch_receiver, std::string output_path,
                         SchemaPtr schema, std::uint64_t batch_size,
-                        std::uint64_t* batches_written = nullptr);
+                        std::uint64_t* batches_written = nullptr,
+                        const std::atomic<bool>* abandoned = nullptr);
 
 }  // namespace gridpack

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <unordered_map>
 #include <utility>
@@ -22,6 +23,9 @@ struct WriterOutcome {
   bool ended_abnormally = true;  // Until the body returns normally.
   std::string diagnostic;
   std::uint64_t batches_written = 0;
+  // Set when the converter is dropped without a successful finish, before
+  // its channel ends close, so the writer sees it once the batches stop.
+  std::atomic<bool> abandoned = false;
 };
 
 namespace {
@@ -86,6 +90,7 @@ SheetConverter::SheetConverter(const ConversionConfig& config, const SheetExtent
 }
 
 SheetConverter::~SheetConverter() {
+  if (writer_outcome_ && writer_handle_) writer_outcome_->abandoned.store(true, std::memory_order_release);
   chunk_sender_.reset();
   shared_chunk_receiver_.reset();
   batch_sender_.reset();
@@ -155,7 +160,7 @@ void SheetConverter::complete_header() {
                                  path = output_path_, schema, batch_size = batch_size_]() mutable {
     try {
       outcome->status = run_batch_writer(std::move(receiver), std::move(path), std::move(schema),
-                                         batch_size, &outcome->batches_written);
+                                         batch_size, &outcome->batches_written, &outcome->abandoned);
       outcome->ended_abnormally = false;
     } catch (...) {
       outcome->diagnostic = exception_text(std::current_exception());
