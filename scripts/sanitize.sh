@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Runs the test suite under sanitizers: the whole suite under AddressSanitizer
+# and UndefinedBehaviorSanitizer (build-asan), then the tests that start
+# threads under ThreadSanitizer (build-tsan). Both builds stop a process at
+# its first report (-fno-sanitize-recover=all), so any report fails a test.
+#
+#   scripts/sanitize.sh            # both
+#   SANITIZE_ONLY=asan scripts/sanitize.sh
+#   SANITIZE_ONLY=tsan scripts/sanitize.sh
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+jobs=${GRIDPACK_JOBS:-2}
+only=${SANITIZE_ONLY:-}
+
+# -O1 halves the build time of -O2 and keeps stack traces readable.
+configure() {
+  cmake -S "$root" -B "$1" -G Ninja -DGRIDPACK_SANITIZE="$2" -DGRIDPACK_BUILD_BENCHMARKS=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" >/dev/null
+}
+
+export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+
+if [[ -z "$only" || "$only" == asan ]]; then
+  configure "$root/build-asan" address,undefined
+  ninja -C "$root/build-asan" -j "$jobs"
+  ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
+fi
+
+if [[ -z "$only" || "$only" == tsan ]]; then
+  # The tests whose code starts threads: the channels, the batch workers,
+  # the writer thread and the converter.
+  tsan_tests=(core_tests batch_tests batch_writer_tests sheet_converter_tests)
+  configure "$root/build-tsan" thread
+  ninja -C "$root/build-tsan" -j "$jobs" "${tsan_tests[@]}"
+  # CTest names the gtest cases, not the executables, so the executables
+  # are run directly.
+  for t in "${tsan_tests[@]}"; do
+    exe=$(find "$root/build-tsan/tests" -type f -name "$t" -perm -u+x | head -1)
+    echo "tsan: $t"
+    "$exe" --gtest_brief=1
+  done
+fi
