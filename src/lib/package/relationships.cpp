@@ -1,4 +1,4 @@
-#include "xlsx/package.hpp"
+#include "package/relationships.hpp"
 
 #include <fmt/format.h>
 

@@ -1,5 +1,5 @@
-// The package structure of an .xlsx workbook: relationship parts and the
-// part names they lead to.
+// The package structure of a workbook (.xlsx or .xlsb, both Open Packaging
+// containers): relationship parts and the part names they lead to.
 #pragma once
 
 #include <string>

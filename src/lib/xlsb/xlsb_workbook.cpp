@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "platform/mapped_file.hpp"
-#include "xlsb/package_relationships.hpp"
+#include "package/relationships.hpp"
 #include "xlsb/payload_cursor.hpp"
 #include "xlsb/record_types.hpp"
 #include "zip/zip_archive.hpp"
@@ -12,11 +12,9 @@
 namespace gridpack {
 namespace {
 
-using xlsb::PackageRelationship;
 namespace record = xlsb::record;
 
 // Relationship parts are small XML; anything larger is not a real workbook.
-constexpr std::uint64_t kMaxRelationshipsBytes = 16u << 20;
 
 struct SheetEntry {
   std::string name;
@@ -34,19 +32,20 @@ bool ends_with_ignoring_case(std::string_view text, std::string_view suffix) {
   return true;
 }
 
-// The relationships of `part`; a part without a relationships part has none.
-Result<std::vector<PackageRelationship>> read_relationships(const ZipArchive& archive,
-                                                            std::string_view part) {
-  const std::string rels_name = xlsb::relationships_part_name(part);
-  if (archive.find(rels_name) == nullptr) return std::vector<PackageRelationship>{};
-  GRIDPACK_ASSIGN_OR_RETURN(const std::string xml, archive.read_part(rels_name, kMaxRelationshipsBytes));
-  return xlsb::parse_relationships(xml, part);
+// The relationships of `part` to other parts of the package; a part without
+// a relationships part has none.
+Result<std::vector<Relationship>> read_internal_relationships(const ZipArchive& archive,
+                                                              std::string_view part) {
+  if (archive.find(relationships_part_name(part)) == nullptr) return std::vector<Relationship>{};
+  GRIDPACK_ASSIGN_OR_RETURN(std::vector<Relationship> rels, read_relationships(archive, part));
+  std::erase_if(rels, [](const Relationship& rel) { return rel.external; });
+  return rels;
 }
 
-const PackageRelationship* find_by_type(const std::vector<PackageRelationship>& rels,
+const Relationship* find_by_type(const std::vector<Relationship>& rels,
                                         std::string_view type_name) {
   for (const auto& rel : rels) {
-    if (xlsb::relationship_type_is(rel.type, type_name)) return &rel;
+    if (is_relationship_type(rel.type, type_name)) return &rel;
   }
   return nullptr;
 }
@@ -110,7 +109,7 @@ struct XlsbWorkbook::State {
   xlsb::WorkbookData data;
   std::vector<std::string> names;
   std::vector<SheetEntry> sheets;  // Parallel to names.
-  std::vector<PackageRelationship> workbook_relationships;
+  std::vector<Relationship> workbook_relationships;
 };
 
 XlsbWorkbook::XlsbWorkbook(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -137,8 +136,8 @@ Result<XlsbWorkbook> XlsbWorkbook::open_memory(std::string_view bytes) {
 Result<XlsbWorkbook> XlsbWorkbook::open_state(std::unique_ptr<State> state) {
   const ZipArchive& archive = *state->archive;
 
-  GRIDPACK_ASSIGN_OR_RETURN(const auto package_rels, read_relationships(archive, ""));
-  const PackageRelationship* main = find_by_type(package_rels, "officeDocument");
+  GRIDPACK_ASSIGN_OR_RETURN(const auto package_rels, read_internal_relationships(archive, ""));
+  const Relationship* main = find_by_type(package_rels, "officeDocument");
   // Without package relationships, the usual place of the workbook part.
   const std::string workbook_part = main != nullptr ? main->target : "xl/workbook.bin";
   if (!ends_with_ignoring_case(workbook_part, ".bin")) return fail("Not a binary workbook");
@@ -151,16 +150,16 @@ Result<XlsbWorkbook> XlsbWorkbook::open_state(std::unique_ptr<State> state) {
   }
   for (const auto& sheet : state->sheets) state->names.push_back(sheet.name);
 
-  GRIDPACK_ASSIGN_OR_RETURN(state->workbook_relationships, read_relationships(archive, workbook_part));
+  GRIDPACK_ASSIGN_OR_RETURN(state->workbook_relationships, read_internal_relationships(archive, workbook_part));
   const auto& rels = state->workbook_relationships;
 
-  if (const PackageRelationship* strings = find_by_type(rels, "sharedStrings");
+  if (const Relationship* strings = find_by_type(rels, "sharedStrings");
       strings != nullptr && archive.find(strings->target) != nullptr) {
     GRIDPACK_ASSIGN_OR_RETURN(auto reader, open_records(archive, strings->target));
     GRIDPACK_ASSIGN_OR_RETURN(state->data.strings,
                               with_context(xlsb::SharedStrings::read(reader), "Damaged shared strings"));
   }
-  if (const PackageRelationship* styles = find_by_type(rels, "styles");
+  if (const Relationship* styles = find_by_type(rels, "styles");
       styles != nullptr && archive.find(styles->target) != nullptr) {
     GRIDPACK_ASSIGN_OR_RETURN(auto reader, open_records(archive, styles->target));
     GRIDPACK_ASSIGN_OR_RETURN(state->data.formats,
@@ -180,7 +179,7 @@ Result<XlsbSheetStream> XlsbWorkbook::open_sheet(std::string_view name) const {
     }
   }
   if (sheet == nullptr) return fail("No sheet named " + std::string(name));
-  const PackageRelationship* rel = nullptr;
+  const Relationship* rel = nullptr;
   for (const auto& candidate : state_->workbook_relationships) {
     if (!sheet->relationship_id.empty() && candidate.id == sheet->relationship_id) {
       rel = &candidate;
@@ -188,7 +187,7 @@ Result<XlsbSheetStream> XlsbWorkbook::open_sheet(std::string_view name) const {
     }
   }
   if (rel == nullptr) return fail("Sheet " + sheet->name + " has no part");
-  if (!xlsb::relationship_type_is(rel->type, "worksheet")) return fail("Sheet " + sheet->name + " is not a worksheet");
+  if (!is_relationship_type(rel->type, "worksheet")) return fail("Sheet " + sheet->name + " is not a worksheet");
   GRIDPACK_ASSIGN_OR_RETURN(auto source, state_->archive->open_part(rel->target));
   return XlsbSheetStream::open(std::move(source), state_->data);
 }

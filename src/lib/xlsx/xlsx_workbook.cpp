@@ -4,7 +4,7 @@
 
 #include "platform/mapped_file.hpp"
 #include "xlsx/cell_styles.hpp"
-#include "xlsx/package.hpp"
+#include "package/relationships.hpp"
 #include "xlsx/shared_strings.hpp"
 #include "xlsx/workbook_part.hpp"
 #include "xlsx/xlsx_reader.hpp"
