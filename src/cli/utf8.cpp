@@ -1,5 +1,7 @@
 #include "cli/utf8.hpp"
 
+#include "core/utf8.hpp"
+
 #include <cstdint>
 
 namespace gridpack::cli {
@@ -47,7 +49,7 @@ std::optional<char32_t> next_code_point(std::string_view bytes, std::size_t& pos
 
 }  // namespace
 
-bool is_valid_utf8(std::string_view bytes) { return decode_utf8(bytes).has_value(); }
+bool is_valid_utf8(std::string_view bytes) { return gridpack::is_valid_utf8(bytes); }
 
 std::optional<std::u32string> decode_utf8(std::string_view bytes) {
   std::u32string out;
@@ -61,23 +63,6 @@ std::optional<std::u32string> decode_utf8(std::string_view bytes) {
   return out;
 }
 
-void append_utf8(std::string& out, char32_t code_point) {
-  const auto put = [&](std::uint32_t byte) { out.push_back(static_cast<char>(byte)); };
-  if (code_point < 0x80) {
-    put(code_point);
-  } else if (code_point < 0x800) {
-    put(0xC0 | (code_point >> 6));
-    put(0x80 | (code_point & 0x3F));
-  } else if (code_point < 0x10000) {
-    put(0xE0 | (code_point >> 12));
-    put(0x80 | ((code_point >> 6) & 0x3F));
-    put(0x80 | (code_point & 0x3F));
-  } else {
-    put(0xF0 | (code_point >> 18));
-    put(0x80 | ((code_point >> 12) & 0x3F));
-    put(0x80 | ((code_point >> 6) & 0x3F));
-    put(0x80 | (code_point & 0x3F));
-  }
-}
+void append_utf8(std::string& out, char32_t code_point) { gridpack::append_utf8(out, code_point); }
 
 }  // namespace gridpack::cli

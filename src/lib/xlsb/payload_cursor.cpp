@@ -1,27 +1,8 @@
 #include "xlsb/payload_cursor.hpp"
 
+#include "core/utf8.hpp"
+
 namespace gridpack::xlsb {
-namespace {
-
-void append_code_point(std::uint32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
-}  // namespace
 
 void append_utf16le_as_utf8(const std::uint8_t* units, std::size_t count, std::string& out) {
   constexpr std::uint32_t kReplacement = 0xFFFD;
@@ -34,17 +15,17 @@ void append_utf16le_as_utf8(const std::uint8_t* units, std::size_t count, std::s
     if (unit < 0x80) {
       out.push_back(static_cast<char>(unit));
     } else if (unit < 0xD800 || unit > 0xDFFF) {
-      append_code_point(unit, out);
+      append_utf8(out, static_cast<char32_t>(unit));
     } else if (unit <= 0xDBFF && i < count) {
       const std::uint32_t low = units[2 * i] | (static_cast<std::uint32_t>(units[2 * i + 1]) << 8);
       if (low >= 0xDC00 && low <= 0xDFFF) {
         ++i;
-        append_code_point(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00), out);
+        append_utf8(out, static_cast<char32_t>(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00)));
       } else {
-        append_code_point(kReplacement, out);  // The next unit is read on its own.
+        append_utf8(out, static_cast<char32_t>(kReplacement));  // The next unit is read on its own.
       }
     } else {
-      append_code_point(kReplacement, out);
+      append_utf8(out, static_cast<char32_t>(kReplacement));
     }
   }
 }

@@ -1,5 +1,7 @@
 #include "xlsx/ooxml_escape.hpp"
 
+#include "core/utf8.hpp"
+
 #include <cstring>
 #include <optional>
 
@@ -22,28 +24,6 @@ std::optional<char16_t> escape_at(const char* text, std::size_t i, std::size_t e
   return static_cast<char16_t>(value);
 }
 
-std::size_t put_utf8(char32_t cp, char* out) {
-  if (cp < 0x80) {
-    out[0] = static_cast<char>(cp);
-    return 1;
-  }
-  if (cp < 0x800) {
-    out[0] = static_cast<char>(0xC0 | (cp >> 6));
-    out[1] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 2;
-  }
-  if (cp < 0x10000) {
-    out[0] = static_cast<char>(0xE0 | (cp >> 12));
-    out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 3;
-  }
-  out[0] = static_cast<char>(0xF0 | (cp >> 18));
-  out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-  out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-  out[3] = static_cast<char>(0x80 | (cp & 0x3F));
-  return 4;
-}
 
 }  // namespace
 
@@ -71,7 +51,7 @@ std::size_t decode_ooxml_escapes(char* text, std::size_t begin, std::size_t end)
     } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
       cp = 0xFFFD;
     }
-    out += put_utf8(cp, text + out);  // At most 4 bytes for the 7 or 14 read.
+    out += encode_utf8(cp, text + out);  // At most 4 bytes for the 7 or 14 read.
   }
   return out;
 }
