@@ -1,6 +1,7 @@
 // UTF-8 helpers shared by the readers and the console output.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -39,13 +40,19 @@ inline void append_utf8(std::string& out, char32_t cp) {
   out.append(bytes, encode_utf8(cp, bytes));
 }
 
-// The length of the well-formed UTF-8 sequence at the front of `bytes`, or
-// 0 when it does not start with one. Overlong forms, surrogates and values
-// above U+10FFFF are not well-formed.
-inline std::size_t utf8_sequence_length(std::string_view bytes) {
-  if (bytes.empty()) return 0;
+// How many bytes lead into a well-formed sequence at the front of `bytes`:
+// the whole sequence's length when it is complete, else the length of the
+// longest start of one (0 when the first byte cannot start one). Overlong
+// forms, surrogates and values above U+10FFFF are not well-formed.
+struct Utf8Prefix {
+  std::size_t matched = 0;   // Bytes that fit a well-formed sequence.
+  bool complete = false;     // They form a whole sequence.
+};
+
+inline Utf8Prefix utf8_prefix(std::string_view bytes) {
+  if (bytes.empty()) return {};
   const auto b0 = static_cast<std::uint8_t>(bytes[0]);
-  if (b0 < 0x80) return 1;
+  if (b0 < 0x80) return {1, true};
   std::size_t length;
   std::uint8_t low = 0x80, high = 0xBF;  // Allowed range of the second byte.
   if (b0 >= 0xC2 && b0 <= 0xDF) {
@@ -59,15 +66,23 @@ inline std::size_t utf8_sequence_length(std::string_view bytes) {
     if (b0 == 0xF0) low = 0x90;
     if (b0 == 0xF4) high = 0x8F;
   } else {
-    return 0;
+    return {};
   }
-  if (bytes.size() < length) return 0;
-  const auto b1 = static_cast<std::uint8_t>(bytes[1]);
-  if (b1 < low || b1 > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if ((static_cast<std::uint8_t>(bytes[i]) & 0xC0) != 0x80) return 0;
+  std::size_t n = 1;
+  while (n < length && n < bytes.size()) {
+    const auto b = static_cast<std::uint8_t>(bytes[n]);
+    const bool fits = n == 1 ? (b >= low && b <= high) : (b & 0xC0) == 0x80;
+    if (!fits) break;
+    ++n;
   }
-  return length;
+  return {n, n == length};
+}
+
+// The length of the well-formed UTF-8 sequence at the front of `bytes`, or
+// 0 when it does not start with one.
+inline std::size_t utf8_sequence_length(std::string_view bytes) {
+  const Utf8Prefix prefix = utf8_prefix(bytes);
+  return prefix.complete ? prefix.matched : 0;
 }
 
 // True when `bytes` is well-formed UTF-8.
@@ -80,36 +95,6 @@ inline bool is_valid_utf8(std::string_view bytes) {
   return true;
 }
 
-// The length of the longest start of a well-formed sequence at the front of
-// `bytes` (at least 1) when utf8_sequence_length is 0: the "maximal subpart"
-// that one replacement character stands for.
-inline std::size_t utf8_invalid_prefix_length(std::string_view bytes) {
-  const auto b0 = static_cast<std::uint8_t>(bytes[0]);
-  std::size_t length;
-  std::uint8_t low = 0x80, high = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    length = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    length = 3;
-    if (b0 == 0xE0) low = 0xA0;
-    if (b0 == 0xED) high = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    length = 4;
-    if (b0 == 0xF0) low = 0x90;
-    if (b0 == 0xF4) high = 0x8F;
-  } else {
-    return 1;
-  }
-  std::size_t n = 1;
-  while (n < length && n < bytes.size()) {
-    const auto b = static_cast<std::uint8_t>(bytes[n]);
-    const bool ok = n == 1 ? (b >= low && b <= high) : (b & 0xC0) == 0x80;
-    if (!ok) break;
-    ++n;
-  }
-  return n;
-}
-
 // `bytes` for display: well-formed UTF-8 is kept as it is, and each
 // ill-formed stretch is shown as U+FFFD REPLACEMENT CHARACTER, one for each
 // maximal ill-formed subpart, as UTF-8 decoders conventionally do.
@@ -119,8 +104,9 @@ inline std::string to_display_text(std::string_view bytes) {
   while (!bytes.empty()) {
     std::size_t n = utf8_sequence_length(bytes);
     if (n == 0) {
+      // One replacement for the longest start of a sequence, or one byte.
       out += "\xEF\xBF\xBD";
-      n = utf8_invalid_prefix_length(bytes);
+      n = std::max<std::size_t>(utf8_prefix(bytes).matched, 1);
     } else {
       out.append(bytes.substr(0, n));
     }
