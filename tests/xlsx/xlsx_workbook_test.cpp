@@ -141,6 +141,22 @@ TEST(XlsxWorkbook, ReadsEarlySharedStringItems) {
   EXPECT_EQ(stream_sheet(*workbook, "S"), Lines{"0,0 shared two"});
 }
 
+// The declared entry count only sizes a reservation: a false one, however
+// large, neither fails the read nor loses entries.
+TEST(XlsxWorkbook, SharedStringCountIsOnlyAHint) {
+  for (const char* count : {"18446744073709551615", "99999999999", "1", "0", "x", ""}) {
+    Book book;
+    book.sheets = {{"S", sheet_xml("<row><c t=\"s\"><v>0</v></c><c t=\"s\"><v>2</v></c></row>")}};
+    book.shared_strings = fmt::format(
+        "<sst uniqueCount=\"{}\"><si><t>a</t></si><si><t>bb</t></si><si><t>a longer entry past SSO</t></si></sst>",
+        count);
+    const std::string bytes = build_book(book);
+    Result<XlsxWorkbook> workbook = XlsxWorkbook::open_memory(bytes);
+    ASSERT_TRUE(workbook) << count << ": " << workbook.error().chain();
+    EXPECT_EQ(stream_sheet(*workbook, "S"), (Lines{"0,0 shared a", "0,1 shared a longer entry past SSO"})) << count;
+  }
+}
+
 TEST(XlsxWorkbook, SharedStringsAndStylesMayBeMissing) {
   Book book;
   book.sheets = {{"S", sheet_xml("<row><c s=\"1\"><v>5</v></c><c t=\"s\"><v>0</v></c></row>")}};

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <span>
 #include <string_view>
@@ -19,6 +20,11 @@ class ByteSource {
   // how many were written. Returns 0 only at the end of the stream, once the
   // stream has verified that it is complete. An error is final.
   virtual Result<std::size_t> read(std::span<char> buffer) = 0;
+
+  // The number of bytes the stream expects to deliver in all, 0 when
+  // unknown. Only a hint for reserving memory up front: a reader must not
+  // rely on it.
+  virtual std::uint64_t size_hint() const { return 0; }
 };
 
 // A ByteSource over bytes in memory that the caller keeps alive.
@@ -32,6 +38,8 @@ class MemoryByteSource final : public ByteSource {
     position_ += n;
     return n;
   }
+
+  std::uint64_t size_hint() const override { return bytes_.size(); }
 
  private:
   std::string_view bytes_;

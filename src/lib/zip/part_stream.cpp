@@ -57,6 +57,9 @@ class PartStream : public ByteSource {
     return n;
   }
 
+  // The declared size bounds what read delivers, so it is a safe reservation.
+  std::uint64_t size_hint() const final { return declared_size_; }
+
  protected:
   // Writes between 1 and out.size() bytes of the part into `out`, or fails.
   virtual Result<std::size_t> produce(std::span<char> out) = 0;
