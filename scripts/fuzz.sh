@@ -19,12 +19,12 @@ seconds=${FUZZ_SECONDS:-60}
 jobs=${GRIDPACK_JOBS:-2}
 targets=(${FUZZ_TARGETS:-zip_archive xml_tokenizer xlsx_reader xlsb_reader option_parser float_text})
 
-# -O1 keeps the build short; the sanitizers and the fuzzer's coverage do
-# not need more.
+# -O1 and line tables only (-g1) keep the build short; the sanitizers, the
+# fuzzer's coverage and symbolized reports need no more.
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja \
   -DGRIDPACK_FUZZ=ON -DGRIDPACK_BUILD_TESTS=OFF -DGRIDPACK_BUILD_BENCHMARKS=OFF \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" >/dev/null
 ninja -C "$build" -j "$jobs" "${targets[@]/%/_fuzzer}"
 
 shared="$root/../shared/corpus"
