@@ -9,6 +9,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/utf8.hpp"
 
@@ -111,6 +112,28 @@ TEST(CellText, EveryKind) {
       {"empty", CellValue{}, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(cell_to_text(c.value), c.expected) << c.name;
+}
+
+// Whole floats below 2^53 render as the integer they hold; the edges of
+// that range and random values of every magnitude in it.
+TEST(CellText, WholeFloatsRenderAsTheirInteger) {
+  std::vector<std::int64_t> values = {1, -1, 9, 10, 99, 100, 1000000, 123456789012345,
+                                      (std::int64_t{1} << 53) - 1, -(std::int64_t{1} << 53) + 1};
+  for (std::int64_t p = 10; p < (std::int64_t{1} << 53); p *= 10) {
+    values.push_back(p);
+    values.push_back(-p);
+  }
+  std::mt19937_64 random(11);
+  for (int i = 0; i < 100000; ++i) {
+    const int bits = 1 + static_cast<int>(random() % 53);
+    values.push_back(static_cast<std::int64_t>(random() >> (64 - bits)) * (i % 2 ? 1 : -1));
+  }
+  for (std::int64_t v : values) {
+    ASSERT_EQ(cell_to_text(number(static_cast<double>(v))), std::to_string(v)) << v;
+  }
+  // Past 2^53 whole doubles take the general rule: shortest digits, then zeros.
+  EXPECT_EQ(cell_to_text(number(0x1p53)), "9007199254740992");
+  EXPECT_EQ(cell_to_text(number(1e17)), "100000000000000000");
 }
 
 // Every rendered float reads back as the same value, never has an exponent,

@@ -43,6 +43,14 @@ void append_float_text(double value, std::string& out) {
     out += std::signbit(value) ? "-0" : "0";
     return;
   }
+  // Whole numbers below 2^53 (counts, ids, date serials) are most cells.
+  // Neighbouring doubles there lie at most 1 apart, so no digit string
+  // shorter than the integer's own comes within half a unit of it: the
+  // shortest round-trip digits are the integer's, printed directly.
+  if (std::fabs(value) < 0x1p53 && value == std::trunc(value)) {
+    append_integer_text(static_cast<std::int64_t>(value), out);
+    return;
+  }
   // Shortest round-trip digits in scientific form: "-d.ddde-XX". The digits
   // d1..dn with decimal exponent x mean 0.d1...dn * 10^(x + 1).
   char sci[40];
