@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ struct HostileCase {
   long peak_mib;              // Bound on the child's peak resident memory.
   std::vector<std::string> extra_args = {};
 };
+
+// Test names and failure messages show the case by its input file.
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.input; }
 
 std::string input_path(const char* name) {
   return std::string(GRIDPACK_SOURCE_DIR) + "/tests/hostile/inputs/" + name;
