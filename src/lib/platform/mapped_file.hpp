@@ -31,4 +31,11 @@ class MappedFile {
   std::size_t size_ = 0;
 };
 
+// Lets the pages wholly inside `bytes` leave the process's memory when
+// `bytes` lies inside a live MappedFile: a stream that has read past them
+// keeps the resident size from growing with the input file. They stay
+// readable (a later read brings them back from the file). Bytes anywhere
+// else (a buffer in memory) are left alone.
+void release_mapped_pages(std::string_view bytes);
+
 }  // namespace gridpack

@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/mapped_file.hpp"
 #include "zip/zip_format.hpp"
 
 namespace gridpack {
@@ -20,6 +21,11 @@ namespace {
 
 // isal_inflate counts its buffers in 32 bits; larger spans are fed in slices.
 constexpr std::size_t kMaxSlice = std::size_t{1} << 30;
+
+// Compressed input read past is let go in steps of this size: inflate never
+// reads it again (back-references point into the output), and a mapped
+// input file would otherwise stay resident as a whole by the end.
+constexpr std::size_t kReleaseStep = std::size_t{8} << 20;
 
 // The accounting common to every method: the size bound, the running CRC-32
 // and the final checks. A subclass only produces bytes.
@@ -154,6 +160,7 @@ class DeflatePartStream final : public PartStream {
       const std::uint32_t in_before = s.avail_in;
       const int rc = isal_inflate(&s);
       if (rc < 0) return fail(fmt::format("invalid deflate data (inflate error {})", rc));
+      release_consumed_input();
       const std::size_t written = out.size() - s.avail_out;
       if (written > 0) return written;
       if (s.block_state == ISAL_BLOCK_FINISH) return 0;
@@ -166,8 +173,16 @@ class DeflatePartStream final : public PartStream {
     }
   }
 
+  void release_consumed_input() {
+    const std::size_t consumed = fed_ - state_->avail_in;
+    if (consumed - released_ < kReleaseStep) return;
+    release_mapped_pages(input_.substr(released_, consumed - released_));
+    released_ = consumed;
+  }
+
   std::string_view input_;
-  std::size_t fed_ = 0;  // Bytes of input_ handed to inflate so far.
+  std::size_t fed_ = 0;       // Bytes of input_ handed to inflate so far.
+  std::size_t released_ = 0;  // Bytes of input_ let go by release_mapped_pages.
   std::unique_ptr<inflate_state> state_;  // Large (tens of KiB): kept off the stack.
 };
 
