@@ -1,0 +1,20 @@
+// Rewrites an .xlsx workbook as .xlsb with SheetJS, an independent writer,
+// so the binary benchmark workbook holds the same cells as the XML one.
+//
+//   node --max-old-space-size=8192 xlsx_to_xlsb.mjs IN.xlsx OUT.xlsb
+import { createRequire } from 'node:module';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const require = createRequire(join(here, '..', '..', 'tests', 'xlsb', 'fixture-writer', 'package.json'));
+const XLSX = require('xlsx');
+
+const [input, output] = process.argv.slice(2);
+if (!input || !output) {
+  console.error('usage: node xlsx_to_xlsb.mjs IN.xlsx OUT.xlsb');
+  process.exit(2);
+}
+// Dates stay serial numbers (cellDates off) and formulas are not needed.
+const workbook = XLSX.readFile(input, { cellDates: false, cellFormula: false, cellHTML: false });
+XLSX.writeFile(workbook, output, { bookType: 'xlsb', compression: true });
