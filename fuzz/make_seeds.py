@@ -20,6 +20,9 @@ import zipfile
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FIXTURE_DIRS = ["tests/xlsx/fixtures", "tests/xlsb/fixtures", "tests/hostile/inputs", "examples"]
 SHARED_SEED_MAX_BYTES = 256 * 1024
+# Valid inputs whose few kilobytes expand to gigabytes of cell text: each run
+# of them takes longer than the fuzzers' timeout, by design of the input.
+HEAVY_INPUTS = {"text_column_2gib.xlsx"}
 
 
 def workbooks(suffix):
@@ -28,7 +31,7 @@ def workbooks(suffix):
         if not os.path.isdir(folder):
             continue
         for name in sorted(os.listdir(folder)):
-            if name.endswith(suffix):
+            if name.endswith(suffix) and name not in HEAVY_INPUTS:
                 yield os.path.join(folder, name)
 
 
