@@ -2,7 +2,9 @@
 # Sets up, builds and runs the whole test suite. Exits non-zero when any
 # test fails. Under CI=true it then runs the suite under the sanitizers
 # (scripts/sanitize.sh) and each fuzz target for FUZZ_SECONDS
-# (scripts/fuzz.sh; CI_FUZZ_SECONDS per target under CI, default below).
+# (scripts/fuzz.sh). On two cores the sanitizer builds and runs take most
+# of CI's time, so each fuzz target gets CI_FUZZ_SECONDS (default 20) there;
+# the longer local run is in fuzz/README.md.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -15,5 +17,5 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 
 if [[ "${CI:-}" == true ]]; then
   "$root/scripts/sanitize.sh"
-  FUZZ_SECONDS=${CI_FUZZ_SECONDS:-60} "$root/scripts/fuzz.sh"
+  FUZZ_SECONDS=${CI_FUZZ_SECONDS:-20} "$root/scripts/fuzz.sh"
 fi
