@@ -92,6 +92,7 @@ const std::vector<HostileCase> kCases = {
     {"crc_sheet.xlsb", kRead, OutputRule::incomplete, kSmall},
     {"inflate_100x_sheet.xlsx", kRead, OutputRule::incomplete, kSmall},
     {"inflate_100x_strings.xlsx", kOpen, OutputRule::absent, kSmall},
+    {"declared_4gib_strings.xlsx", kOpen, OutputRule::absent, kSmall},
     // Hostile XML.
     {"nested_sheet.xlsx", kSheet, OutputRule::absent, kSmall},
     {"nested_strings.xlsx", kOpen, OutputRule::absent, kSmall},

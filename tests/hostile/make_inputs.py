@@ -310,6 +310,10 @@ def cases():
     out["inflate_100x_strings.xlsx"] = patch_declared_size(
         xlsx(sheet_xml(GOOD_ROWS), strings), STRINGS_PART, len(strings) // 100)
 
+    # A part that declares nearly 4 GiB and holds a few hundred bytes.
+    out["declared_4gib_strings.xlsx"] = patch_declared_size(
+        xlsx(sheet_xml(GOOD_ROWS), strings_xml(["a", "b"])), STRINGS_PART, 0xFFFFFFF0)
+
     # Deeply nested and unterminated XML.
     deep = "<x>" * 1_000_000
     out["nested_sheet.xlsx"] = xlsx(
