@@ -30,19 +30,20 @@ struct WriterRun {
   Status status;
   std::string stdout_text;
   std::string stderr_text;
-  std::uint64_t batches_written = 0;
 };
 
 // Sends the batches in the given order, closes the channel, runs the writer.
 WriterRun run_writer(const std::string& path, std::vector<std::pair<std::uint64_t, std::vector<std::string>>> arrivals,
-                     std::uint64_t batch_size = 5000) {
+                     std::uint64_t batches_sent = WriterControl::kUnknown) {
   auto [tx, rx] = make_channel<SequencedBatch>(64);
   for (auto& [sequence, texts] : arrivals) EXPECT_TRUE(tx.send(SequencedBatch{sequence, batch_of(texts)}));
   tx.close();
   WriterRun run;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  run.status = run_batch_writer(std::move(rx), path, kSchema, batch_size, &run.batches_written);
+  WriterControl control;
+  control.batches_sent = batches_sent;
+  run.status = run_batch_writer(std::move(rx), path, kSchema, 5000, &control);
   run.stderr_text = testing::internal::GetCapturedStderr();
   run.stdout_text = testing::internal::GetCapturedStdout();
   return run;
@@ -71,7 +72,6 @@ TEST(BatchWriter, EarlyArrivalsWaitForTheirTurn) {
             "Writer: wrote buffered batch 1 (2 rows). Total written: 4\n"
             "Writer: wrote buffered batch 2 (2 rows). Total written: 6\n"
             "Writer thread: finished.\n");
-  EXPECT_EQ(run.batches_written, 3u);
   EXPECT_EQ(dump_parquet(dir.path("o.parquet")),
             R"({"columns":["v"],"rows":[["a"],["b"],["c"],["d"],["e"],["f"]]})");
 }
@@ -85,6 +85,22 @@ TEST(BatchWriter, AMissingBatchClosesTheFileButFails) {
   EXPECT_EQ(run.stderr_text, "Warning: Writer finished with buffered batches remaining!\n");
   // The file is complete with the rows before the gap.
   EXPECT_EQ(dump_parquet(dir.path("o.parquet")), R"({"columns":["v"],"rows":[["a"]]})");
+}
+
+TEST(BatchWriter, ALastBatchThatNeverCameFailsTheConversion) {
+  TempDir dir;
+  // Three batches were sent; the last one never arrived, so nothing waits.
+  const auto run = run_writer(dir.path("o.parquet"), {{0, {"a"}}, {1, {"b"}}}, 3);
+  ASSERT_FALSE(run.status);
+  EXPECT_EQ(run.status.error().message(), "Missing record batch 2");
+  EXPECT_EQ(run.stdout_text,
+            "Writer: wrote batch 0 (1 rows). Total written: 1\n"
+            "Writer: wrote batch 1 (1 rows). Total written: 2\n");
+  EXPECT_EQ(run.stderr_text, "");
+  EXPECT_EQ(dump_parquet(dir.path("o.parquet")), R"({"columns":["v"],"rows":[["a"],["b"]]})");
+
+  // Every batch sent arrived: a success.
+  EXPECT_TRUE(run_writer(dir.path("p.parquet"), {{0, {"a"}}, {1, {"b"}}}, 2).status);
 }
 
 TEST(BatchWriter, ARepeatedNumberIsNeverWrittenTwice) {

@@ -37,10 +37,11 @@ TEST(AbandonedWriter, LeavesNoFooterWhenTheConversionWasAbandoned) {
     auto [tx, rx] = make_channel<SequencedBatch>(4);
     ASSERT_TRUE(tx.send(SequencedBatch{0, one_row_batch(schema)}));
     tx.close();
-    const std::atomic<bool> flag = abandoned;
+    WriterControl control;
+    control.abandoned = abandoned;
 
     testing::internal::CaptureStdout();
-    const Status status = run_batch_writer(std::move(rx), path, schema, 10, nullptr, &flag);
+    const Status status = run_batch_writer(std::move(rx), path, schema, 10, &control);
     const std::string out = testing::internal::GetCapturedStdout();
 
     const std::string bytes = file_text(path);

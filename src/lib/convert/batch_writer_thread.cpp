@@ -14,7 +14,7 @@ namespace gridpack {
 
 Status run_batch_writer(ChannelReceiver<SequencedBatch> batch_receiver, std::string output_path,
                         SchemaPtr schema, std::uint64_t batch_size,
-                        std::uint64_t* batches_written, const std::atomic<bool>* abandoned) {
+                        const WriterControl* control) {
   // A row group must be allowed at least one row; refusing here, before the
   // file exists, leaves nothing behind.
   if (batch_size == 0) return fail("Batch size must be greater than 0");
@@ -61,13 +61,18 @@ Status run_batch_writer(ChannelReceiver<SequencedBatch> batch_receiver, std::str
   batch_receiver.close();
   // The channel also closes when a failed conversion drops its converter;
   // closing the file then would leave a valid file short of rows.
-  if (abandoned != nullptr && abandoned->load(std::memory_order_acquire)) {
+  if (control != nullptr && control->abandoned.load(std::memory_order_acquire)) {
     return fail("Conversion abandoned");
   }
 
-  // A batch numbered past the written ones means one before it never came:
-  // its rows are missing from the file.
+  // A batch numbered past the written ones means one before it never came,
+  // and so does a count of batches sent past the written ones: their rows
+  // are missing from the file.
+  const std::uint64_t batches_sent =
+      control != nullptr ? control->batches_sent.load(std::memory_order_acquire)
+                         : WriterControl::kUnknown;
   const bool batch_missing =
+      (batches_sent != WriterControl::kUnknown && expected_sequence < batches_sent) ||
       std::any_of(pending_batches.begin(), pending_batches.end(),
                   [&](const auto& entry) { return entry.first > expected_sequence; });
   if (!pending_batches.empty()) {
@@ -76,7 +81,6 @@ Status run_batch_writer(ChannelReceiver<SequencedBatch> batch_receiver, std::str
   }
 
   GRIDPACK_TRY(writer->close());
-  if (batches_written != nullptr) *batches_written = expected_sequence;
   if (batch_missing) return fail(fmt::format("Missing record batch {}", expected_sequence));
   print_stdout("Writer thread: finished.\n");
   return {};

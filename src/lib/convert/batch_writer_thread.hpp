@@ -13,21 +13,32 @@
 
 namespace gridpack {
 
+// What the sheet converter tells its writer thread besides the batches.
+// Both are set before the converter drops its batch sender, so the writer
+// reads them only once the batch channel has closed.
+struct WriterControl {
+  static constexpr std::uint64_t kUnknown = UINT64_MAX;
+
+  // How many batches were sent in all (one per chunk).
+  std::atomic<std::uint64_t> batches_sent = kUnknown;
+  // The conversion failed upstream and will report its own error.
+  std::atomic<bool> abandoned = false;
+};
+
 // Creates the output file, then writes the batches received strictly in
 // sequence order 0, 1, 2, ..., keeping early arrivals until their turn, and
 // closes the file once the channel is closed. Prints a progress line per
-// batch written and "Writer thread: finished." on success. If a batch never
-// arrived, the file is still closed with the batches before the gap, a
-// warning goes to standard error and the error "Missing record batch {n}"
-// is returned, so that a conversion that lost rows is not reported as a
-// success. When `batches_written` is given, it receives the number of
-// batches written to the file. When `abandoned` is given and set by the time
-// the channel closes, the conversion failed upstream: the file is left
+// batch written and "Writer thread: finished." on success.
+// If a batch never arrived (a gap before a batch that did, or fewer batches
+// than `control` says were sent), the file is still closed with the batches
+// before the gap, and the error "Missing record batch {n}" is returned, so
+// that a conversion that lost rows is not reported as a success; batches
+// left waiting also get the warning line on standard error.
+// When `control` says the conversion was abandoned, the file is left
 // without its footer and "Conversion abandoned" is returned, so that no
 // complete-looking file survives a failed conversion.
 Status run_batch_writer(ChannelReceiver<SequencedBatch> batch_receiver, std::string output_path,
                         SchemaPtr schema, std::uint64_t batch_size,
-                        std::uint64_t* batches_written = nullptr,
-                        const std::atomic<bool>* abandoned = nullptr);
+                        const WriterControl* control = nullptr);
 
 }  // namespace gridpack

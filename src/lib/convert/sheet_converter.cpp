@@ -22,10 +22,10 @@ struct WriterOutcome {
   Status status;
   bool ended_abnormally = true;  // Until the body returns normally.
   std::string diagnostic;
-  std::uint64_t batches_written = 0;
-  // Set when the converter is dropped without a successful finish, before
-  // its channel ends close, so the writer sees it once the batches stop.
-  std::atomic<bool> abandoned = false;
+  // Set when the converter is dropped without a successful finish, or by
+  // finish with the count of batches sent, before the converter's batch
+  // sender closes, so the writer sees it once the batches stop.
+  WriterControl control;
 };
 
 namespace {
@@ -90,7 +90,7 @@ SheetConverter::SheetConverter(const ConversionConfig& config, const SheetExtent
 }
 
 SheetConverter::~SheetConverter() {
-  if (writer_outcome_ && writer_handle_) writer_outcome_->abandoned.store(true, std::memory_order_release);
+  if (writer_outcome_ && writer_handle_) writer_outcome_->control.abandoned.store(true, std::memory_order_release);
   chunk_sender_.reset();
   shared_chunk_receiver_.reset();
   batch_sender_.reset();
@@ -160,7 +160,7 @@ void SheetConverter::complete_header() {
                                  path = output_path_, schema, batch_size = batch_size_]() mutable {
     try {
       outcome->status = run_batch_writer(std::move(receiver), std::move(path), std::move(schema),
-                                         batch_size, &outcome->batches_written, &outcome->abandoned);
+                                         batch_size, &outcome->control);
       outcome->ended_abnormally = false;
     } catch (...) {
       outcome->diagnostic = exception_text(std::current_exception());
@@ -195,6 +195,9 @@ Status SheetConverter::finish() {
   worker_handles_.clear();
   for (auto& worker : workers) worker.join();
 
+  if (writer_outcome_) {
+    writer_outcome_->control.batches_sent.store(next_sequence_, std::memory_order_release);
+  }
   batch_sender_.reset();
   batch_receiver_.reset();
 
@@ -205,13 +208,7 @@ Status SheetConverter::finish() {
   if (writer_outcome_->ended_abnormally) {
     fatal_exit(fmt::format("writer thread ended abnormally: {}", writer_outcome_->diagnostic));
   }
-  GRIDPACK_TRY(std::move(writer_outcome_->status));
-  // A chunk whose batch never reached the file (its worker failed to build
-  // it or ended abnormally) means rows are missing: not a success.
-  if (writer_outcome_->batches_written != next_sequence_) {
-    return fail(fmt::format("Missing record batch {}", writer_outcome_->batches_written));
-  }
-  return {};
+  return std::move(writer_outcome_->status);
 }
 
 }  // namespace gridpack
