@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/expected_help.hpp"
+
 namespace {
 
 struct Outcome {
@@ -80,19 +82,6 @@ Outcome run(const std::vector<std::string>& argv, const std::vector<std::string>
   return outcome;
 }
 
-const std::string kHelpBody =
-    " [OPTIONS] --input <INPUT> --output <OUTPUT>\n"
-    "\n"
-    "Options:\n"
-    "  -i, --input <INPUT>              Input Excel file path (.xlsx or .xlsb)\n"
-    "  -o, --output <OUTPUT>            Output Parquet file path\n"
-    "      --sheet-name <SHEET_NAME>    Sheet name to process (optional, defaults to first sheet)\n"
-    "      --sheet-index <SHEET_INDEX>  Sheet index to process (optional, starts from 0)\n"
-    "      --skip-rows <SKIP_ROWS>      Number of rows to skip [default: 0]\n"
-    "      --batch-size <BATCH_SIZE>    Batch size for processing [default: 5000]\n"
-    "  -h, --help                       Print help\n"
-    "  -V, --version                    Print version\n";
-
 const std::string kFullUsage = "Usage: gridpack [OPTIONS] --input <INPUT> --output <OUTPUT>\n";
 const std::string kHint = "\nFor more information, try '--help'.\n";
 const std::string kUnsupported = "Error: Unsupported file extension. Please use .xlsx or .xlsb\n";
@@ -107,13 +96,13 @@ struct Case {
 TEST(GridpackExecutable, OutputsAndStatuses) {
   const std::string missing_dir = "/nonexistent-gridpack-test-dir";
   const Case cases[] = {
-      {"help", {"gridpack", "--help"}, {0, "Usage: gridpack" + kHelpBody, ""}},
+      {"help", {"gridpack", "--help"}, {0, gridpack::cli::testing::expected_help(), ""}},
       {"short help under another file name",
        {"/opt/tools/gridpack.exe", "-h"},
-       {0, "Usage: gridpack.exe" + kHelpBody, ""}},
+       {0, gridpack::cli::testing::expected_help("gridpack.exe"), ""}},
       {"help ignores environment colour without a terminal",
        {"gridpack", "-h"},
-       {0, "Usage: gridpack" + kHelpBody, ""},
+       {0, gridpack::cli::testing::expected_help(), ""},
        {"TERM=xterm", "CLICOLOR=1"}},
       {"version under another file name", {"./renamed-binary", "-V"}, {0, "gridpack 0.1.0\n", ""}},
       {"nothing given",

@@ -1,5 +1,7 @@
 #include "cli/option_parser.hpp"
 
+#include "cli/expected_help.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,18 +11,7 @@
 namespace gridpack::cli {
 namespace {
 
-const char* const kHelp =
-    "Usage: gridpack [OPTIONS] --input <INPUT> --output <OUTPUT>\n"
-    "\n"
-    "Options:\n"
-    "  -i, --input <INPUT>              Input Excel file path (.xlsx or .xlsb)\n"
-    "  -o, --output <OUTPUT>            Output Parquet file path\n"
-    "      --sheet-name <SHEET_NAME>    Sheet name to process (optional, defaults to first sheet)\n"
-    "      --sheet-index <SHEET_INDEX>  Sheet index to process (optional, starts from 0)\n"
-    "      --skip-rows <SKIP_ROWS>      Number of rows to skip [default: 0]\n"
-    "      --batch-size <BATCH_SIZE>    Batch size for processing [default: 5000]\n"
-    "  -h, --help                       Print help\n"
-    "  -V, --version                    Print version\n";
+const std::string kHelp = testing::expected_help();
 
 const std::string kFullUsage = "\nUsage: gridpack [OPTIONS] --input <INPUT> --output <OUTPUT>\n";
 const std::string kHint = "\nFor more information, try '--help'.\n";
