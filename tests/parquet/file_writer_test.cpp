@@ -66,7 +66,9 @@ RecordBatch column_batch(const SchemaPtr& schema, std::size_t rows, F cell) {
 
 class FileWriterTest : public ::testing::Test {
  protected:
-  std::string path_ = ::testing::TempDir() + "gridpack_file_writer_test.parquet";
+  // One file per test: CTest runs the tests of this fixture in parallel.
+  std::string path_ = ::testing::TempDir() + "gridpack_file_writer_" +
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".parquet";
 
   // Writes `batches` and returns the file's bytes.
   std::string write(const SchemaPtr& schema, const std::vector<RecordBatch>& batches,
