@@ -124,13 +124,12 @@ void ColumnChunkWriter::widen_page_bounds(std::uint32_t index) {
   }
 }
 
-void ColumnChunkWriter::append_run_dictionary(const Utf8Column& column, std::size_t offset,
-                                              std::size_t count) {
+template <typename Visit>
+void ColumnChunkWriter::for_each_present_value(const Utf8Column& column, std::size_t offset,
+                                               std::size_t count, Visit&& visit) {
   const std::int32_t* offsets = column.offsets().data();
   const char* data = column.data().data();
   const std::uint8_t* validity = has_validity(column) ? column.validity().data() : nullptr;
-  std::vector<std::string_view>& run_values = workspace_.run_values;
-  run_values.clear();
   for (std::size_t i = offset; i < offset + count; ++i) {
     if (validity != nullptr) {
       const bool null = is_null(validity, i);
@@ -140,9 +139,16 @@ void ColumnChunkWriter::append_run_dictionary(const Utf8Column& column, std::siz
         continue;
       }
     }
-    run_values.emplace_back(data + offsets[i],
-                             static_cast<std::size_t>(offsets[i + 1] - offsets[i]));
+    visit(std::string_view(data + offsets[i], static_cast<std::size_t>(offsets[i + 1] - offsets[i])));
   }
+}
+
+void ColumnChunkWriter::append_run_dictionary(const Utf8Column& column, std::size_t offset,
+                                              std::size_t count) {
+  std::vector<std::string_view>& run_values = workspace_.run_values;
+  run_values.clear();
+  for_each_present_value(column, offset, count,
+                         [&](std::string_view value) { run_values.push_back(value); });
   const auto entries_before = static_cast<std::uint32_t>(dictionary_.size());
   const std::size_t first_index = indices_.size();
   dictionary_.append_indices(run_values, indices_, workspace_.run_hashes);
@@ -163,20 +169,7 @@ void ColumnChunkWriter::append_run_dictionary(const Utf8Column& column, std::siz
 
 void ColumnChunkWriter::append_run_plain(const Utf8Column& column, std::size_t offset,
                                          std::size_t count) {
-  const std::int32_t* offsets = column.offsets().data();
-  const char* data = column.data().data();
-  const std::uint8_t* validity = has_validity(column) ? column.validity().data() : nullptr;
-  for (std::size_t i = offset; i < offset + count; ++i) {
-    if (validity != nullptr) {
-      const bool null = is_null(validity, i);
-      definition_levels_.push_back(null ? 0 : 1);
-      if (null) {
-        ++page_nulls_;
-        continue;
-      }
-    }
-    const std::string_view value(data + offsets[i],
-                                 static_cast<std::size_t>(offsets[i + 1] - offsets[i]));
+  for_each_present_value(column, offset, count, [&](std::string_view value) {
     append_plain(value, plain_values_);
     if (!page_has_value_) {
       page_has_value_ = true;
@@ -187,7 +180,7 @@ void ColumnChunkWriter::append_run_plain(const Utf8Column& column, std::size_t o
     } else if (value > page_max_) {
       page_max_.assign(value);
     }
-  }
+  });
 }
 
 int ColumnChunkWriter::index_bit_width() const {

@@ -56,6 +56,11 @@ class ColumnChunkWriter {
   void append_run_dictionary(const Utf8Column& column, std::size_t offset, std::size_t count);
   void widen_page_bounds(std::uint32_t index);
   void append_run_plain(const Utf8Column& column, std::size_t offset, std::size_t count);
+  // Walks rows [offset, offset + count): records each null's definition
+  // level and count, and hands every present value to `visit`.
+  template <typename Visit>
+  void for_each_present_value(const Utf8Column& column, std::size_t offset, std::size_t count,
+                              Visit&& visit);
   std::size_t estimated_page_size() const;
   int index_bit_width() const;
   Status close_page();
