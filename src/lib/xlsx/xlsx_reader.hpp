@@ -24,6 +24,7 @@ namespace gridpack {
 
 class SharedStrings;
 class CellStyles;
+struct ScannedCell;
 class XlsxSheetStream;
 
 class XlsxWorkbook {
@@ -90,6 +91,10 @@ class XlsxSheetStream {
   Status read_to_end();
   enum class CellType : std::uint8_t { absent, n, s, str, b, e, d, other };
   Status set_value(CellValue& value, CellType type, std::uint64_t style);
+  static CellType cell_type(std::string_view t);
+  // Takes a cell matched on the raw window; false leaves it, and the
+  // stream's state, to the general path.
+  bool take_scanned_cell(const ScannedCell& scanned, StreamedCell& cell);
 
   XmlTokenizer tokenizer_;
   const SharedStrings* strings_;

@@ -5,6 +5,7 @@
 #include "xlsx/number_text.hpp"
 #include "xlsx/ooxml_escape.hpp"
 #include "xlsx/shared_strings.hpp"
+#include "xlsx/sheet_cell_scanner.hpp"
 #include "xlsx/xlsx_reader.hpp"
 
 namespace gridpack {
@@ -91,9 +92,65 @@ Status XlsxSheetStream::read_to_end() {
   }
 }
 
+XlsxSheetStream::CellType XlsxSheetStream::cell_type(std::string_view t) {
+  if (t.size() == 1) {
+    switch (t[0]) {
+      case 'n': return CellType::n;
+      case 's': return CellType::s;
+      case 'b': return CellType::b;
+      case 'e': return CellType::e;
+      case 'd': return CellType::d;
+      default: return CellType::other;
+    }
+  }
+  return t == "str" ? CellType::str : CellType::other;
+}
+
+bool XlsxSheetStream::take_scanned_cell(const ScannedCell& scanned, StreamedCell& cell) {
+  CellType type = CellType::absent;
+  if (scanned.has_type) {
+    type = cell_type(scanned.type);
+    if (type == CellType::other) return false;
+  }
+  std::uint32_t row = 0;
+  std::uint32_t col = 0;
+  if (scanned.has_reference) {
+    const std::optional<CellPosition> position = parse_cell_reference(scanned.reference);
+    if (!position) return false;
+    row = position->row;
+    col = position->col;
+  } else {
+    if (next_col_ > kMaxIndex) return false;
+    row = static_cast<std::uint32_t>(current_row_);
+    col = static_cast<std::uint32_t>(next_col_);
+  }
+  const std::uint64_t style =
+      scanned.has_style ? parse_unsigned_index(scanned.style).value_or(UINT64_MAX) : UINT64_MAX;
+  if (!scanned.has_value) {
+    cell.value.kind = CellKind::empty;
+  } else {
+    cell.value.text.assign(scanned.value);
+    // A value the general path refuses is left to it for the error.
+    if (!set_value(cell.value, type, style)) return false;
+  }
+  cell.row = row;
+  cell.col = col;
+  next_col_ = std::uint64_t{col} + 1;
+  return true;
+}
+
 Result<bool> XlsxSheetStream::next(StreamedCell& cell) {
   if (finished_) return false;
   for (;;) {
+    // Inside a row, a cell in its usual form is taken without events.
+    if (tokenizer_.depth() == kRowDepth) {
+      ScannedCell scanned;
+      const std::size_t length = scan_simple_cell(tokenizer_.raw_window(), scanned);
+      if (length != 0 && take_scanned_cell(scanned, cell)) {
+        tokenizer_.consume_raw(length);
+        return true;
+      }
+    }
     const Result<XmlEvent> event = tokenizer_.next();
     if (!event) [[unlikely]] {
       finished_ = true;
@@ -156,18 +213,7 @@ Status XlsxSheetStream::read_cell(StreamedCell& cell) {
       style = parse_unsigned_index(attribute.value).value_or(UINT64_MAX);
     } else if (name[0] == 't') {
       const std::string_view t = attribute.value;
-      if (t.size() == 1) {
-        switch (t[0]) {
-          case 'n': type = CellType::n; break;
-          case 's': type = CellType::s; break;
-          case 'b': type = CellType::b; break;
-          case 'e': type = CellType::e; break;
-          case 'd': type = CellType::d; break;
-          default: type = CellType::other; break;
-        }
-      } else {
-        type = t == "str" ? CellType::str : CellType::other;
-      }
+      type = cell_type(t);
       if (type == CellType::other) type_.assign(t);  // Kept for the error message.
     }
   }

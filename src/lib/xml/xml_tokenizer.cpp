@@ -1,6 +1,7 @@
 #include "xml/xml_tokenizer.hpp"
 
 #include "core/utf8.hpp"
+#include "xml/xml_chars.hpp"
 
 #include <algorithm>
 #include <array>
@@ -47,34 +48,6 @@ constexpr std::array<std::uint8_t, 256> kClasses = make_classes();
 
 inline std::uint8_t byte_class(char c) { return kClasses[static_cast<unsigned char>(c)]; }
 inline bool is_space(char c) { return (byte_class(c) & kSpace) != 0; }
-
-// Decodes the UTF-8 sequence at p (a byte >= 0x80) that must end before
-// `end`. Returns its length, 0 when it is malformed or not an XML character
-// (surrogates, U+FFFE, U+FFFF and anything above U+10FFFF are not).
-inline std::size_t utf8_sequence(const char* p, const char* end, char32_t& cp) {
-  const auto b0 = static_cast<unsigned char>(p[0]);
-  const std::size_t avail = static_cast<std::size_t>(end - p);
-  auto cont = [&](std::size_t i) { return (static_cast<unsigned char>(p[i]) & 0xC0) == 0x80; };
-  auto bits = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(p[i]) & 0x3F); };
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    if (avail < 2 || !cont(1)) return 0;
-    cp = (static_cast<char32_t>(b0 & 0x1F) << 6) | bits(1);
-    return 2;
-  }
-  if (b0 >= 0xE0 && b0 <= 0xEF) {
-    if (avail < 3 || !cont(1) || !cont(2)) return 0;
-    cp = (static_cast<char32_t>(b0 & 0x0F) << 12) | (bits(1) << 6) | bits(2);
-    if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF) return 0;
-    return 3;
-  }
-  if (b0 >= 0xF0 && b0 <= 0xF4) {
-    if (avail < 4 || !cont(1) || !cont(2) || !cont(3)) return 0;
-    cp = (static_cast<char32_t>(b0 & 0x07) << 18) | (bits(1) << 12) | (bits(2) << 6) | bits(3);
-    if (cp < 0x10000 || cp > 0x10FFFF) return 0;
-    return 4;
-  }
-  return 0;
-}
 
 bool is_name_start_code_point(char32_t c) {
   return (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||

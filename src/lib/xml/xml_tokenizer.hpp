@@ -76,6 +76,21 @@ class XmlTokenizer {
   // The number of open elements, counting the one just started.
   std::size_t depth() const { return open_count_; }
 
+  // Raw access for callers that recognise their commonest constructs
+  // themselves. raw_window() is the input buffered past the last event
+  // (empty while a self-closing tag still owes its end event, and after the
+  // end or an error); it is valid until the next call of next(). A caller
+  // that has matched a complete construct there passes its length to
+  // consume_raw(). REQUIRES: the consumed bytes are whole, well-formed
+  // markup and character data that open and close only elements below the
+  // current one, every element closed again, with no references, no CR and
+  // nothing a tokenizer event would have to report as an error.
+  std::string_view raw_window() const {
+    if (pending_end_ || failed_ || finished_ || !started_) return {};
+    return {buffer_.get() + pos_, end_ - pos_};
+  }
+  void consume_raw(std::size_t n) { pos_ += n; }
+
  private:
   enum class Step : std::uint8_t { done, more, skipped, failed };
 
