@@ -15,22 +15,22 @@ namespace {
 constexpr std::uint32_t kRows = 5000;
 constexpr std::uint32_t kColumns = 20;
 
-std::vector<CellEntry> make_chunk(bool shuffled) {
+CellChunk make_chunk(bool shuffled) {
   std::vector<std::uint32_t> rows(kRows);
   for (std::uint32_t r = 0; r < kRows; ++r) rows[r] = r + 1;
   if (shuffled) std::shuffle(rows.begin(), rows.end(), std::mt19937(42));
-  std::vector<CellEntry> cells;
-  cells.reserve(kRows * kColumns);
+  CellChunk chunk;
+  chunk.cells.reserve(kRows * kColumns);
   for (std::uint32_t row : rows) {
     for (std::uint32_t c = 0; c < kColumns; ++c) {
-      cells.push_back({row, c, "v" + std::to_string((row * 31 + c) % 100000)});
+      chunk.append(row, c, "v" + std::to_string((row * 31 + c) % 100000));
     }
   }
-  return cells;
+  return chunk;
 }
 
 void run(benchmark::State& state, bool shuffled) {
-  const std::vector<CellEntry> cells = make_chunk(shuffled);
+  const CellChunk cells = make_chunk(shuffled);
   std::vector<std::string> names;
   for (std::uint32_t c = 0; c < kColumns; ++c) names.push_back(std::to_string(c));
   const SchemaPtr schema = make_utf8_schema(names);

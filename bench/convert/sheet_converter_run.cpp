@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     for (std::uint32_t col = 0; col < kColumns; ++col) {
       text = row == 0 ? "column" + std::to_string(col)
                       : std::to_string((row * 7919u + col * 104729u) % 50000u);
-      if (!(*converter)->process_cell(row, col, std::move(text))) return 1;
+      if (!(*converter)->process_cell(row, col, text)) return 1;
     }
   }
   auto status = (*converter)->finish();

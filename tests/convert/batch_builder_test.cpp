@@ -1,4 +1,5 @@
 #include "convert/batch_builder.hpp"
+#include "convert/chunk_of.hpp"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ TEST(BuildRecordBatch, Cases) {
     const char* name;
     std::uint32_t first_column;
     std::uint64_t column_count;
-    std::vector<CellEntry> cells;
+    std::vector<TestCell> cells;
     std::vector<Row> expected;
   } cases[] = {
       {"rows come out ascending whatever their arrival order", 0, 2,
@@ -66,7 +67,7 @@ TEST(BuildRecordBatch, Cases) {
   for (const auto& c : cases) {
     std::vector<std::string> names;
     for (std::uint64_t i = 0; i < c.column_count; ++i) names.push_back(std::to_string(i));
-    auto batch = build_record_batch(make_utf8_schema(names), c.column_count, c.cells, c.first_column);
+    auto batch = build_record_batch(make_utf8_schema(names), c.column_count, chunk_of(0, c.cells), c.first_column);
     ASSERT_TRUE(batch.has_value()) << c.name;
     EXPECT_EQ(batch->num_columns(), c.column_count) << c.name;
     EXPECT_EQ(rows_of(*batch), c.expected) << c.name;
@@ -75,7 +76,7 @@ TEST(BuildRecordBatch, Cases) {
 
 TEST(BuildRecordBatch, RefusalOfTheColumnarLayerIsReported) {
   // A schema with fewer fields than the column count is refused.
-  auto batch = build_record_batch(make_utf8_schema({"only"}), 2, std::vector<CellEntry>{{0, 0, "a"}}, 0);
+  auto batch = build_record_batch(make_utf8_schema({"only"}), 2, chunk_of(0, {{0, 0, "a"}}), 0);
   ASSERT_FALSE(batch.has_value());
   EXPECT_EQ(batch.error().message(), "Failed to create record batch");
   EXPECT_NE(batch.error().cause(), nullptr);

@@ -1,7 +1,9 @@
 #include "convert/batch_builder.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -70,8 +72,8 @@ class RowRanks {
 }  // namespace
 
 Result<RecordBatch> build_record_batch(const SchemaPtr& schema, std::uint64_t column_count,
-                                       std::span<const CellEntry> cells,
-                                       std::uint32_t first_column) {
+                                       const CellChunk& chunk, std::uint32_t first_column) {
+  const std::span<const CellEntry> cells = chunk.cells;
   const RowRanks ranks(cells);
   const std::size_t row_count = ranks.row_count();
 
@@ -79,12 +81,14 @@ Result<RecordBatch> build_record_batch(const SchemaPtr& schema, std::uint64_t co
   // each column is then filled in one walk over its own cells.
   std::vector<std::uint32_t> bucket_start(column_count + 1, 0);
   std::vector<std::size_t> column_bytes(column_count, 0);
+  std::uint64_t text_begin = 0;
   for (const CellEntry& cell : cells) {
     const std::uint32_t k = cell.col - first_column;
     if (k < column_count) {
       ++bucket_start[k + 1];
-      column_bytes[k] += cell.text.size();
+      column_bytes[k] += cell.text_end - text_begin;
     }
+    text_begin = cell.text_end;
   }
   std::partial_sum(bucket_start.begin(), bucket_start.end(), bucket_start.begin());
   std::vector<std::uint32_t> bucket(bucket_start.back());
@@ -128,10 +132,10 @@ Result<RecordBatch> build_record_batch(const SchemaPtr& schema, std::uint64_t co
     builder.reserve(row_count, column_bytes[k]);
     auto next = begin;
     for (std::uint32_t r = 0; r < row_count; ++r) {
-      const CellEntry* chosen = nullptr;
-      while (next != end && ranks.rank(*next) == r) chosen = &cells[*next++];
-      if (chosen != nullptr) {
-        builder.append(chosen->text);
+      std::size_t chosen = SIZE_MAX;
+      while (next != end && ranks.rank(*next) == r) chosen = *next++;
+      if (chosen != SIZE_MAX) {
+        builder.append(chunk.text_of(chosen));
       } else {
         builder.append_null();
       }

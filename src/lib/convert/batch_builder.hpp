@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 
 #include "columnar/record_batch.hpp"
 #include "columnar/schema.hpp"
@@ -19,7 +18,6 @@ namespace gridpack {
 // Fails with "Failed to create record batch" when the columnar layer refuses
 // the batch (for example a column whose texts reach 2^31 bytes).
 Result<RecordBatch> build_record_batch(const SchemaPtr& schema, std::uint64_t column_count,
-                                       std::span<const CellEntry> cells,
-                                       std::uint32_t first_column);
+                                       const CellChunk& chunk, std::uint32_t first_column);
 
 }  // namespace gridpack

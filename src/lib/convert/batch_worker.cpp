@@ -9,7 +9,7 @@ namespace gridpack {
 
 Status run_batch_worker(SharedChunkReceiverPtr chunks, ChannelSender<SequencedBatch> batches,
                         SchemaPtr schema, std::uint64_t column_count,
-                        std::uint32_t first_column) {
+                        std::uint32_t first_column, ChunkBufferPoolPtr pool) {
   for (;;) {
     std::optional<CellChunk> chunk;
     {
@@ -17,11 +17,12 @@ Status run_batch_worker(SharedChunkReceiverPtr chunks, ChannelSender<SequencedBa
       chunk = chunks->receiver.receive();
     }
     if (!chunk) return {};
-    GRIDPACK_ASSIGN_OR_RETURN(RecordBatch batch,
-                              build_record_batch(schema, column_count, chunk->cells, first_column));
+    Result<RecordBatch> batch = build_record_batch(schema, column_count, *chunk, first_column);
     const std::uint64_t sequence = chunk->sequence;
+    pool->give_back(std::move(*chunk));
     chunk.reset();
-    if (!batches.send(SequencedBatch{sequence, std::move(batch)})) return {};
+    if (!batch) return std::unexpected(std::move(batch).error());
+    if (!batches.send(SequencedBatch{sequence, std::move(*batch)})) return {};
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "columnar/schema.hpp"
+#include "convert/chunk_buffer_pool.hpp"
 #include "convert/sequenced_batch.hpp"
 #include "convert/shared_chunk_receiver.hpp"
 #include "core/bounded_channel.hpp"
@@ -16,9 +17,10 @@ namespace gridpack {
 // sequence number. Ends with success when the chunk channel is closed or the
 // batch channel has no receiver left, and with the error of a batch that
 // failed to build. The receiver's mutex is held only to wait for and take
-// one chunk.
+// one chunk. Each chunk's storage goes back to `pool` once its batch is
+// built.
 Status run_batch_worker(SharedChunkReceiverPtr chunks, ChannelSender<SequencedBatch> batches,
                         SchemaPtr schema, std::uint64_t column_count,
-                        std::uint32_t first_column);
+                        std::uint32_t first_column, ChunkBufferPoolPtr pool);
 
 }  // namespace gridpack

@@ -64,11 +64,12 @@ Status run_conversion(ConversionConfig config, std::string_view tag) {
                             SheetConverter::create(config, stream->extent()));
 
   StreamedCell cell;
+  std::string number_text;  // Reused for every number's text.
   for (;;) {
     auto more = stream->next(cell);
     if (!more) return fail("Failed to read cell", std::move(more).error());
     if (!*more) break;
-    GRIDPACK_TRY(converter->process_cell(cell.row, cell.col, cell_to_text(cell.value)));
+    GRIDPACK_TRY(converter->process_cell(cell.row, cell.col, cell_text_view(cell.value, number_text)));
   }
   GRIDPACK_TRY(converter->finish());
 

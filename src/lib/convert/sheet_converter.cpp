@@ -86,7 +86,7 @@ SheetConverter::SheetConverter(const ConversionConfig& config, const SheetExtent
   shared_chunk_receiver_ = std::make_shared<SharedChunkReceiver>(std::move(chunk_rx));
   batch_sender_.emplace(std::move(batch_tx));
   batch_receiver_.emplace(std::move(batch_rx));
-  cell_buffer_.reserve(chunk_reservation());
+  cell_buffer_.cells.reserve(chunk_reservation());
 }
 
 SheetConverter::~SheetConverter() {
@@ -108,7 +108,7 @@ std::size_t SheetConverter::chunk_reservation() const {
   return static_cast<std::size_t>(std::min<std::uint64_t>(full, bound));
 }
 
-Status SheetConverter::process_cell(std::uint32_t row, std::uint32_t col, std::string text) {
+Status SheetConverter::process_cell(std::uint32_t row, std::uint32_t col, std::string_view text) {
   if (header_done_) {
     if (row != current_row_) {
       ++rows_in_chunk_;
@@ -116,21 +116,21 @@ Status SheetConverter::process_cell(std::uint32_t row, std::uint32_t col, std::s
       ++total_rows_;
       if (rows_in_chunk_ >= batch_size_) GRIDPACK_TRY(send_chunk());
     }
-    cell_buffer_.push_back(CellEntry{row, col, std::move(text)});
+    cell_buffer_.append(row, col, text);
     return {};
   }
 
   if (current_row_ && row != *current_row_) {
     if (*current_row_ == header_row_) {
       complete_header();
-      cell_buffer_.push_back(CellEntry{row, col, std::move(text)});
+      cell_buffer_.append(row, col, text);
       current_row_ = row;
       return {};
     }
     header_cells_.clear();
   }
   current_row_ = row;
-  header_cells_.insert_or_assign(col, std::move(text));
+  header_cells_.insert_or_assign(col, std::string(text));
   return {};
 }
 
@@ -144,10 +144,10 @@ void SheetConverter::complete_header() {
   for (int i = 0; i < kWorkerCount; ++i) {
     worker_handles_.push_back(spawn_thread(
         [chunks, batches = *batch_sender_, schema, column_count = column_count_,
-         first_column = first_column_]() mutable {
+         first_column = first_column_, pool = buffer_pool_]() mutable {
           try {
             (void)run_batch_worker(std::move(chunks), std::move(batches), std::move(schema),
-                                   column_count, first_column);
+                                   column_count, first_column, std::move(pool));
           } catch (...) {
             print_stderr(fmt::format("batch worker ended abnormally: {}\n",
                                      exception_text(std::current_exception())));
@@ -175,11 +175,21 @@ void SheetConverter::complete_header() {
 
 Status SheetConverter::send_chunk() {
   if (!chunk_sender_) return {};
-  CellChunk chunk{next_sequence_, std::move(cell_buffer_)};
-  const std::size_t sent_cells = chunk.cells.size();
-  cell_buffer_ = std::vector<CellEntry>();
-  if (sent_cells != 0) last_chunk_cells_ = sent_cells;
-  cell_buffer_.reserve(chunk_reservation());
+  CellChunk chunk = std::move(cell_buffer_);
+  chunk.sequence = next_sequence_;
+  if (!chunk.cells.empty()) {
+    last_chunk_cells_ = chunk.cells.size();
+    last_chunk_bytes_ = chunk.text.size();
+  }
+  // Storage handed back by a worker is reused as it is; fresh storage is
+  // sized like the last chunk, so that filling it rarely reallocates.
+  if (std::optional<CellChunk> reused = buffer_pool_->take()) {
+    cell_buffer_ = std::move(*reused);
+  } else {
+    cell_buffer_ = CellChunk();
+    cell_buffer_.cells.reserve(chunk_reservation());
+    cell_buffer_.text.reserve(last_chunk_bytes_);
+  }
   if (!chunk_sender_->send(std::move(chunk))) return fail("Worker channel closed");
   ++next_sequence_;
   rows_in_chunk_ = 0;

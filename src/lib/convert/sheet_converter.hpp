@@ -12,9 +12,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "convert/chunk_buffer_pool.hpp"
 #include "convert/sequenced_batch.hpp"
 #include "convert/shared_chunk_receiver.hpp"
 #include "core/bounded_channel.hpp"
@@ -47,7 +49,8 @@ class SheetConverter {
 
   // Takes one streamed cell, in stream order. Fails with "Worker channel
   // closed" when a chunk cannot be sent because every worker has ended.
-  Status process_cell(std::uint32_t row, std::uint32_t col, std::string text);
+  // The text is copied.
+  Status process_cell(std::uint32_t row, std::uint32_t col, std::string_view text);
 
   // Sends the last partial chunk, closes the channels, waits for the workers
   // and the writer, and returns the writer's result (success without any
@@ -70,7 +73,8 @@ class SheetConverter {
   SharedChunkReceiverPtr shared_chunk_receiver_;
   std::optional<ChannelSender<SequencedBatch>> batch_sender_;
   std::optional<ChannelReceiver<SequencedBatch>> batch_receiver_;
-  std::vector<CellEntry> cell_buffer_;
+  CellChunk cell_buffer_;
+  ChunkBufferPoolPtr buffer_pool_ = std::make_shared<ChunkBufferPool>();
   std::vector<std::thread> worker_handles_;
   std::optional<std::thread> writer_handle_;
   std::shared_ptr<WriterOutcome> writer_outcome_;
@@ -85,6 +89,7 @@ class SheetConverter {
   std::uint32_t header_row_ = 0;
   std::uint32_t first_column_ = 0;
   std::size_t last_chunk_cells_ = 0;  // Cells of the last chunk sent; sizes the next buffer.
+  std::size_t last_chunk_bytes_ = 0;  // Its text bytes.
   bool header_done_ = false;
 };
 

@@ -1,18 +1,24 @@
 // Data cells on their way from the sheet converter to a batch worker.
+//
+// A chunk keeps the texts of all its cells end to end in one arena, so
+// that collecting a cell costs no allocation of its own and a chunk's
+// storage can be emptied and filled again.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace gridpack {
 
 // One data cell: its 0-based sheet row, absolute 0-based sheet column and
-// rendered text.
+// where its text ends in the chunk's arena. Its text begins where the
+// previous cell's ends (at 0 for the first cell).
 struct CellEntry {
   std::uint32_t row = 0;
   std::uint32_t col = 0;
-  std::string text;
+  std::uint64_t text_end = 0;
 };
 
 // The cells of `batch_size` successive data rows (the last chunk holds the
@@ -20,6 +26,27 @@ struct CellEntry {
 struct CellChunk {
   std::uint64_t sequence = 0;
   std::vector<CellEntry> cells;
+  std::string text;  // Every cell's text, end to end.
+
+  void append(std::uint32_t row, std::uint32_t col, std::string_view cell_text) {
+    text.append(cell_text);
+    cells.push_back(CellEntry{row, col, text.size()});
+  }
+
+  // The text of cell `i`. REQUIRES: i < cells.size().
+  std::string_view text_of(std::size_t i) const {
+    const std::uint64_t begin = i == 0 ? 0 : cells[i - 1].text_end;
+    return std::string_view(text).substr(begin, cells[i].text_end - begin);
+  }
+
+  bool empty() const { return cells.empty(); }
+
+  // Empties the chunk, keeping its storage for the next one.
+  void clear() {
+    sequence = 0;
+    cells.clear();
+    text.clear();
+  }
 };
 
 }  // namespace gridpack

@@ -86,34 +86,36 @@ void append_float_text(double value, std::string& out) {
   }
 }
 
-std::string cell_to_text(const CellValue& value) {
-  std::string out;
+std::string_view cell_text_view(const CellValue& value, std::string& scratch) {
   switch (value.kind) {
     case CellKind::integer:
-      append_integer_text(value.integer, out);
-      break;
+      scratch.clear();
+      append_integer_text(value.integer, scratch);
+      return scratch;
     case CellKind::floating:
     case CellKind::date_time:
-      append_float_text(value.number, out);
-      break;
+      scratch.clear();
+      append_float_text(value.number, scratch);
+      return scratch;
     case CellKind::text:
     case CellKind::iso_date_time:
     case CellKind::iso_duration:
-      out = value.text;
-      break;
+      return value.text;
     case CellKind::shared_text:
-      out = value.shared;
-      break;
+      return value.shared;
     case CellKind::boolean:
-      out = value.boolean ? "true" : "false";
-      break;
+      return value.boolean ? "true" : "false";
     case CellKind::error:
-      out = error_name(value.error);
-      break;
+      return error_name(value.error);
     case CellKind::empty:
       break;
   }
-  return out;
+  return {};
+}
+
+std::string cell_to_text(const CellValue& value) {
+  std::string scratch;
+  return std::string(cell_text_view(value, scratch));
 }
 
 }  // namespace gridpack

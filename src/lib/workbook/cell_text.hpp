@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "workbook/cell_value.hpp"
 
@@ -12,6 +13,11 @@ namespace gridpack {
 // "true"/"false"; errors by kind name ("Div0", "NA", ...); texts unchanged;
 // the empty value as "". Never fails.
 std::string cell_to_text(const CellValue& value);
+
+// The same text, as a view: of the value itself for texts, of a constant
+// for booleans and errors, and of `scratch` (overwritten) for numbers. Valid
+// while the value and `scratch` are unchanged.
+std::string_view cell_text_view(const CellValue& value, std::string& scratch);
 
 // Appends the shortest round-trip decimal of `value`, written without an
 // exponent ("NaN", "inf", "-inf", "0" and "-0" for the special values).
