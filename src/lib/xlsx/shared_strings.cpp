@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <string_view>
 
 #include "xlsx/ooxml_escape.hpp"
+#include "xml/xml_chars.hpp"
 #include "xml/xml_tokenizer.hpp"
 
 namespace gridpack {
@@ -20,18 +23,62 @@ constexpr std::uint64_t kMaxArenaReservation = std::uint64_t{1} << 30;
 // that the sst element's uniqueCount may reserve.
 constexpr std::uint64_t kMinEntryBytes = 5;
 
+bool starts_with(const char* p, const char* end, std::string_view text) {
+  return static_cast<std::size_t>(end - p) >= text.size() && std::memcmp(p, text.data(), text.size()) == 0;
+}
+
+// Matches, at the start of `window` after any XML white space other than
+// CR, an entry in the form writers use for plain strings:
+//   <si><t>text</t></si>   or   <si><t xml:space="preserve">text</t></si>
+// with plain character data for text. Returns the length matched and sets
+// `text`, or returns 0 (the entry is then read through the tokenizer).
+std::size_t scan_simple_entry(std::string_view window, std::string_view& text) {
+  const char* const begin = window.data();
+  const char* const end = begin + window.size();
+  const char* p = begin;
+  while (p < end && (*p == ' ' || *p == '\n' || *p == '\t')) ++p;
+  static constexpr std::string_view kOpen = "<si><t>";
+  static constexpr std::string_view kOpenPreserving = "<si><t xml:space=\"preserve\">";
+  static constexpr std::string_view kClose = "</t></si>";
+  if (starts_with(p, end, kOpen)) {
+    p += kOpen.size();
+  } else if (starts_with(p, end, kOpenPreserving)) {
+    p += kOpenPreserving.size();
+  } else {
+    return 0;
+  }
+  const char* const text_end = plain_text_end(p, end);
+  if (!starts_with(text_end, end, kClose)) return 0;
+  text = std::string_view(p, static_cast<std::size_t>(text_end - p));
+  return static_cast<std::size_t>(text_end + kClose.size() - begin);
+}
+
 }  // namespace
 
 Result<SharedStrings> SharedStrings::read(std::unique_ptr<ByteSource> part) {
   const std::uint64_t part_size = part->size_hint();
   XmlTokenizer tokenizer(std::move(part));
   SharedStrings table;
-  table.text_.reserve(static_cast<std::size_t>(std::min(part_size, kMaxArenaReservation)));
+  if (part_size != 0) table.text_.reserve(static_cast<std::size_t>(std::min(part_size, kMaxArenaReservation)));
   std::size_t entry_depth = 0;     // Depth of the open entry, 0 outside one.
   std::size_t phonetic_depth = 0;  // Depth of an open rPh, 0 outside one.
   std::size_t text_depth = 0;      // Depth of an open t that counts, 0 outside one.
   std::size_t entry_begin = 0;
+  bool in_table = false;  // The sst element is open.
   for (;;) {
+    // Between entries, an entry in its usual form is taken without events.
+    if (in_table && tokenizer.depth() == 1) {
+      std::string_view text;
+      const std::size_t length = scan_simple_entry(tokenizer.raw_window(), text);
+      if (length != 0) {
+        const std::size_t begin = table.text_.size();
+        table.text_.append(text);
+        table.text_.truncate(decode_ooxml_escapes(table.text_.data(), begin, table.text_.size()));
+        table.ends_.push_back(table.text_.size());
+        tokenizer.consume_raw(length);
+        continue;
+      }
+    }
     Result<XmlEvent> event = tokenizer.next();
     if (!event) return fail("malformed shared strings part", event.error());
     switch (*event) {
@@ -40,6 +87,7 @@ Result<SharedStrings> SharedStrings::read(std::unique_ptr<ByteSource> part) {
         const std::string_view local = tokenizer.local_name();
         if (depth == 1) {
           if (local != "sst") return fail("the shared strings part's root is not an sst element");
+          in_table = true;
           if (const std::string_view* count = tokenizer.attribute("uniqueCount")) {
             std::uint64_t entries = 0;
             std::from_chars(count->data(), count->data() + count->size(), entries);
@@ -64,7 +112,7 @@ Result<SharedStrings> SharedStrings::read(std::unique_ptr<ByteSource> part) {
         if (depth == phonetic_depth) phonetic_depth = 0;
         if (depth == entry_depth) {
           entry_depth = 0;
-          table.text_.resize(decode_ooxml_escapes(table.text_.data(), entry_begin, table.text_.size()));
+          table.text_.truncate(decode_ooxml_escapes(table.text_.data(), entry_begin, table.text_.size()));
           table.ends_.push_back(table.text_.size());
         }
         break;

@@ -11,6 +11,7 @@
 
 #include "core/byte_source.hpp"
 #include "core/error.hpp"
+#include "platform/large_buffer.hpp"
 
 namespace gridpack {
 
@@ -25,11 +26,11 @@ class SharedStrings {
   // Entry `index`. REQUIRES: index < size().
   std::string_view operator[](std::size_t index) const {
     const std::uint64_t begin = index == 0 ? 0 : ends_[index - 1];
-    return std::string_view(text_).substr(begin, ends_[index] - begin);
+    return text_.view().substr(begin, ends_[index] - begin);
   }
 
  private:
-  std::string text_;                 // Every entry, end to end.
+  LargeBuffer text_;                 // Every entry, end to end.
   std::vector<std::uint64_t> ends_;  // End offset of each entry in text_.
 };
 

@@ -4,6 +4,10 @@
 
 #include <cstddef>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gridpack {
 
 // Decodes the UTF-8 sequence at p (a byte >= 0x80) that must end before
@@ -41,7 +45,34 @@ inline std::size_t utf8_sequence(const char* p, const char* end, char32_t& cp) {
 // begin the forbidden "]]>"; returns `end` when there is none. Callers check
 // which byte stopped the scan.
 inline const char* plain_text_end(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i below = _mm_set1_epi8(0x20);
+  const __m128i above = _mm_set1_epi8(0x7E);
+  const __m128i less = _mm_set1_epi8('<');
+  const __m128i amp = _mm_set1_epi8('&');
+  const __m128i bracket = _mm_set1_epi8(']');
+#endif
   while (p < end) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time while they are printable ASCII without '<',
+    // '&' or ']' (long texts are mostly that); one character at a time
+    // from the first byte that needs a look.
+    while (end - p >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      // Signed compares: bytes from 0x80 up count as below 0x20.
+      const __m128i bad = _mm_or_si128(
+          _mm_or_si128(_mm_cmplt_epi8(v, below), _mm_cmpgt_epi8(v, above)),
+          _mm_or_si128(_mm_cmpeq_epi8(v, less),
+                       _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, bracket))));
+      const int mask = _mm_movemask_epi8(bad);
+      if (mask != 0) {
+        p += __builtin_ctz(static_cast<unsigned>(mask));
+        break;
+      }
+      p += 16;
+    }
+    if (p == end) break;
+#endif
     const auto c = static_cast<unsigned char>(*p);
     if (c >= 0x20 && c < 0x7F) {
       if (c == '<' || c == '&') return p;

@@ -1,0 +1,55 @@
+// One large, growing byte array whose memory comes straight from the
+// operating system in 2 MiB-aligned blocks marked for huge pages.
+//
+// Filling hundreds of megabytes of fresh memory costs a page fault per
+// 4 KiB page, and on a virtual machine those faults cost more than the
+// copying that causes them; with 2 MiB pages there are 512 times fewer.
+// Memory reserved but never written holds no pages.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace gridpack {
+
+class LargeBuffer {
+ public:
+  LargeBuffer() = default;
+  LargeBuffer(LargeBuffer&& other) noexcept;
+  LargeBuffer& operator=(LargeBuffer&& other) noexcept;
+  LargeBuffer(const LargeBuffer&) = delete;
+  LargeBuffer& operator=(const LargeBuffer&) = delete;
+  ~LargeBuffer();
+
+  // Makes room for `capacity` bytes in all, keeping the contents. Throws
+  // std::bad_alloc when the memory cannot be had, as a standard container
+  // would.
+  void reserve(std::size_t capacity);
+
+  // Appends `bytes`, growing by doubling when needed.
+  void append(std::string_view bytes) {
+    if (bytes.size() > capacity_ - size_) grow(bytes.size());
+    if (!bytes.empty()) __builtin_memcpy(data_ + size_, bytes.data(), bytes.size());
+    size_ += bytes.size();
+  }
+
+  // Cuts the contents to `size` bytes. REQUIRES: size <= this->size().
+  void truncate(std::size_t size) { size_ = size; }
+
+  char* data() { return data_; }
+  const char* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  std::size_t capacity() const { return capacity_; }
+  std::string_view view() const { return {data_, size_}; }
+
+ private:
+  [[gnu::noinline]] void grow(std::size_t more);
+  void release();
+
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+  std::size_t mapped_ = 0;  // Length of the mapping; 0 when there is none.
+};
+
+}  // namespace gridpack
