@@ -6,9 +6,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/text_arena.hpp"
 
 namespace gridpack {
 
@@ -26,7 +27,7 @@ struct CellEntry {
 struct CellChunk {
   std::uint64_t sequence = 0;
   std::vector<CellEntry> cells;
-  std::string text;  // Every cell's text, end to end.
+  TextArena text;  // Every cell's text, end to end.
 
   void append(std::uint32_t row, std::uint32_t col, std::string_view cell_text) {
     text.append(cell_text);
@@ -36,7 +37,7 @@ struct CellChunk {
   // The text of cell `i`. REQUIRES: i < cells.size().
   std::string_view text_of(std::size_t i) const {
     const std::uint64_t begin = i == 0 ? 0 : cells[i - 1].text_end;
-    return std::string_view(text).substr(begin, cells[i].text_end - begin);
+    return text.view().substr(begin, cells[i].text_end - begin);
   }
 
   bool empty() const { return cells.empty(); }

@@ -90,7 +90,9 @@ class XlsxSheetStream {
   Status skip_element();
   Status read_to_end();
   enum class CellType : std::uint8_t { absent, n, s, str, b, e, d, other };
-  Status set_value(CellValue& value, CellType type, std::uint64_t style);
+  // Sets the value from the text of the cell's v child (which may be a
+  // view of value.text).
+  Status set_value(CellValue& value, CellType type, std::uint64_t style, std::string_view text);
   static CellType cell_type(std::string_view t);
   // Takes a cell matched on the raw window; false leaves it, and the
   // stream's state, to the general path.

@@ -129,9 +129,8 @@ bool XlsxSheetStream::take_scanned_cell(const ScannedCell& scanned, StreamedCell
   if (!scanned.has_value) {
     cell.value.kind = CellKind::empty;
   } else {
-    cell.value.text.assign(scanned.value);
     // A value the general path refuses is left to it for the error.
-    if (!set_value(cell.value, type, style)) return false;
+    if (!set_value(cell.value, type, style, scanned.value)) return false;
   }
   cell.row = row;
   cell.col = col;
@@ -260,10 +259,11 @@ Status XlsxSheetStream::read_cell(StreamedCell& cell) {
     value.kind = CellKind::empty;
     return {};
   }
-  return set_value(value, type, style);
+  return set_value(value, type, style, value.text);
 }
 
-Status XlsxSheetStream::set_value(CellValue& value, CellType type, std::uint64_t style) {
+Status XlsxSheetStream::set_value(CellValue& value, CellType type, std::uint64_t style,
+                                  std::string_view text) {
   auto set_number = [&](double number) {
     value.number = number;
     const DateFormatKind date_kind = styles_->date_kind(style);
@@ -275,13 +275,18 @@ Status XlsxSheetStream::set_value(CellValue& value, CellType type, std::uint64_t
       value.date1904 = date1904_;
     }
   };
-  std::string& text = value.text;
+  // Kinds that keep the text hold it in value.text; the view may already be
+  // of it.
+  auto keep_text = [&] {
+    if (text.data() != value.text.data()) value.text.assign(text);
+  };
   switch (type) {
     case CellType::absent:
       if (const std::optional<double> number = parse_decimal_number(text)) {
         set_number(*number);
       } else {
-        decode_ooxml_escapes(text);
+        keep_text();
+        decode_ooxml_escapes(value.text);
         value.kind = CellKind::text;
       }
       return {};
@@ -305,7 +310,8 @@ Status XlsxSheetStream::set_value(CellValue& value, CellType type, std::uint64_t
       return {};
     }
     case CellType::str:
-      decode_ooxml_escapes(text);
+      keep_text();
+      decode_ooxml_escapes(value.text);
       value.kind = CellKind::text;
       return {};
     case CellType::b:
@@ -317,6 +323,7 @@ Status XlsxSheetStream::set_value(CellValue& value, CellType type, std::uint64_t
       value.kind = CellKind::error;
       return {};
     case CellType::d:
+      keep_text();
       value.kind = CellKind::iso_date_time;
       return {};
     case CellType::other:
