@@ -1,6 +1,7 @@
 // Cell number texts: the accepted forms, and correct rounding checked
 // against the C library's strtod over many random decimal texts.
 #include "xlsx/number_text.hpp"
+#include "workbook/cell_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,48 @@ TEST(NumberText, RoundsLikeStrtod) {
     ASSERT_EQ(*parsed, expected) << text;
     ASSERT_EQ(std::signbit(*parsed), std::signbit(expected)) << text;
   }
+}
+
+TEST(NumberText, RecognisesTextsThatAreTheirOwnShortestForm) {
+  const struct {
+    const char* text;
+    bool shortest;
+  } cases[] = {
+      {"0", true},       {"-0", true},        {"7", true},         {"-12.5", true},     {"0.001", true},
+      {"123456789012345", true},              {"1.23456789012345", true},               {"0.000000000000001", true},
+      {"1234567890123456", false},            {"0.1234567890123456", false},            {"1.50", false},
+      {"1.0", false},    {"007", false},      {"00", false},       {"+1", false},       {".5", false},
+      {"1.", false},     {"1e3", false},      {"1E+3", false},     {"-", false},        {"", false},
+      {"inf", false},    {"1.2.3", false},    {"--1", false},      {"1 ", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_shortest_decimal_text(c.text), c.shortest) << c.text;
+}
+
+// The shortcut is sound only if rendering the parsed number gives the text
+// back: checked over random decimals of every length and point position.
+TEST(NumberText, ShortestFormTextsRenderToThemselves) {
+  std::mt19937_64 random(7);
+  int checked = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const int digits = 1 + static_cast<int>(random() % 15);
+    std::string mantissa;
+    for (int d = 0; d < digits; ++d) mantissa += static_cast<char>('0' + random() % 10);
+    const int point = static_cast<int>(random() % (digits + 1));
+    std::string text = random() % 2 ? "-" : "";
+    if (random() % 4 == 0) {
+      text += "0." + std::string(random() % 20, '0') + mantissa;  // Small magnitudes.
+    } else {
+      text += mantissa.substr(0, point);
+      if (point == 0) text += '0';
+      if (point < digits) text += "." + mantissa.substr(point);
+    }
+    if (!is_shortest_decimal_text(text)) continue;
+    ++checked;
+    std::string rendered;
+    append_float_text(*parse_decimal_number(text), rendered);
+    ASSERT_EQ(rendered, text);
+  }
+  EXPECT_GT(checked, 50000);
 }
 
 TEST(NumberText, ReadsUnsignedIndexes) {

@@ -94,6 +94,7 @@ std::string_view cell_text_view(const CellValue& value, std::string& scratch) {
       return scratch;
     case CellKind::floating:
     case CellKind::date_time:
+      if (!value.number_text.empty()) return value.number_text;
       scratch.clear();
       append_float_text(value.number, scratch);
       return scratch;

@@ -32,6 +32,10 @@ struct CellValue {
   CellErrorKind error = CellErrorKind::na;
   std::int64_t integer = 0;
   double number = 0.0;       // floating, date_time.
+  // floating, date_time: when not empty, the number's text exactly as the
+  // workbook stores it, which is already its cell text (a reader sets it
+  // only when that holds). Valid while the cell is processed.
+  std::string_view number_text;
   std::string text;          // text, iso_date_time, iso_duration.
   std::string_view shared;   // shared_text: valid while the cell is processed.
 };

@@ -266,6 +266,9 @@ Status XlsxSheetStream::set_value(CellValue& value, CellType type, std::uint64_t
                                   std::string_view text) {
   auto set_number = [&](double number) {
     value.number = number;
+    // A number stored in its shortest form is its own text: rendering it
+    // again would give the same characters.
+    value.number_text = is_shortest_decimal_text(text) ? text : std::string_view();
     const DateFormatKind date_kind = styles_->date_kind(style);
     if (date_kind == DateFormatKind::none) {
       value.kind = CellKind::floating;
