@@ -24,6 +24,10 @@ class RecordBatch {
   std::size_t num_columns() const { return columns_.size(); }
   const Utf8Column& column(std::size_t i) const { return columns_[i]; }
 
+  // Hands the columns over (for their storage to be reused); the batch is
+  // left without columns.
+  std::vector<Utf8Column> take_columns() && { return std::move(columns_); }
+
  private:
   SchemaPtr schema_;
   std::vector<Utf8Column> columns_;

@@ -44,6 +44,14 @@ void Utf8ColumnBuilder::append_null() {
   mark_validity(false);
 }
 
+void Utf8ColumnBuilder::reuse_storage(Utf8Column used) {
+  used.offsets_.assign(1, 0);
+  used.data_.clear();
+  used.validity_.clear();
+  used.null_count_ = 0;
+  column_ = std::move(used);
+}
+
 Result<Utf8Column> Utf8ColumnBuilder::finish() {
   const bool overflowed = std::exchange(overflowed_, false);
   Utf8Column done = std::exchange(column_, Utf8Column());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "core/text_arena.hpp"
 
 namespace gridpack {
 
@@ -27,19 +28,19 @@ class Utf8Column {
   }
   // The text of row i; empty for a null.
   std::string_view value(std::size_t i) const {
-    return std::string_view(data_).substr(static_cast<std::size_t>(offsets_[i]),
+    return data_.view().substr(static_cast<std::size_t>(offsets_[i]),
                                           static_cast<std::size_t>(offsets_[i + 1] - offsets_[i]));
   }
 
   std::span<const std::int32_t> offsets() const { return offsets_; }
-  std::string_view data() const { return data_; }
+  std::string_view data() const { return data_.view(); }
   std::span<const std::uint8_t> validity() const { return validity_; }
 
  private:
   friend class Utf8ColumnBuilder;
 
   std::vector<std::int32_t> offsets_;
-  std::string data_;
+  TextArena data_;
   std::vector<std::uint8_t> validity_;
   std::size_t null_count_ = 0;
 };
@@ -60,6 +61,12 @@ class Utf8ColumnBuilder {
 
   void append(std::string_view text);
   void append_null();
+
+  // Builds the next column in the storage of `used`, whose contents are
+  // dropped, so that a column's memory can serve again without being
+  // allocated and faulted in afresh. REQUIRES: nothing appended since the
+  // last finish().
+  void reuse_storage(Utf8Column used);
 
   std::size_t length() const { return column_.offsets_.size() - 1; }
 

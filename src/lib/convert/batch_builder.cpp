@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -72,7 +73,8 @@ class RowRanks {
 }  // namespace
 
 Result<RecordBatch> build_record_batch(const SchemaPtr& schema, std::uint64_t column_count,
-                                       const CellChunk& chunk, std::uint32_t first_column) {
+                                       const CellChunk& chunk, std::uint32_t first_column,
+                                       ColumnStoragePool* column_pool) {
   const std::span<const CellEntry> cells = chunk.cells;
   const RowRanks ranks(cells);
   const std::size_t row_count = ranks.row_count();
@@ -129,6 +131,9 @@ Result<RecordBatch> build_record_batch(const SchemaPtr& schema, std::uint64_t co
   for (std::uint64_t k = 0; k < column_count; ++k) {
     const auto begin = bucket.begin() + bucket_start[k];
     const auto end = bucket.begin() + bucket_start[k + 1];
+    if (column_pool != nullptr) {
+      if (std::optional<Utf8Column> used = column_pool->take(k)) builder.reuse_storage(std::move(*used));
+    }
     builder.reserve(row_count, column_bytes[k]);
     auto next = begin;
     for (std::uint32_t r = 0; r < row_count; ++r) {

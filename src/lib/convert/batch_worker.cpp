@@ -9,7 +9,8 @@ namespace gridpack {
 
 Status run_batch_worker(SharedChunkReceiverPtr chunks, ChannelSender<SequencedBatch> batches,
                         SchemaPtr schema, std::uint64_t column_count,
-                        std::uint32_t first_column, ChunkBufferPoolPtr pool) {
+                        std::uint32_t first_column, ChunkBufferPoolPtr pool,
+                        ColumnStoragePoolPtr column_pool) {
   for (;;) {
     std::optional<CellChunk> chunk;
     {
@@ -17,7 +18,7 @@ Status run_batch_worker(SharedChunkReceiverPtr chunks, ChannelSender<SequencedBa
       chunk = chunks->receiver.receive();
     }
     if (!chunk) return {};
-    Result<RecordBatch> batch = build_record_batch(schema, column_count, *chunk, first_column);
+    Result<RecordBatch> batch = build_record_batch(schema, column_count, *chunk, first_column, column_pool.get());
     const std::uint64_t sequence = chunk->sequence;
     pool->give_back(std::move(*chunk));
     chunk.reset();

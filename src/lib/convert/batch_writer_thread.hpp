@@ -7,6 +7,7 @@
 #include <string>
 
 #include "columnar/schema.hpp"
+#include "convert/column_storage_pool.hpp"
 #include "convert/sequenced_batch.hpp"
 #include "core/bounded_channel.hpp"
 #include "core/error.hpp"
@@ -23,6 +24,8 @@ struct WriterControl {
   std::atomic<std::uint64_t> batches_sent = kUnknown;
   // The conversion failed upstream and will report its own error.
   std::atomic<bool> abandoned = false;
+  // Where written batches leave their columns for reuse, when set.
+  ColumnStoragePoolPtr column_pool;
 };
 
 // Creates the output file, then writes the batches received strictly in

@@ -140,14 +140,17 @@ void SheetConverter::complete_header() {
   SchemaPtr schema = make_utf8_schema(names);
 
   SharedChunkReceiverPtr chunks = std::move(shared_chunk_receiver_);
+  writer_outcome_ = std::make_shared<WriterOutcome>();
+  auto column_pool = std::make_shared<ColumnStoragePool>();
+  writer_outcome_->control.column_pool = column_pool;
   worker_handles_.reserve(kWorkerCount);
   for (int i = 0; i < kWorkerCount; ++i) {
     worker_handles_.push_back(spawn_thread(
         [chunks, batches = *batch_sender_, schema, column_count = column_count_,
-         first_column = first_column_, pool = buffer_pool_]() mutable {
+         first_column = first_column_, pool = buffer_pool_, column_pool]() mutable {
           try {
             (void)run_batch_worker(std::move(chunks), std::move(batches), std::move(schema),
-                                   column_count, first_column, std::move(pool));
+                                   column_count, first_column, std::move(pool), std::move(column_pool));
           } catch (...) {
             print_stderr(fmt::format("batch worker ended abnormally: {}\n",
                                      exception_text(std::current_exception())));
@@ -155,7 +158,6 @@ void SheetConverter::complete_header() {
         }));
   }
 
-  writer_outcome_ = std::make_shared<WriterOutcome>();
   writer_handle_ = spawn_thread([outcome = writer_outcome_, receiver = std::move(*batch_receiver_),
                                  path = output_path_, schema, batch_size = batch_size_]() mutable {
     try {

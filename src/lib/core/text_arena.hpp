@@ -9,13 +9,37 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 namespace gridpack {
 
 class TextArena {
  public:
+  TextArena() = default;
+  // A moved-from arena is empty and without storage.
+  TextArena(TextArena&& other) noexcept
+      : data_(std::move(other.data_)),
+        size_(std::exchange(other.size_, 0)),
+        capacity_(std::exchange(other.capacity_, 0)) {}
+  TextArena& operator=(TextArena&& other) noexcept {
+    data_ = std::move(other.data_);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+    return *this;
+  }
+  TextArena(const TextArena& other) { append(other.view()); }
+  TextArena& operator=(const TextArena& other) {
+    if (this != &other) {
+      clear();
+      append(other.view());
+    }
+    return *this;
+  }
+  ~TextArena() = default;
+
   void append(std::string_view text) {
     const std::size_t n = text.size();
+    if (n == 0) return;
     if (n > capacity_ - size_) grow(n);
     copy_bytes(data_.get() + size_, text.data(), n);
     size_ += n;
