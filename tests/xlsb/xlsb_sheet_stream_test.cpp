@@ -163,6 +163,11 @@ INSTANTIATE_TEST_SUITE_P(
         CellCase{"StringUnpairedSurrogates",
                  one(record::kCellString, Payload().cell(5).wide(std::u16string{0xD800, u'a', 0xDC00})),
                  {"3,5 text \uFFFDa\uFFFD"}},
+        // Units from U+0080 up, in the low byte or the high byte, at every
+        // place of a four-unit step of the ASCII run.
+        CellCase{"StringAsciiRunThenWiderUnits",
+                 one(record::kCellString, Payload().cell(5).wide(u"\u007Fbcdefg\u00E9h\u0100ijk\u00FF")),
+                 {"3,5 text \u007Fbcdefg\u00E9h\u0100ijk\u00FF"}},
         CellCase{"EmptyString", one(record::kCellString, Payload().cell(5).wide(u"")), {"3,5 text "}},
         CellCase{"FormulaString", one(record::kFormulaString, Payload().cell(1).wide(u"sum").u16(0).u32(0)),
                  {"3,1 text sum"}},

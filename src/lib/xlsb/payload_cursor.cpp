@@ -1,14 +1,33 @@
 #include "xlsb/payload_cursor.hpp"
 
+#include <bit>
+#include <cstring>
+
 #include "core/utf8.hpp"
 
 namespace gridpack::xlsb {
 
 void append_utf16le_as_utf8(const std::uint8_t* units, std::size_t count, std::string& out) {
   constexpr std::uint32_t kReplacement = 0xFFFD;
-  // Most cell text is ASCII: one byte per unit, so reserve for that.
-  out.reserve(out.size() + count);
+  // Most cell text is ASCII: one byte per unit. The ASCII run at the start
+  // is written straight into the string, four units per step.
+  const std::size_t start = out.size();
   std::size_t i = 0;
+  out.resize_and_overwrite(start + count, [&](char* data, std::size_t) {
+    char* to = data + start;
+    // The word test reads the units as little-endian 16-bit lanes.
+    for (; std::endian::native == std::endian::little && i + 4 <= count; i += 4) {
+      std::uint64_t four;
+      std::memcpy(&four, units + 2 * i, 8);
+      if ((four & 0xFF80FF80FF80FF80u) != 0) break;  // A unit of U+0080 or above.
+      to[i] = static_cast<char>(units[2 * i]);
+      to[i + 1] = static_cast<char>(units[2 * i + 2]);
+      to[i + 2] = static_cast<char>(units[2 * i + 4]);
+      to[i + 3] = static_cast<char>(units[2 * i + 6]);
+    }
+    for (; i < count && units[2 * i + 1] == 0 && units[2 * i] < 0x80; ++i) to[i] = static_cast<char>(units[2 * i]);
+    return start + i;
+  });
   while (i < count) {
     const std::uint32_t unit = units[2 * i] | (static_cast<std::uint32_t>(units[2 * i + 1]) << 8);
     ++i;
