@@ -225,21 +225,12 @@ TEST(ScanSimpleCell, ChecksEveryByteOfLongTexts) {
 // ---------------------------------------------------------------------------
 // Whole sheets, fast path against the general path
 
-// Cell formats: 0 general, 1 a built-in date, 2 an elapsed-time format,
-// 3 a plain number format.
-const std::string kStyles =
-    "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-    "<numFmts count=\"2\"><numFmt numFmtId=\"164\" formatCode=\"[h]:mm\"/>"
-    "<numFmt numFmtId=\"165\" formatCode=\"0.00\"/></numFmts>"
-    "<cellXfs count=\"4\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/>"
-    "</cellXfs></styleSheet>";
-
 // The sheet's cells as lines; a failure ends them with "ERROR <chain>".
 Lines read_sheet(const std::string& xml, bool stored = false) {
   testing::Book book;
   book.sheets.push_back({"S", xml});
   book.shared_strings = testing::sst_xml({"<t>first</t>", "<t>second</t>", "<t>third</t>"});
-  book.styles = kStyles;
+  book.styles = testing::kTestStyles;
   std::vector<test_support::ZipMember> members = testing::book_members(book);
   if (stored) {
     for (test_support::ZipMember& member : members) member.method = test_support::ZipMethod::stored;

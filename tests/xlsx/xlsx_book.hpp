@@ -39,6 +39,15 @@ inline std::string sheet_xml(const std::string& rows, const std::string& dimensi
                      kMainNs, kRelNs, dim, rows);
 }
 
+// Cell formats for the value tests: 0 general, 1 a built-in date, 2 a
+// custom elapsed-time format, 3 a custom plain number format.
+inline const std::string kTestStyles =
+    "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+    "<numFmts count=\"2\"><numFmt numFmtId=\"164\" formatCode=\"[h]:mm\"/>"
+    "<numFmt numFmtId=\"165\" formatCode=\"0.00\"/></numFmts>"
+    "<cellXfs count=\"4\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/>"
+    "</cellXfs></styleSheet>";
+
 inline std::string sst_xml(const std::vector<std::string>& items) {
   std::string out = fmt::format("<sst xmlns=\"{}\" count=\"{}\">", kMainNs, items.size());
   for (const std::string& item : items) out += "<si>" + item + "</si>";

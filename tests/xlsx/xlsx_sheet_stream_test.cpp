@@ -16,21 +16,12 @@ using testing::sst_xml;
 
 using Lines = std::vector<std::string>;
 
-// Cell formats: 0 general, 1 a built-in date, 2 a custom elapsed-time
-// format, 3 a custom plain number format.
-const std::string kStyles =
-    "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-    "<numFmts count=\"2\"><numFmt numFmtId=\"164\" formatCode=\"[h]:mm\"/>"
-    "<numFmt numFmtId=\"165\" formatCode=\"0.00\"/></numFmts>"
-    "<cellXfs count=\"4\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/>"
-    "</cellXfs></styleSheet>";
-
 // The stream's lines with error wording dropped: a read error is "ERROR".
 Lines read_sheet(const std::string& xml, const std::string& workbook_pr = "") {
   Book book;
   book.sheets.push_back({"S", xml});
   book.shared_strings = sst_xml({"<t>first</t>", "<t>second</t>"});
-  book.styles = kStyles;
+  book.styles = testing::kTestStyles;
   book.workbook_pr = workbook_pr;
   const std::string bytes = build_book(book);
   Result<XlsxWorkbook> workbook = XlsxWorkbook::open_memory(bytes);
