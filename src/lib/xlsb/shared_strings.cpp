@@ -2,14 +2,28 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
 #include "xlsb/payload_cursor.hpp"
 #include "xlsb/record_types.hpp"
 
 namespace gridpack::xlsb {
 
-Result<SharedStrings> SharedStrings::read(RecordReader& reader) {
+namespace {
+
+// Caps the arena reserved from a declared part size, which is only a hint.
+// Reserved pages that are never written cost no memory; past the
+// reservation the arena grows by doubling.
+constexpr std::uint64_t kMaxArenaReservation = std::uint64_t{1} << 30;
+
+}  // namespace
+
+Result<SharedStrings> SharedStrings::read(RecordReader& reader, std::uint64_t part_size) {
   SharedStrings table;
+  // Text in UTF-8 takes at most the bytes of its UTF-16 for the ASCII and
+  // Latin ranges, so the part's size covers most tables.
+  if (part_size != 0) table.arena_.reserve(static_cast<std::size_t>(std::min(part_size, kMaxArenaReservation)));
+  std::string text;  // One entry's text, reused.
   RecordHeader header;
   while (true) {
     GRIDPACK_ASSIGN_OR_RETURN(const bool more, reader.next(header));
@@ -27,7 +41,9 @@ Result<SharedStrings> SharedStrings::read(RecordReader& reader) {
     GRIDPACK_ASSIGN_OR_RETURN(const auto payload, reader.read_payload());
     PayloadCursor cursor(payload);
     GRIDPACK_TRY(cursor.u8());  // Flags: formatting runs and phonetic text follow the text.
-    GRIDPACK_TRY(cursor.wide_string(table.arena_));
+    text.clear();
+    GRIDPACK_TRY(cursor.wide_string(text));
+    table.arena_.append(text);
     if (table.arena_.size() > std::numeric_limits<std::uint32_t>::max()) {
       return fail("Shared-string table too large");
     }

@@ -155,9 +155,10 @@ Result<XlsbWorkbook> XlsbWorkbook::open_state(std::unique_ptr<State> state) {
 
   if (const Relationship* strings = find_by_type(rels, "sharedStrings");
       strings != nullptr && archive.find(strings->target) != nullptr) {
+    const std::uint64_t part_size = archive.find(strings->target)->uncompressed_size;
     GRIDPACK_ASSIGN_OR_RETURN(auto reader, open_records(archive, strings->target));
-    GRIDPACK_ASSIGN_OR_RETURN(state->data.strings,
-                              with_context(xlsb::SharedStrings::read(reader), "Damaged shared strings"));
+    GRIDPACK_ASSIGN_OR_RETURN(state->data.strings, with_context(xlsb::SharedStrings::read(reader, part_size),
+                                                                "Damaged shared strings"));
   }
   if (const Relationship* styles = find_by_type(rels, "styles");
       styles != nullptr && archive.find(styles->target) != nullptr) {
