@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <string_view>
 
 #include "xlsx/ooxml_escape.hpp"
@@ -23,10 +22,6 @@ constexpr std::uint64_t kMaxArenaReservation = std::uint64_t{1} << 30;
 // that the sst element's uniqueCount may reserve.
 constexpr std::uint64_t kMinEntryBytes = 5;
 
-bool starts_with(const char* p, const char* end, std::string_view text) {
-  return static_cast<std::size_t>(end - p) >= text.size() && std::memcmp(p, text.data(), text.size()) == 0;
-}
-
 // Matches, at the start of `window` after any XML white space other than
 // CR, an entry in the form writers use for plain strings:
 //   <si><t>text</t></si>   or   <si><t xml:space="preserve">text</t></si>
@@ -35,20 +30,19 @@ bool starts_with(const char* p, const char* end, std::string_view text) {
 std::size_t scan_simple_entry(std::string_view window, std::string_view& text) {
   const char* const begin = window.data();
   const char* const end = begin + window.size();
-  const char* p = begin;
-  while (p < end && (*p == ' ' || *p == '\n' || *p == '\t')) ++p;
+  const char* p = skip_plain_spaces(begin, end);
   static constexpr std::string_view kOpen = "<si><t>";
   static constexpr std::string_view kOpenPreserving = "<si><t xml:space=\"preserve\">";
   static constexpr std::string_view kClose = "</t></si>";
-  if (starts_with(p, end, kOpen)) {
+  if (starts_with_bytes(p, end, kOpen)) {
     p += kOpen.size();
-  } else if (starts_with(p, end, kOpenPreserving)) {
+  } else if (starts_with_bytes(p, end, kOpenPreserving)) {
     p += kOpenPreserving.size();
   } else {
     return 0;
   }
   const char* const text_end = plain_text_end(p, end);
-  if (!starts_with(text_end, end, kClose)) return 0;
+  if (!starts_with_bytes(text_end, end, kClose)) return 0;
   text = std::string_view(p, static_cast<std::size_t>(text_end - p));
   return static_cast<std::size_t>(text_end + kClose.size() - begin);
 }

@@ -1,17 +1,10 @@
 #include "xlsx/sheet_cell_scanner.hpp"
 
-#include <cstring>
 
 #include "xml/xml_chars.hpp"
 
 namespace gridpack {
 namespace {
-
-// Every check below is of the form "the next bytes are exactly ...", so a
-// window cut anywhere simply fails to match.
-bool starts_with(const char* p, const char* end, std::string_view text) {
-  return static_cast<std::size_t>(end - p) >= text.size() && std::memcmp(p, text.data(), text.size()) == 0;
-}
 
 // A double-quoted attribute value of printable ASCII other than '<' and
 // '&': exactly what a parser reports unchanged. Returns the closing quote,
@@ -39,10 +32,10 @@ const char* skip_formula(const char* p, const char* end) {
   int count = 0;
   for (;;) {
     if (p == end) return nullptr;
-    if (*p == '/') return starts_with(p, end, "/>") ? p + 2 : nullptr;
+    if (*p == '/') return starts_with_bytes(p, end, "/>") ? p + 2 : nullptr;
     if (*p == '>') {
       const char* text_end = plain_text_end(p + 1, end);
-      return starts_with(text_end, end, "</f>") ? text_end + 4 : nullptr;
+      return starts_with_bytes(text_end, end, "</f>") ? text_end + 4 : nullptr;
     }
     if (*p != ' ') return nullptr;
     ++p;
@@ -56,7 +49,7 @@ const char* skip_formula(const char* p, const char* end) {
       if (names[i] == attribute) return nullptr;
     }
     names[count++] = attribute;
-    if (!starts_with(p, end, "=\"")) return nullptr;
+    if (!starts_with_bytes(p, end, "=\"")) return nullptr;
     const char* close = plain_ascii_value(p + 2, end);
     if (close == nullptr) return nullptr;
     p = close + 1;
@@ -65,19 +58,20 @@ const char* skip_formula(const char* p, const char* end) {
 
 }  // namespace
 
+// Every check is of the form "the next bytes are exactly ...", so a window
+// cut anywhere simply fails to match.
 std::size_t scan_simple_cell(std::string_view window, ScannedCell& cell) {
   const char* const begin = window.data();
   const char* const end = begin + window.size();
-  const char* p = begin;
-  while (p < end && (*p == ' ' || *p == '\n' || *p == '\t')) ++p;
-  if (!starts_with(p, end, "<c")) return 0;
+  const char* p = skip_plain_spaces(begin, end);
+  if (!starts_with_bytes(p, end, "<c")) return 0;
   p += 2;
 
   cell = ScannedCell{};
   for (;;) {
     if (p == end) return 0;
     if (*p == '/') {
-      if (!starts_with(p, end, "/>")) return 0;
+      if (!starts_with_bytes(p, end, "/>")) return 0;
       return static_cast<std::size_t>(p + 2 - begin);
     }
     if (*p == '>') {
@@ -105,14 +99,14 @@ std::size_t scan_simple_cell(std::string_view window, ScannedCell& cell) {
 
   bool formula_seen = false;
   for (;;) {
-    if (starts_with(p, end, "</c>")) return static_cast<std::size_t>(p + 4 - begin);
-    if (!cell.has_value && starts_with(p, end, "<v>")) {
+    if (starts_with_bytes(p, end, "</c>")) return static_cast<std::size_t>(p + 4 - begin);
+    if (!cell.has_value && starts_with_bytes(p, end, "<v>")) {
       const char* text_end = plain_text_end(p + 3, end);
-      if (!starts_with(text_end, end, "</v>")) return 0;
+      if (!starts_with_bytes(text_end, end, "</v>")) return 0;
       cell.value = std::string_view(p + 3, static_cast<std::size_t>(text_end - (p + 3)));
       cell.has_value = true;
       p = text_end + 4;
-    } else if (!formula_seen && starts_with(p, end, "<f") && end - p > 2 &&
+    } else if (!formula_seen && starts_with_bytes(p, end, "<f") && end - p > 2 &&
                (p[2] == ' ' || p[2] == '>' || p[2] == '/')) {
       p = skip_formula(p + 2, end);
       if (p == nullptr) return 0;

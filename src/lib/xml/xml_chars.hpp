@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -36,6 +38,19 @@ inline std::size_t utf8_sequence(const char* p, const char* end, char32_t& cp) {
     return 4;
   }
   return 0;
+}
+
+// Whether the bytes at [p, end) begin with `text`.
+inline bool starts_with_bytes(const char* p, const char* end, std::string_view text) {
+  return static_cast<std::size_t>(end - p) >= text.size() && std::memcmp(p, text.data(), text.size()) == 0;
+}
+
+// The first byte at or after p that is not a space, TAB or LF: the white
+// space that an XML parser reports unchanged between elements (CR is left
+// out, as parsers rewrite it).
+inline const char* skip_plain_spaces(const char* p, const char* end) {
+  while (p < end && (*p == ' ' || *p == '\n' || *p == '\t')) ++p;
+  return p;
 }
 
 // The end of the plain character data starting at p: text that an XML
