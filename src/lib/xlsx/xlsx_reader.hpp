@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "core/error.hpp"
 #include "core/sheet_extent.hpp"
 #include "workbook/cell_value.hpp"
+#include "xlsx/cell_reference.hpp"
 #include "xml/xml_tokenizer.hpp"
 
 namespace gridpack {
@@ -94,6 +96,11 @@ class XlsxSheetStream {
   // view of value.text).
   Status set_value(CellValue& value, CellType type, std::uint64_t style, std::string_view text);
   static CellType cell_type(std::string_view t);
+  // The s attribute's cell format index; UINT64_MAX when it is not one.
+  static std::uint64_t style_index(std::string_view s);
+  // Where a cell without r lies: after the previous cell of its row (at
+  // its start for the first). nullopt past the 32-bit column range.
+  std::optional<CellPosition> position_after_previous() const;
   // Takes a cell matched on the raw window; false leaves it, and the
   // stream's state, to the general path.
   bool take_scanned_cell(const ScannedCell& scanned, StreamedCell& cell);

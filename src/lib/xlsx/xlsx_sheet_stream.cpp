@@ -106,35 +106,35 @@ XlsxSheetStream::CellType XlsxSheetStream::cell_type(std::string_view t) {
   return t == "str" ? CellType::str : CellType::other;
 }
 
+std::optional<CellPosition> XlsxSheetStream::position_after_previous() const {
+  if (next_col_ > kMaxIndex) return std::nullopt;
+  return CellPosition{static_cast<std::uint32_t>(current_row_), static_cast<std::uint32_t>(next_col_)};
+}
+
+std::uint64_t XlsxSheetStream::style_index(std::string_view s) {
+  // A style that is not an index never marks a date.
+  return parse_unsigned_index(s).value_or(UINT64_MAX);
+}
+
 bool XlsxSheetStream::take_scanned_cell(const ScannedCell& scanned, StreamedCell& cell) {
   CellType type = CellType::absent;
   if (scanned.has_type) {
     type = cell_type(scanned.type);
     if (type == CellType::other) return false;
   }
-  std::uint32_t row = 0;
-  std::uint32_t col = 0;
-  if (scanned.has_reference) {
-    const std::optional<CellPosition> position = parse_cell_reference(scanned.reference);
-    if (!position) return false;
-    row = position->row;
-    col = position->col;
-  } else {
-    if (next_col_ > kMaxIndex) return false;
-    row = static_cast<std::uint32_t>(current_row_);
-    col = static_cast<std::uint32_t>(next_col_);
-  }
-  const std::uint64_t style =
-      scanned.has_style ? parse_unsigned_index(scanned.style).value_or(UINT64_MAX) : UINT64_MAX;
+  const std::optional<CellPosition> position =
+      scanned.has_reference ? parse_cell_reference(scanned.reference) : position_after_previous();
+  if (!position) return false;
+  const std::uint64_t style = scanned.has_style ? style_index(scanned.style) : UINT64_MAX;
   if (!scanned.has_value) {
     cell.value.kind = CellKind::empty;
   } else {
     // A value the general path refuses is left to it for the error.
     if (!set_value(cell.value, type, style, scanned.value)) return false;
   }
-  cell.row = row;
-  cell.col = col;
-  next_col_ = std::uint64_t{col} + 1;
+  cell.row = position->row;
+  cell.col = position->col;
+  next_col_ = std::uint64_t{position->col} + 1;
   return true;
 }
 
@@ -208,21 +208,20 @@ Status XlsxSheetStream::read_cell(StreamedCell& cell) {
       cell.col = position->col;
       has_position = true;
     } else if (name[0] == 's') {
-      // A style that is not an index never marks a date.
-      style = parse_unsigned_index(attribute.value).value_or(UINT64_MAX);
+      style = style_index(attribute.value);
     } else if (name[0] == 't') {
       const std::string_view t = attribute.value;
       type = cell_type(t);
       if (type == CellType::other) type_.assign(t);  // Kept for the error message.
     }
   }
-  if (has_position) {
-    next_col_ = std::uint64_t{cell.col} + 1;
-  } else {
-    if (next_col_ > kMaxIndex) return fail("column number past the 32-bit range");
-    cell.row = static_cast<std::uint32_t>(current_row_);
-    cell.col = static_cast<std::uint32_t>(next_col_++);
+  if (!has_position) {
+    const std::optional<CellPosition> next = position_after_previous();
+    if (!next) return fail("column number past the 32-bit range");
+    cell.row = next->row;
+    cell.col = next->col;
   }
+  next_col_ = std::uint64_t{cell.col} + 1;
 
   std::string& value_text = cell.value.text;
   value_text.clear();
