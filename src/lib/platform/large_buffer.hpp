@@ -7,7 +7,9 @@
 // Memory reserved but never written holds no pages.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace gridpack {
@@ -20,6 +22,18 @@ class LargeBuffer {
   LargeBuffer(const LargeBuffer&) = delete;
   LargeBuffer& operator=(const LargeBuffer&) = delete;
   ~LargeBuffer();
+
+  // The most reserve_declared() reserves: a size declared by an input file
+  // is only a hint, and must not reserve much when it is false.
+  static constexpr std::uint64_t kMaxDeclaredReservation = std::uint64_t{1} << 30;
+
+  // Reserves once for contents of a size an input declares (0 when it
+  // declares none), up to kMaxDeclaredReservation; past that the buffer
+  // grows as it is filled. Pages of the reservation never written cost no
+  // memory.
+  void reserve_declared(std::uint64_t declared_size) {
+    if (declared_size != 0) reserve(static_cast<std::size_t>(std::min(declared_size, kMaxDeclaredReservation)));
+  }
 
   // Makes room for `capacity` bytes in all, keeping the contents. Throws
   // std::bad_alloc when the memory cannot be had, as a standard container

@@ -9,20 +9,11 @@
 
 namespace gridpack::xlsb {
 
-namespace {
-
-// Caps the arena reserved from a declared part size, which is only a hint.
-// Reserved pages that are never written cost no memory; past the
-// reservation the arena grows by doubling.
-constexpr std::uint64_t kMaxArenaReservation = std::uint64_t{1} << 30;
-
-}  // namespace
-
 Result<SharedStrings> SharedStrings::read(RecordReader& reader, std::uint64_t part_size) {
   SharedStrings table;
   // Text in UTF-8 takes at most the bytes of its UTF-16 for the ASCII and
   // Latin ranges, so the part's size covers most tables.
-  if (part_size != 0) table.arena_.reserve(static_cast<std::size_t>(std::min(part_size, kMaxArenaReservation)));
+  table.arena_.reserve_declared(part_size);
   std::string text;  // One entry's text, reused.
   RecordHeader header;
   while (true) {

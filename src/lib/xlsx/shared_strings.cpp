@@ -11,13 +11,6 @@
 namespace gridpack {
 namespace {
 
-// The part's size bounds its text, so the arena is reserved once at that
-// size instead of doubling: doubling a table of hundreds of megabytes
-// copies it and briefly holds it twice, which is the conversion's peak
-// memory. Pages of the reservation never written cost no memory. The cap
-// keeps a false declared size from reserving much; past it the arena grows.
-constexpr std::uint64_t kMaxArenaReservation = std::uint64_t{1} << 30;
-
 // An entry takes at least "<si/>" in the part, which bounds the entry count
 // that the sst element's uniqueCount may reserve.
 constexpr std::uint64_t kMinEntryBytes = 5;
@@ -53,7 +46,11 @@ Result<SharedStrings> SharedStrings::read(std::unique_ptr<ByteSource> part) {
   const std::uint64_t part_size = part->size_hint();
   XmlTokenizer tokenizer(std::move(part));
   SharedStrings table;
-  if (part_size != 0) table.text_.reserve(static_cast<std::size_t>(std::min(part_size, kMaxArenaReservation)));
+  // The part's size bounds its text, so the arena is reserved once at that
+  // size instead of doubling: doubling a table of hundreds of megabytes
+  // copies it and briefly holds it twice, which is the conversion's peak
+  // memory.
+  table.text_.reserve_declared(part_size);
   std::size_t entry_depth = 0;     // Depth of the open entry, 0 outside one.
   std::size_t phonetic_depth = 0;  // Depth of an open rPh, 0 outside one.
   std::size_t text_depth = 0;      // Depth of an open t that counts, 0 outside one.
@@ -86,7 +83,7 @@ Result<SharedStrings> SharedStrings::read(std::unique_ptr<ByteSource> part) {
             std::uint64_t entries = 0;
             std::from_chars(count->data(), count->data() + count->size(), entries);
             table.ends_.reserve(static_cast<std::size_t>(
-                std::min(entries, std::min(part_size, kMaxArenaReservation) / kMinEntryBytes)));
+                std::min(entries, std::min(part_size, LargeBuffer::kMaxDeclaredReservation) / kMinEntryBytes)));
           }
         } else if (depth == 2) {
           // Entries are si; early writers called them sstItem.
