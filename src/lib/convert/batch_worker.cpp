@@ -20,6 +20,7 @@ Status run_batch_worker(SharedChunkReceiverPtr chunks, ChannelSender<SequencedBa
     if (!chunk) return {};
     Result<RecordBatch> batch = build_record_batch(schema, column_count, *chunk, first_column, column_pool.get());
     const std::uint64_t sequence = chunk->sequence;
+    chunk->clear();
     pool->give_back(std::move(*chunk));
     chunk.reset();
     if (!batch) return std::unexpected(std::move(batch).error());

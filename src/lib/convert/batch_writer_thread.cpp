@@ -45,7 +45,7 @@ Status run_batch_writer(ChannelReceiver<SequencedBatch> batch_receiver, std::str
     print_stdout(fmt::format("Writer: wrote batch {} ({} rows). Total written: {}\n",
                              received->sequence, batch.num_rows(), rows_written));
     ++expected_sequence;
-    if (control != nullptr && control->column_pool) control->column_pool->give_back(std::move(received->batch));
+    if (control != nullptr && control->column_pool) give_back_columns(*control->column_pool, std::move(received->batch));
 
     for (auto it = pending_batches.find(expected_sequence); it != pending_batches.end();
          it = pending_batches.find(expected_sequence)) {
@@ -57,7 +57,7 @@ Status run_batch_writer(ChannelReceiver<SequencedBatch> batch_receiver, std::str
       print_stdout(fmt::format("Writer: wrote buffered batch {} ({} rows). Total written: {}\n",
                                expected_sequence, buffered.num_rows(), rows_written));
       ++expected_sequence;
-      if (control != nullptr && control->column_pool) control->column_pool->give_back(std::move(buffered));
+      if (control != nullptr && control->column_pool) give_back_columns(*control->column_pool, std::move(buffered));
     }
   }
   batch_receiver.close();
