@@ -86,7 +86,7 @@ SheetConverter::SheetConverter(const ConversionConfig& config, const SheetExtent
   shared_chunk_receiver_ = std::make_shared<SharedChunkReceiver>(std::move(chunk_rx));
   batch_sender_.emplace(std::move(batch_tx));
   batch_receiver_.emplace(std::move(batch_rx));
-  cell_buffer_.cells.reserve(chunk_reservation());
+  cell_buffer_ = fresh_chunk_buffer();
 }
 
 SheetConverter::~SheetConverter() {
@@ -99,6 +99,13 @@ SheetConverter::~SheetConverter() {
     if (worker.joinable()) worker.detach();
   }
   if (writer_handle_ && writer_handle_->joinable()) writer_handle_->detach();
+}
+
+CellChunk SheetConverter::fresh_chunk_buffer() const {
+  CellChunk chunk;
+  chunk.cells.reserve(chunk_reservation());
+  chunk.text.reserve(last_chunk_bytes_);
+  return chunk;
 }
 
 std::size_t SheetConverter::chunk_reservation() const {
@@ -185,13 +192,8 @@ Status SheetConverter::send_chunk() {
   }
   // Storage handed back by a worker is reused as it is; fresh storage is
   // sized like the last chunk, so that filling it rarely reallocates.
-  if (std::optional<CellChunk> reused = buffer_pool_->take()) {
-    cell_buffer_ = std::move(*reused);
-  } else {
-    cell_buffer_ = CellChunk();
-    cell_buffer_.cells.reserve(chunk_reservation());
-    cell_buffer_.text.reserve(last_chunk_bytes_);
-  }
+  std::optional<CellChunk> reused = buffer_pool_->take();
+  cell_buffer_ = reused ? std::move(*reused) : fresh_chunk_buffer();
   if (!chunk_sender_->send(std::move(chunk))) return fail("Worker channel closed");
   ++next_sequence_;
   rows_in_chunk_ = 0;

@@ -68,6 +68,8 @@ class SheetConverter {
   void complete_header();
   Status send_chunk();
   std::size_t chunk_reservation() const;
+  // An empty chunk reserved like the last one sent.
+  CellChunk fresh_chunk_buffer() const;
 
   std::optional<ChannelSender<CellChunk>> chunk_sender_;
   SharedChunkReceiverPtr shared_chunk_receiver_;
