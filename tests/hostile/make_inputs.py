@@ -42,25 +42,20 @@ def make_zip(members):
 def find_headers(archive, name):
     """Offsets of the local header and the central directory entry of `name`."""
     encoded = name.encode()
-    local = central = None
-    pos = 0
-    while True:
-        pos = archive.find(b"PK\x03\x04", pos)
-        if pos < 0:
-            break
-        name_len, = struct.unpack_from("<H", archive, pos + 26)
-        if archive[pos + 30:pos + 30 + name_len] == encoded:
-            local = pos
-        pos += 4
-    pos = 0
-    while True:
-        pos = archive.find(b"PK\x01\x02", pos)
-        if pos < 0:
-            break
-        name_len, = struct.unpack_from("<H", archive, pos + 28)
-        if archive[pos + 46:pos + 46 + name_len] == encoded:
-            central = pos
-        pos += 4
+
+    def last_record(signature, name_length_at, name_at):
+        # The last record with this signature whose name is `name`.
+        found = None
+        pos = archive.find(signature)
+        while pos >= 0:
+            name_len, = struct.unpack_from("<H", archive, pos + name_length_at)
+            if archive[pos + name_at:pos + name_at + name_len] == encoded:
+                found = pos
+            pos = archive.find(signature, pos + 4)
+        return found
+
+    local = last_record(b"PK\x03\x04", 26, 30)
+    central = last_record(b"PK\x01\x02", 28, 46)
     assert local is not None and central is not None, name
     return local, central
 
