@@ -5,7 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" runtime
 
 mkdir -p out
 ./build/src/cli/gridpack --input examples/sample.xlsx --output out/sample.parquet

@@ -1,39 +1,72 @@
 #!/usr/bin/env bash
-# Installs everything gridpack's build and tests need on Debian 12, then
-# configures and builds into build/. Safe to run again: it installs only
-# what is missing and rebuilds only what changed.
+# Installs what gridpack needs on Debian 12, then configures and builds into
+# build/. Safe to run again: it installs only what is missing and rebuilds
+# only what changed.
+#
+#   scripts/setup.sh           # developers: everything the tests, benchmarks,
+#                              # sanitizers, fuzzers and packaging need; builds all
+#   scripts/setup.sh runtime   # users: only the compiler, CMake, Ninja and the
+#                              # libraries gridpack links; builds only the program
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
-packages=(
-  build-essential cmake ninja-build pkg-config
-  libzstd-dev libisal-dev libexpat1-dev libfmt-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  clang-14 libclang-rt-14-dev
-  python3 python3-openpyxl python3-xlsxwriter
-  unzip hyperfine time
-)
+mode=${1:-full}
+case $mode in
+  runtime | full) ;;
+  *)
+    echo "usage: $0 [runtime|full]" >&2
+    exit 2
+    ;;
+esac
+
+# Building and running gridpack.
+packages=(g++ cmake ninja-build pkg-config libzstd-dev libisal-dev libfmt-dev)
+if [[ $mode == full ]]; then
+  packages+=(
+    build-essential libexpat1-dev zlib1g-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    clang-14 libclang-rt-14-dev
+    python3 python3-openpyxl python3-xlsxwriter
+    unzip hyperfine time parallel
+    dpkg-dev file
+  )
+fi
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$package")
   fi
 done
-command -v node >/dev/null 2>&1 || missing+=(nodejs)
-command -v npm >/dev/null 2>&1 || missing+=(npm)
+if [[ $mode == full ]]; then
+  command -v node >/dev/null 2>&1 || missing+=(nodejs)
+  command -v npm >/dev/null 2>&1 || missing+=(npm)
+fi
 
 if ((${#missing[@]} > 0)); then
   sudo=""
   if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
   echo "Installing: ${missing[*]}"
   $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+  # Another apt run (an unattended upgrade) may hold the lock for a while.
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y \
+    --no-install-recommends "${missing[@]}"
+fi
+
+jobs=${GRIDPACK_JOBS:-$(nproc)}
+if [[ $mode == runtime ]]; then
+  # Options are given each time: the cache remembers them, and build/ may
+  # have been configured for the tests before.
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DGRIDPACK_BUILD_TESTS=OFF -DGRIDPACK_BUILD_BENCHMARKS=OFF -DGRIDPACK_FUZZ=OFF
+  cmake --build build -j "$jobs" --target gridpack
+  exit 0
 fi
 
 # Node packages used by the tests (independent Parquet readers, fixture
-# writers). npm ci installs exactly what the lock files say.
+# writers) and by scripts/show-parquet.mjs. npm ci installs exactly what the
+# lock files say.
 for dir in tests/interop tests/xlsb/fixture-writer; do
   if [ -f "$dir/package-lock.json" ]; then
     if [ ! -d "$dir/node_modules" ] || [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
@@ -42,6 +75,6 @@ for dir in tests/interop tests/xlsb/fixture-writer; do
   fi
 done
 
-jobs=${GRIDPACK_JOBS:-$(nproc)}
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DGRIDPACK_BUILD_TESTS=ON -DGRIDPACK_BUILD_BENCHMARKS=ON -DGRIDPACK_FUZZ=OFF
 cmake --build build -j "$jobs"

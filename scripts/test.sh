@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite. Exits non-zero when any
-# test fails. Under CI=true it then runs the suite under the sanitizers
+# test fails. Under CI=true it then checks the Debian package and the static
+# executable (scripts/check-packages.sh), runs the suite under the sanitizers
 # (scripts/sanitize.sh) and each fuzz target for FUZZ_SECONDS
 # (scripts/fuzz.sh). On two cores the sanitizer builds and runs take most
 # of CI's time, so each fuzz target gets CI_FUZZ_SECONDS (default 20) there;
@@ -16,6 +17,9 @@ jobs=${GRIDPACK_JOBS:-$(nproc)}
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 if [[ "${CI:-}" == true ]]; then
+  # The Debian package from build/, the static executable from its own
+  # small build folder: each converts the sample to the tested bytes.
+  "$root/scripts/check-packages.sh"
   "$root/scripts/sanitize.sh"
   FUZZ_SECONDS=${CI_FUZZ_SECONDS:-20} "$root/scripts/fuzz.sh"
 fi

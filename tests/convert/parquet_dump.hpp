@@ -1,5 +1,5 @@
-// Reads a Parquet file back with an independent reader (DuckDB, from the
-// interop test package) as one line of JSON:
+// Reads a Parquet file back with an independent reader (DuckDB, through
+// scripts/show-parquet.mjs) as one line of JSON:
 //   {"columns":[names...],"rows":[[text or null, ...], ...]}
 #pragma once
 
@@ -10,7 +10,7 @@ namespace gridpack {
 
 inline std::string dump_parquet(const std::string& path) {
   const std::string command = std::string("node ") + GRIDPACK_SOURCE_DIR +
-                              "/tests/interop/dump.mjs '" + path + "' 2>&1";
+                              "/scripts/show-parquet.mjs --json --limit all '" + path + "' 2>&1";
   std::FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return "<popen failed>";
   std::string out;

@@ -27,11 +27,13 @@ export async function query(sql) {
 }
 
 // The table in `file`: its column names and its rows in file order, each row
-// an array of strings with null for a null.
-export async function readTable(file) {
+// an array of strings with null for a null. With a `limit`, only the first
+// `limit` rows, and DuckDB reads no further into the file than they need.
+export async function readTable(file, limit = null) {
   const connection = await duckdb();
   const reader = await connection.runAndReadAll(
-    `SELECT * FROM read_parquet(${sqlString(file)})`);
+    `SELECT * FROM read_parquet(${sqlString(file)})` +
+    (limit === null ? '' : ` LIMIT ${Number(limit)}`));
   const columns = reader.columnNames();
   const rows = reader.getRowsJson().map((row) => row.map((v) => (v === null ? null : String(v))));
   return { columns, rows };

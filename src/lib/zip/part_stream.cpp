@@ -1,8 +1,5 @@
 #include "zip/part_stream.hpp"
 
-#include <isa-l/crc.h>
-#include <isa-l/igzip_lib.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -14,13 +11,14 @@
 #include <fmt/format.h>
 
 #include "platform/mapped_file.hpp"
+#include "zip/raw_inflate.hpp"
 #include "zip/zip_format.hpp"
 
 namespace gridpack {
 namespace {
 
-// isal_inflate counts its buffers in 32 bits; larger spans are fed in slices.
-constexpr std::size_t kMaxSlice = std::size_t{1} << 30;
+// Inflate counts its buffers in 32 bits; larger spans are fed in slices.
+constexpr std::size_t kMaxSlice = RawInflate::kMaxFeed;
 
 // Compressed input read past is let go in steps of this size: inflate never
 // reads it again (back-references point into the output), and a mapped
@@ -58,7 +56,7 @@ class PartStream : public ByteSource {
     if (!produced) return stop(produced.error().message());
 
     const std::size_t n = *produced;
-    crc_ = crc32_gzip_refl(crc_, reinterpret_cast<const unsigned char*>(buffer.data()), n);
+    crc_ = crc32_update(crc_, buffer.first(n));
     produced_ += n;
     return n;
   }
@@ -113,10 +111,7 @@ class StoredPartStream final : public PartStream {
 class DeflatePartStream final : public PartStream {
  public:
   DeflatePartStream(std::string_view data, const ZipEntry& entry)
-      : PartStream(entry), input_(data), state_(std::make_unique<inflate_state>()) {
-    isal_inflate_init(state_.get());
-    state_->crc_flag = ISAL_DEFLATE;  // Raw deflate; the CRC-32 is ours to compute.
-  }
+      : PartStream(entry), input_(data) {}
 
  protected:
   Result<std::size_t> produce(std::span<char> out) override {
@@ -144,37 +139,32 @@ class DeflatePartStream final : public PartStream {
   // Inflates into `out`; returns the bytes written, 0 only once the deflate
   // stream has ended.
   Result<std::size_t> inflate_some(std::span<char> out) {
-    inflate_state& s = *state_;
-    s.next_out = reinterpret_cast<std::uint8_t*>(out.data());
-    s.avail_out = static_cast<std::uint32_t>(out.size());
     for (;;) {
-      if (s.block_state == ISAL_BLOCK_FINISH) return out.size() - s.avail_out;
-      if (s.avail_in == 0 && fed_ < input_.size()) {
+      if (inflate_.finished()) return 0;
+      if (inflate_.input_left() == 0 && fed_ < input_.size()) {
         const std::size_t slice = std::min(input_.size() - fed_, kMaxSlice);
-        // isal_inflate only reads through next_in; the cast drops const for
-        // its C interface.
-        s.next_in = reinterpret_cast<std::uint8_t*>(const_cast<char*>(input_.data() + fed_));
-        s.avail_in = static_cast<std::uint32_t>(slice);
+        inflate_.feed(std::span(input_.data() + fed_, slice));
         fed_ += slice;
       }
-      const std::uint32_t in_before = s.avail_in;
-      const int rc = isal_inflate(&s);
-      if (rc < 0) return fail(fmt::format("invalid deflate data (inflate error {})", rc));
+      const std::size_t in_before = inflate_.input_left();
+      const std::ptrdiff_t written = inflate_.inflate(out);
+      if (written < 0) {
+        return fail(fmt::format("invalid deflate data (inflate error {})", written));
+      }
       release_consumed_input();
-      const std::size_t written = out.size() - s.avail_out;
-      if (written > 0) return written;
-      if (s.block_state == ISAL_BLOCK_FINISH) return 0;
-      if (s.avail_in == 0 && fed_ == input_.size()) {
+      if (written > 0) return static_cast<std::size_t>(written);
+      if (inflate_.finished()) return 0;
+      if (inflate_.input_left() == 0 && fed_ == input_.size()) {
         return fail("compressed data ends before the deflate stream does");
       }
       // Output space remains, so inflate must have taken input; if it took
       // none it would loop here forever.
-      if (s.avail_in == in_before) return fail("deflate data makes no progress");
+      if (inflate_.input_left() == in_before) return fail("deflate data makes no progress");
     }
   }
 
   void release_consumed_input() {
-    const std::size_t consumed = fed_ - state_->avail_in;
+    const std::size_t consumed = fed_ - inflate_.input_left();
     if (consumed - released_ < kReleaseStep) return;
     release_mapped_pages(input_.substr(released_, consumed - released_));
     released_ = consumed;
@@ -183,7 +173,7 @@ class DeflatePartStream final : public PartStream {
   std::string_view input_;
   std::size_t fed_ = 0;       // Bytes of input_ handed to inflate so far.
   std::size_t released_ = 0;  // Bytes of input_ let go by release_mapped_pages.
-  std::unique_ptr<inflate_state> state_;  // Large (tens of KiB): kept off the stack.
+  RawInflate inflate_;
 };
 
 }  // namespace
