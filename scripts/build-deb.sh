@@ -10,6 +10,9 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 jobs=${GRIDPACK_JOBS:-$(nproc)}
 
+# CPack reads the executable's type with file and computes Depends with
+# dpkg-shlibdeps.
+"$root/scripts/install-packages.sh" dpkg-dev file
 if [[ ! -f "$build/CPackConfig.cmake" ]]; then
   echo "$build is not configured: run ./scripts/setup.sh runtime first" >&2
   exit 1

@@ -9,6 +9,8 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD_DIR:-$root/build-static}
 jobs=${GRIDPACK_JOBS:-$(nproc)}
 
+# The static archives: zlib's here, glibc's and libstdc++'s come with g++.
+"$root/scripts/install-packages.sh" zlib1g-dev
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGRIDPACK_STATIC=ON \
   -DGRIDPACK_BUILD_TESTS=OFF -DGRIDPACK_BUILD_BENCHMARKS=OFF -DGRIDPACK_FUZZ=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target gridpack >/dev/null

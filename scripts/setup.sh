@@ -25,34 +25,19 @@ esac
 packages=(g++ cmake ninja-build pkg-config libzstd-dev libisal-dev libfmt-dev)
 if [[ $mode == full ]]; then
   packages+=(
-    build-essential libexpat1-dev zlib1g-dev
+    build-essential libexpat1-dev
+    zlib1g-dev  # the static build and the zlib inflater's tests
     libgtest-dev libgmock-dev libbenchmark-dev
     clang-14 libclang-rt-14-dev
     python3 python3-openpyxl python3-xlsxwriter
     unzip hyperfine time parallel
-    dpkg-dev file
+    dpkg-dev file  # scripts/build-deb.sh
   )
+  # Node may come from elsewhere than Debian's nodejs package.
+  command -v node >/dev/null 2>&1 || packages+=(nodejs)
+  command -v npm >/dev/null 2>&1 || packages+=(npm)
 fi
-missing=()
-for package in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$package")
-  fi
-done
-if [[ $mode == full ]]; then
-  command -v node >/dev/null 2>&1 || missing+=(nodejs)
-  command -v npm >/dev/null 2>&1 || missing+=(npm)
-fi
-
-if ((${#missing[@]} > 0)); then
-  sudo=""
-  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update
-  # Another apt run (an unattended upgrade) may hold the lock for a while.
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y \
-    --no-install-recommends "${missing[@]}"
-fi
+"$root/scripts/install-packages.sh" "${packages[@]}"
 
 jobs=${GRIDPACK_JOBS:-$(nproc)}
 if [[ $mode == runtime ]]; then
