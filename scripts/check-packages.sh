@@ -24,12 +24,13 @@ convert_and_compare() {
 echo "== Debian package"
 deb=$("$root/scripts/build-deb.sh")
 dpkg-deb -I "$deb"
-dpkg-deb -c "$deb"
+contents=$(dpkg-deb -c "$deb")
+echo "$contents"
 depends=$(dpkg-deb -f "$deb" Depends)
 [[ -n "$depends" ]] || { echo "the package has no Depends line" >&2; exit 1; }
 for path in ./usr/bin/gridpack ./usr/share/man/man1/gridpack.1.gz \
             ./usr/share/bash-completion/completions/gridpack ./usr/share/doc/gridpack/copyright; do
-  dpkg-deb -c "$deb" | grep -q " $path\$" || { echo "the package lacks $path" >&2; exit 1; }
+  grep -q " $path\$" <<<"$contents" || { echo "the package lacks $path" >&2; exit 1; }
 done
 dpkg-deb -x "$deb" "$scratch/deb"
 "$scratch/deb/usr/bin/gridpack" --version
