@@ -45,7 +45,7 @@ if [[ $mode == runtime ]]; then
   # have been configured for the tests before.
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DGRIDPACK_BUILD_TESTS=OFF -DGRIDPACK_BUILD_BENCHMARKS=OFF -DGRIDPACK_FUZZ=OFF
-  cmake --build build -j "$jobs" --target gridpack
+  cmake --build build -j "$jobs"  # with the tests and benchmarks off: the program and its man page
   exit 0
 fi
 
