@@ -1,6 +1,8 @@
 #include "platform/output_file.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,9 +17,21 @@ Error system_error(int err) { return Error(std::strerror(err)); }
 }  // namespace
 
 Result<OutputFile> OutputFile::create(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Truncating only once the lock is held keeps a second conversion to the
+  // same path from destroying the file the first one is writing.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return std::unexpected(system_error(errno));
-  return OutputFile(fd);
+  OutputFile file(fd);
+  // A file system without locks (ENOLCK, EOPNOTSUPP) still takes the
+  // output, as it did before locking existed.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    return fail("the file is locked by another process");
+  }
+  // Only a regular file has a length to cut (an output of /dev/null has none).
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return std::unexpected(system_error(errno));
+  if (S_ISREG(status.st_mode) && ::ftruncate(fd, 0) != 0) return std::unexpected(system_error(errno));
+  return file;
 }
 
 OutputFile::OutputFile(int fd) : fd_(fd) { buffer_.reserve(kBufferSize); }

@@ -13,8 +13,10 @@ class OutputFile {
  public:
   static constexpr std::size_t kBufferSize = 8192;
 
-  // Creates the file at `path`, or truncates it if it exists. The error
-  // carries the system's reason.
+  // Creates the file at `path`, or truncates it if it exists, holding an
+  // exclusive lock on it until the file is closed or the process ends. A
+  // file another process holds locked is left untouched and refused. The
+  // error carries the system's reason.
   static Result<OutputFile> create(const std::string& path);
 
   OutputFile(OutputFile&& other) noexcept;
