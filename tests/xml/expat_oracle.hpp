@@ -74,6 +74,12 @@ inline ExpatOutcome expat_outcome(std::string_view doc) {
 
 inline EventLines expat_events(std::string_view doc) { return expat_outcome(doc).lines; }
 
+// The same events without the character data.
+inline EventLines without_text(EventLines lines) {
+  std::erase_if(lines, [](const std::string& line) { return line.starts_with("T "); });
+  return lines;
+}
+
 // A source that hands out at most `step` bytes per read, so that every token
 // straddles refills somewhere.
 class TrickleSource final : public ByteSource {
@@ -93,11 +99,13 @@ class TrickleSource final : public ByteSource {
 };
 
 // Our tokenizer's events over `doc`, read `step` bytes at a time into a
-// buffer of `buffer_size` bytes.
+// buffer of `buffer_size` bytes; with `report_text` false, text reports are
+// off throughout.
 inline EventLines tokenizer_events(std::string_view doc, std::size_t step = 1 << 20,
                                    std::size_t buffer_size = XmlTokenizer::default_buffer_size,
-                                   std::string* error = nullptr) {
+                                   std::string* error = nullptr, bool report_text = true) {
   XmlTokenizer tokenizer(std::make_unique<TrickleSource>(doc, step), buffer_size);
+  tokenizer.report_text(report_text);
   EventLines lines;
   std::string pending_text;
   auto flush = [&] {

@@ -13,6 +13,7 @@ namespace {
 using testing::EventLines;
 using testing::expat_events;
 using testing::tokenizer_events;
+using testing::without_text;
 
 struct Case {
   const char* name;
@@ -20,16 +21,16 @@ struct Case {
 };
 
 // Every document is read whole, one byte per read through a small buffer
-// (so that each token straddles refills), and compared with expat.
+// (so that each token straddles refills), and compared with expat; then
+// again with text reports off, when its character data streams past.
 void expect_same_as_expat(const std::string& doc) {
   const EventLines expected = expat_events(doc);
   EXPECT_EQ(tokenizer_events(doc), expected) << "document: " << doc;
-  // A token is rescanned at each refill, so tiny reads cost quadratic time
-  // on long tokens; long documents are read in pieces of a size that still
-  // splits every token of theirs.
-  const bool long_doc = doc.size() > 4096;
-  EXPECT_EQ(tokenizer_events(doc, long_doc ? 4093 : 1, 8), expected) << "byte by byte: " << doc;
-  EXPECT_EQ(tokenizer_events(doc, long_doc ? 4099 : 7, 64), expected) << "7 bytes per read: " << doc;
+  EXPECT_EQ(tokenizer_events(doc, 1, 8), expected) << "byte by byte: " << doc;
+  EXPECT_EQ(tokenizer_events(doc, 7, 64), expected) << "7 bytes per read: " << doc;
+  const EventLines expected_without_text = without_text(expected);
+  EXPECT_EQ(tokenizer_events(doc, 1, 8, nullptr, false), expected_without_text) << "no text, byte by byte: " << doc;
+  EXPECT_EQ(tokenizer_events(doc, 7, 64, nullptr, false), expected_without_text) << "no text, 7 bytes per read: " << doc;
 }
 
 const Case kWellFormed[] = {
@@ -135,6 +136,51 @@ TEST(XmlTokenizer, RefusesWhatExpatWouldExpand) {
   }
 }
 
+// Character data that is not reported is checked and dropped as it streams
+// through a buffer far smaller than it, and so has no size bound; what
+// would be refused in one piece is refused wherever the buffer cuts it.
+TEST(XmlTokenizer, UnreportedTextStreamsPastWhateverItsLength) {
+  const std::size_t run = XmlTokenizer::max_token_size + 1;
+  struct TextCase {
+    const char* name;
+    std::string doc;
+    EventLines expected;
+  } cases[] = {
+      {"white space between elements", "<a><b/>" + std::string(run, ' ') + "<b/></a>",
+       {"S a", "S b", "E b", "S b", "E b", "E a"}},
+      {"white space before and after the root", std::string(run, '\n') + "<a/>" + std::string(run, '\t'),
+       {"S a", "E a"}},
+      {"character data with references, brackets and UTF-8", [] {
+         std::string text;
+         while (text.size() < (1u << 20)) text += "x &amp; ] ]] \xE2\x82\xAC &#x10FFFF; \r\n";
+         return "<a>" + text + "</a>";
+       }(), {"S a", "E a"}},
+      {"']]>' late in a long run", "<a>" + std::string(1u << 20, 'x') + "]]></a>", {"ERROR"}},
+      {"a bad byte late in a long run", "<a>" + std::string(1u << 20, 'x') + "\x01</a>", {"ERROR"}},
+      {"an undefined entity late in a long run", "<a>" + std::string(1u << 20, 'x') + "&e;</a>", {"ERROR"}},
+      {"text after the root late in a long run", "<a/>" + std::string(1u << 20, ' ') + "x", {"ERROR"}},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::size_t step : {std::size_t{1} << 20, std::size_t{4093}}) {
+      EventLines lines = tokenizer_events(c.doc, step, 4096, nullptr, false);
+      // Start and end events only: the attribute-free documents need no more.
+      EXPECT_EQ(lines, c.expected) << "read " << step << " bytes at a time";
+    }
+  }
+}
+
+// A token held whole (here a reported text) is scanned again only when the
+// buffer has filled, so reading it a byte at a time costs time linear in
+// its length: quadratic rescanning of these 8 MiB would take hours.
+TEST(XmlTokenizer, LongTokenReadByteByByte) {
+  const std::string doc = "<a b='" + std::string(8u << 20, 'v') + "'>" + std::string(8u << 20, 't') + "</a>";
+  const EventLines lines = tokenizer_events(doc, 1, 64);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1].size(), 4 + (8u << 20));
+  EXPECT_EQ(lines[2].size(), 2 + (8u << 20));
+}
+
 TEST(XmlTokenizer, BoundsDepthAndTokenSize) {
   std::string deep;
   for (std::size_t i = 0; i <= XmlTokenizer::max_depth; ++i) deep += "<e>";
@@ -235,6 +281,7 @@ TEST(XmlTokenizer, RandomDocumentsGiveExpatsOutcome) {
     if (expected != EventLines{"ERROR"}) ++accepted;
     ASSERT_EQ(tokenizer_events(doc), expected) << "document: " << doc;
     ASSERT_EQ(tokenizer_events(doc, 3, 16), expected) << "document: " << doc;
+    ASSERT_EQ(tokenizer_events(doc, 3, 16, nullptr, false), without_text(expected)) << "document: " << doc;
   }
   // Both outcomes must be well represented for the comparison to mean much.
   EXPECT_GT(accepted, 300);

@@ -18,7 +18,8 @@ class ByteSource {
 
   // Fills the front of `buffer` with up to buffer.size() bytes and returns
   // how many were written. Returns 0 only at the end of the stream, once the
-  // stream has verified that it is complete. An error is final.
+  // stream has verified that it is complete, and again at every later call.
+  // An error is final: every later call returns it again.
   virtual Result<std::size_t> read(std::span<char> buffer) = 0;
 
   // The number of bytes the stream expects to deliver in all, 0 when

@@ -45,6 +45,8 @@ std::size_t scan_simple_entry(std::string_view window, std::string_view& text) {
 Result<SharedStrings> SharedStrings::read(std::unique_ptr<ByteSource> part) {
   const std::uint64_t part_size = part->size_hint();
   XmlTokenizer tokenizer(std::move(part));
+  // Only the text of the entries' t elements is kept.
+  tokenizer.report_text(false);
   SharedStrings table;
   // The part's size bounds its text, so the arena is reserved once at that
   // size instead of doubling: doubling a table of hundreds of megabytes
@@ -95,11 +97,13 @@ Result<SharedStrings> SharedStrings::read(std::unique_ptr<ByteSource> part) {
           if (local == "rPh") phonetic_depth = depth;
           else if (local == "t" && text_depth == 0) text_depth = depth;
         }
+        tokenizer.report_text(text_depth != 0);
         break;
       }
       case XmlEvent::end_element: {
         const std::size_t depth = tokenizer.depth() + 1;  // The closed element's depth.
         if (depth == text_depth) text_depth = 0;
+        tokenizer.report_text(text_depth != 0);
         if (depth == phonetic_depth) phonetic_depth = 0;
         if (depth == entry_depth) {
           entry_depth = 0;

@@ -197,12 +197,23 @@ void XmlTokenizer::refill() {
     buffer_ = std::move(bigger);
     capacity_ = grown;
   }
-  const Result<std::size_t> n = source_->read(std::span<char>(buffer_.get() + end_, capacity_ - end_));
-  if (!n) {
-    set_error(fmt::format("cannot read the XML input: {}", n.error().chain()));
-  } else if (*n == 0) {
-    source_done_ = true;
-  } else {
+  // The token that asked for more is scanned again from its start, so the
+  // buffer is filled whole first: a source that gives a few bytes at a time
+  // must not make a long token cost its length squared. The end or an error
+  // met after the first read is left for the next refill, which meets it
+  // again (a source repeats both), so that it surfaces only once the bytes
+  // before it have been parsed, as with one read per refill.
+  for (bool first = true; end_ < capacity_; first = false) {
+    const Result<std::size_t> n = source_->read(std::span<char>(buffer_.get() + end_, capacity_ - end_));
+    if (!n || *n == 0) {
+      if (!first) return;
+      if (!n) {
+        set_error(fmt::format("cannot read the XML input: {}", n.error().chain()));
+      } else {
+        source_done_ = true;
+      }
+      return;
+    }
     end_ += *n;
   }
 }
@@ -444,7 +455,10 @@ XmlTokenizer::Step XmlTokenizer::parse_text(XmlEvent& event) {
   if (q == buffer_end || *q != '<') {
     end = static_cast<const char*>(std::memchr(q, '<', static_cast<std::size_t>(buffer_end - q)));
     if (end == nullptr) {
-      if (!source_done_) return Step::more;
+      if (!source_done_) {
+        if (open_count_ == 0 || !report_text_) return skip_partial_text(p, buffer_end);
+        return Step::more;
+      }
       end = buffer_end;
     }
   }
@@ -485,9 +499,38 @@ XmlTokenizer::Step XmlTokenizer::parse_text(XmlEvent& event) {
     text_ = text_scratch_;
   }
   pos_ = static_cast<std::size_t>(end - buffer_.get());
+  if (!report_text_) return Step::skipped;
   attribute_count_ = 0;
   event = XmlEvent::text;
   return Step::done;
+}
+
+XmlTokenizer::Step XmlTokenizer::skip_partial_text(const char* p, const char* end) {
+  if (open_count_ == 0) {
+    // Outside the root element only white space may appear.
+    if (skip_spaces(p, end) != end) {
+      return set_error(root_closed_ ? "content after the root element" : "content before the root element");
+    }
+    pos_ = end_;
+    return Step::skipped;
+  }
+  // Check and drop what the bytes still to come cannot change; keep back a
+  // UTF-8 sequence the buffer may have cut, a reference still open, and a
+  // "]" or "]]" that may begin "]]>".
+  const char* cut = end;
+  for (int i = 0; i < 3 && cut > p && (static_cast<unsigned char>(cut[-1]) & 0xC0) == 0x80; ++i) --cut;
+  if (cut > p && static_cast<unsigned char>(cut[-1]) >= 0xC0) --cut;
+  const std::string_view run(p, static_cast<std::size_t>(cut - p));
+  const std::size_t reference = run.rfind('&');
+  if (reference != std::string_view::npos && run.find(';', reference) == std::string_view::npos) {
+    cut = p + reference;
+  }
+  for (int i = 0; i < 2 && cut > p && cut[-1] == ']'; ++i) --cut;
+  if (cut == p) return Step::more;
+  text_scratch_.clear();
+  if (!decode(p, cut, false, text_scratch_)) return Step::failed;
+  pos_ = static_cast<std::size_t>(cut - buffer_.get());
+  return Step::skipped;
 }
 
 XmlTokenizer::Step XmlTokenizer::push_element(std::string_view name) {
@@ -714,7 +757,7 @@ XmlTokenizer::Step XmlTokenizer::parse_markup_declaration(XmlEvent& event) {
     const char* content_end = p + close;
     if (!check_chars(q, content_end)) return Step::failed;
     pos_ += close + 3;
-    if (q == content_end) return Step::skipped;  // Nothing to report.
+    if (q == content_end || !report_text_) return Step::skipped;  // Nothing to report.
     const std::string_view content(q, static_cast<std::size_t>(content_end - q));
     if (content.find('\r') == std::string_view::npos) {
       text_ = content;

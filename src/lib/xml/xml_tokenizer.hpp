@@ -15,6 +15,13 @@
 // normalised (tab, LF and CR become a space), as an XML parser does for
 // attributes without a declared type. Comments and processing instructions
 // are skipped; a CDATA section is reported as character data.
+//
+// A caller that needs the text of some elements only turns text reports off
+// elsewhere (report_text): character data that is not reported is checked
+// and dropped as it streams, whatever its length, so the size bound applies
+// only to what must be held whole, a tag or a text that is reported. A token
+// that spans many refills of the buffer is scanned again only when the
+// buffer has filled, which keeps its cost linear in its length.
 #pragma once
 
 #include <cstddef>
@@ -76,6 +83,12 @@ class XmlTokenizer {
   // The number of open elements, counting the one just started.
   std::size_t depth() const { return open_count_; }
 
+  // Whether character data (CDATA sections included) is reported as text
+  // events, as it is from the start. Takes effect at the next call of
+  // next(); a caller switches it on after the start tag of an element whose
+  // text it keeps and off again at its end tag.
+  void report_text(bool report) { report_text_ = report; }
+
   // Raw access for callers that recognise their commonest constructs
   // themselves. raw_window() is the input buffered past the last event
   // (empty while a self-closing tag still owes its end event, and after the
@@ -97,6 +110,8 @@ class XmlTokenizer {
   Step parse_token(XmlEvent& event);
   [[gnu::noinline]] Step parse_prolog();
   Step parse_text(XmlEvent& event);
+  // Character data with no '<' in the buffer yet, not to be reported.
+  Step skip_partial_text(const char* p, const char* end);
   Step parse_start_tag(XmlEvent& event);
   Step parse_end_tag(XmlEvent& event);
   Step parse_markup_declaration(XmlEvent& event);
@@ -123,6 +138,7 @@ class XmlTokenizer {
   bool root_closed_ = false;
   bool pending_end_ = false;  // A self-closing tag still owes its end event.
   bool finished_ = false;
+  bool report_text_ = true;
   std::string error_;
   bool failed_ = false;
 
