@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "convert/parquet_dump.hpp"
+#include "e2e/console_text.hpp"
 #include "support/child_process.hpp"
 #include "support/temp_dir.hpp"
 #include "xlsx/xlsx_book.hpp"
@@ -19,6 +20,7 @@ using gridpack::testing::BookSheet;
 using gridpack::testing::build_book;
 using gridpack::testing::sheet_xml;
 using gridpack::testing::sst_xml;
+using gridpack::testing::with_paths;
 using test_support::ChildOutcome;
 using test_support::run_child;
 using test_support::TempDir;
@@ -45,15 +47,6 @@ struct Scenario {
   std::string stdout_text;  // With IN and OUT standing for the two paths.
   std::string stderr_text;
 };
-
-std::string with_paths(std::string text, const std::string& in, const std::string& out) {
-  for (auto [key, value] : {std::pair{std::string("IN"), in}, std::pair{std::string("OUT"), out}}) {
-    for (std::size_t at = text.find(key + "@"); at != std::string::npos; at = text.find(key + "@")) {
-      text.replace(at, key.size() + 1, value);
-    }
-  }
-  return text;
-}
 
 TEST(Conversion, Scenarios) {
   const std::string three_sheets_rows = R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="2"><c r="A2"><v>2</v></c></row>)";
@@ -98,9 +91,9 @@ TEST(Conversion, Scenarios) {
        "Starting conversion for (XLSX): IN@\nProcessing sheet: Empty\nSheet dimensions: rows 0-0, cols 0-0\n"
        "Successfully converted IN@ to OUT@ (processed ~0 rows)\n",
        ""},
-      {"no dimension gives a one-cell extent", no_dimension, {}, 0,
-       "Starting conversion for (XLSX): IN@\nProcessing sheet: S\nSheet dimensions: rows 0-0, cols 0-0\n"
-       "Found headers: 1 columns\nWriter: wrote batch 0 (1 rows). Total written: 1\nWriter thread: finished.\n"
+      {"no dimension: the extent is measured from the cells", no_dimension, {}, 0,
+       "Starting conversion for (XLSX): IN@\nProcessing sheet: S\nSheet dimensions: rows 0-1, cols 0-2\n"
+       "Found headers: 3 columns\nWriter: wrote batch 0 (1 rows). Total written: 1\nWriter thread: finished.\n"
        "Successfully converted IN@ to OUT@ (processed ~0 rows)\n",
        ""},
       {"an unknown error text", spill, {}, 1,

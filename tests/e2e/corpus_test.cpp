@@ -89,8 +89,12 @@ TEST(Corpus, EverySheetConvertsOrFailsCleanly) {
           << what << "\n" << outcome.stderr_text;
       const std::string message =
           outcome.stderr_text.substr(prefix.size(), outcome.stderr_text.size() - prefix.size() - 1);
-      EXPECT_TRUE(known_errors.contains(message)) << what << ": " << message;
-      ++tally[message];
+      // A header row without cells, with rows after it: the numbers vary.
+      const bool header_without_cells = message.starts_with("Header row ") &&
+                                        message.find(" has no cells; the first later row with cells is ") !=
+                                            std::string::npos;
+      EXPECT_TRUE(known_errors.contains(message) || header_without_cells) << what << ": " << message;
+      ++tally[header_without_cells ? "Header row without cells" : message];
     }
   }
   for (const auto& [outcome, count] : tally) std::printf("%5d  %s\n", count, outcome.c_str());

@@ -63,13 +63,17 @@ inline std::string read_back(int fd) {
 
 }  // namespace child_process_detail
 
-inline ChildOutcome run_child(const std::vector<std::string>& argv, double timeout_seconds = 120) {
+// `closed_descriptors` lists any of 0, 1 and 2 that the child starts
+// without; what it would have written there is reported as empty.
+inline ChildOutcome run_child(const std::vector<std::string>& argv, double timeout_seconds = 120,
+                              const std::vector<int>& closed_descriptors = {}) {
   const int out_fd = child_process_detail::temp_fd();
   const int err_fd = child_process_detail::temp_fd();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out_fd, STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err_fd, STDERR_FILENO);
+  for (const int fd : closed_descriptors) posix_spawn_file_actions_addclose(&actions, fd);
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);

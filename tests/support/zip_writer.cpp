@@ -3,6 +3,7 @@
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -57,6 +58,54 @@ std::string deflate_raw(std::string_view content) {
   }
   out.resize(used);
   return out;
+}
+
+ZipMember repeated_member(std::string name, std::string_view head, std::string_view filler,
+                          std::uint64_t count, std::string_view tail) {
+  auto stream = std::make_unique<isal_zstream>();
+  isal_deflate_init(stream.get());
+  std::vector<std::uint8_t> level_buffer(ISAL_DEF_LVL1_DEFAULT);
+  stream->level = 1;
+  stream->level_buf = level_buffer.data();
+  stream->level_buf_size = static_cast<std::uint32_t>(level_buffer.size());
+  stream->flush = NO_FLUSH;
+
+  // The filler is fed in blocks of whole copies, about 1 MiB each.
+  std::string block;
+  const std::uint64_t copies_per_block = std::max<std::uint64_t>(1, (1u << 20) / std::max<std::size_t>(filler.size(), 1));
+  for (std::uint64_t i = 0; i < std::min(count, copies_per_block); ++i) block += filler;
+
+  std::string out;
+  std::uint32_t crc = 0;
+  std::uint64_t size = 0;
+  auto feed = [&](std::string_view piece, bool last) {
+    crc = crc32_gzip_refl(crc, reinterpret_cast<const unsigned char*>(piece.data()), piece.size());
+    size += piece.size();
+    stream->next_in = reinterpret_cast<std::uint8_t*>(const_cast<char*>(piece.data()));
+    stream->avail_in = static_cast<std::uint32_t>(piece.size());
+    stream->end_of_stream = last ? 1 : 0;
+    do {
+      const std::size_t used = out.size();
+      out.resize(used + 64 * 1024);
+      stream->next_out = reinterpret_cast<std::uint8_t*>(out.data() + used);
+      stream->avail_out = 64 * 1024;
+      if (isal_deflate(stream.get()) != COMP_OK) throw std::runtime_error("repeated_member: deflate failed");
+      out.resize(out.size() - stream->avail_out);
+    } while (stream->avail_in != 0 || (last && stream->internal_state.state != ZSTATE_END));
+  };
+  feed(head, false);
+  for (std::uint64_t left = count; left > 0;) {
+    const std::uint64_t copies = std::min(left, copies_per_block);
+    feed(std::string_view(block).substr(0, copies * filler.size()), false);
+    left -= copies;
+  }
+  feed(tail, true);
+
+  ZipMember member(std::move(name), "");
+  member.raw_data = std::move(out);
+  member.crc32 = crc;
+  member.uncompressed_size = size;
+  return member;
 }
 
 std::string build_zip(const std::vector<ZipMember>& members, const ZipOptions& options,

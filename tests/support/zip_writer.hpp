@@ -91,4 +91,10 @@ std::string deflate_raw(std::string_view content);
 // The CRC-32 that zip records for `content`.
 std::uint32_t zip_crc32(std::string_view content);
 
+// A deflated member whose content is `head`, then `filler` `count` times,
+// then `tail`, compressed as it is generated: a content of gigabytes of one
+// repeated run costs a few megabytes and never exists whole in memory.
+ZipMember repeated_member(std::string name, std::string_view head, std::string_view filler,
+                          std::uint64_t count, std::string_view tail);
+
 }  // namespace gridpack::test_support

@@ -26,6 +26,7 @@ TEST(XlsxCorpus, EveryWorkbookStreamsOrFailsCleanly) {
   const std::vector<std::filesystem::path> paths = corpus_workbooks();
   if (paths.empty()) GTEST_SKIP() << "no corpus";
   std::size_t opened = 0, sheets_read = 0, cells = 0;
+  std::size_t cells_outside = 0;  // Cells past a measured extent.
   for (const auto& path : paths) {
     Result<XlsxWorkbook> workbook = XlsxWorkbook::open(path.string());
     if (!workbook) {
@@ -38,6 +39,15 @@ TEST(XlsxCorpus, EveryWorkbookStreamsOrFailsCleanly) {
       if (!stream) {
         std::printf("  sheet failed: %s [%s]: %s\n", path.filename().c_str(), name.c_str(),
                     stream.error().chain().c_str());
+        continue;
+      }
+      // The extent is taken first, as a conversion does; a measured one
+      // must hold every cell the stream then delivers (a declared one may
+      // be wrong: writers are not always right about it).
+      Result<SheetExtent> extent = stream->extent();
+      if (!extent) {
+        std::printf("  extent failed: %s [%s]: %s\n", path.filename().c_str(), name.c_str(),
+                    extent.error().chain().c_str());
         continue;
       }
       StreamedCell cell;
@@ -53,6 +63,9 @@ TEST(XlsxCorpus, EveryWorkbookStreamsOrFailsCleanly) {
           break;
         }
         ++cells;
+        const bool inside = cell.row >= extent->first_row && cell.row <= extent->last_row &&
+                            cell.col >= extent->first_col && cell.col <= extent->last_col;
+        if (!inside && !stream->declares_dimension()) ++cells_outside;
       }
     }
   }
@@ -60,6 +73,9 @@ TEST(XlsxCorpus, EveryWorkbookStreamsOrFailsCleanly) {
               sheets_read, cells);
   // Most of the corpus is readable; a collapse here means a regression.
   EXPECT_GT(opened, paths.size() * 3 / 4);
+  // Sheets without a dimension once gave A1:A1 and dropped every other
+  // column; their measured extent holds every cell.
+  EXPECT_EQ(cells_outside, 0u);
 }
 
 }  // namespace

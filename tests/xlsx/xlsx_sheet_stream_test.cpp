@@ -1,6 +1,7 @@
 // The cells a worksheet part yields, one small sheet per case.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -164,7 +165,8 @@ TEST(XlsxSheetStream, TakesTheExtentFromTheDimension) {
       {"range", sheet_xml("", "A1:C10"), SheetExtent{0, 0, 9, 2}},
       {"single cell", sheet_xml("", "B2"), SheetExtent{1, 1, 1, 1}},
       {"offset range", sheet_xml("", "E5:XFD1048576"), SheetExtent{4, 4, 1048575, 16383}},
-      {"no dimension", sheet_xml("<row r=\"5\"><c r=\"E5\"><v>1</v></c></row>", ""), SheetExtent{}},
+      {"no dimension: measured from the cells", sheet_xml("<row r=\"5\"><c r=\"E5\"><v>1</v></c></row>", ""),
+       SheetExtent{4, 4, 4, 4}},
       {"three parts", sheet_xml("", "A1:B2:C3"), std::nullopt},
       {"last before first", sheet_xml("", "C3:A1"), std::nullopt},
       {"last column before first", sheet_xml("", "C1:A3"), std::nullopt},
@@ -192,6 +194,56 @@ TEST(XlsxSheetStream, TakesTheExtentFromTheDimension) {
     }
     ASSERT_TRUE(stream) << c.name << ": " << stream.error().chain();
     EXPECT_EQ(stream->extent(), *c.expected) << c.name;
+  }
+}
+
+// Without a dimension the extent is measured by a pass of its own over the
+// part, with the position rules of the stream; the stream's own cells are
+// untouched by it, and a value the measure does not read fails only there.
+TEST(XlsxSheetStream, MeasuresTheExtentOfASheetWithoutDimension) {
+  struct MeasureCase {
+    const char* name;
+    std::string rows;
+    std::optional<SheetExtent> expected;  // nullopt: measuring fails.
+    Lines cells;                           // What the stream then delivers.
+  } cases[] = {
+      {"no cells", "", SheetExtent{}, {}},
+      {"empty rows only", "<row r=\"3\"/><row r=\"9\"></row>", SheetExtent{}, {}},
+      {"one cell", "<row r=\"4\"><c r=\"B4\"/></row>", SheetExtent{3, 1, 3, 1}, {"3,1 empty "}},
+      {"widest row in the middle",
+       "<row r=\"2\"><c r=\"C2\"><v>1</v></c></row><row r=\"3\"><c r=\"A3\"><v>2</v></c><c r=\"H3\"><v>3</v></c></row>"
+       "<row r=\"4\"><c r=\"B4\"><v>4</v></c></row>",
+       SheetExtent{1, 0, 3, 7}, {"1,2 float 1", "2,0 float 2", "2,7 float 3", "3,1 float 4"}},
+      {"rows and cells without r",
+       "<row><c><v>1</v></c><c><v>2</v></c></row><row r=\"7\"><c/><c r=\"D7\"/><c/></row><row><c/></row>",
+       SheetExtent{0, 0, 7, 4}, {"0,0 float 1", "0,1 float 2", "6,0 empty ", "6,3 empty ", "6,4 empty ", "7,0 empty "}},
+      {"out-of-order rows", "<row r=\"9\"><c r=\"B9\"/></row><row r=\"2\"><c r=\"F2\"/></row>",
+       SheetExtent{1, 1, 8, 5}, {"8,1 empty ", "1,5 empty "}},
+      {"a bad reference", "<row r=\"1\"><c r=\"A1\"/><c r=\"1A\"/></row>", std::nullopt, {}},
+      {"malformed XML", "<row r=\"1\"><c r=\"A1\"></row>", std::nullopt, {}},
+      {"a value only the stream reads", "<row r=\"1\"><c r=\"A1\" t=\"e\"><v>#SPILL!</v></c></row>",
+       SheetExtent{0, 0, 0, 0}, {"ERROR"}},
+  };
+  for (const MeasureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Book book;
+    book.sheets.push_back({"S", sheet_xml(c.rows, "")});
+    const std::string bytes = build_book(book);
+    Result<XlsxWorkbook> workbook = XlsxWorkbook::open_memory(bytes);
+    ASSERT_TRUE(workbook) << workbook.error().chain();
+    Result<XlsxSheetStream> stream = workbook->open_sheet("S");
+    ASSERT_TRUE(stream) << stream.error().chain();
+    const Result<SheetExtent> extent = stream->extent();
+    if (!c.expected) {
+      EXPECT_FALSE(extent);
+      continue;
+    }
+    ASSERT_TRUE(extent) << extent.error().chain();
+    EXPECT_EQ(*extent, *c.expected);
+    EXPECT_EQ(stream->extent(), *c.expected) << "asked again";
+    Lines lines = testing::stream_lines(*stream);
+    if (!lines.empty() && lines.back().starts_with("ERROR")) lines.back() = "ERROR";
+    EXPECT_EQ(lines, c.cells);
   }
 }
 

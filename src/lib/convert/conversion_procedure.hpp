@@ -5,7 +5,8 @@
 //   const std::vector<std::string>& sheet_names() const;
 //   Result<Stream> open_sheet(std::string_view name) const;
 // and its Stream:
-//   SheetExtent extent() const;
+//   SheetExtent extent(), or Result<SheetExtent> extent() where finding it
+//   reads the sheet (an .xlsx sheet without a dimension);
 //   Result<bool> next(StreamedCell& cell);  // false at the end of the data
 #pragma once
 
@@ -21,6 +22,7 @@
 #include "core/error.hpp"
 #include "core/utf8.hpp"
 #include "platform/console.hpp"
+#include "platform/file_identity.hpp"
 #include "workbook/cell_text.hpp"
 #include "workbook/cell_value.hpp"
 
@@ -49,6 +51,9 @@ Status run_conversion(ConversionConfig config, std::string_view tag) {
   print_stdout(fmt::format("Starting conversion for ({}): {}\n", tag,
                            to_display_text(config.input_path)));
 
+  // Creating the output would truncate the workbook being read.
+  if (is_same_file(config.input_path, config.output_path)) return fail("Output file is the input file");
+
   // Declared in the reverse of their release order: the converter goes
   // first, then the stream, the sheet name and the workbook.
   auto workbook = Workbook::open(config.input_path);
@@ -60,8 +65,10 @@ Status run_conversion(ConversionConfig config, std::string_view tag) {
   auto stream = workbook->open_sheet(sheet_name);
   if (!stream) return fail("Failed to get worksheet cells reader", std::move(stream).error());
 
+  const Result<SheetExtent> extent = stream->extent();
+  if (!extent) return fail("Failed to read cell", extent.error());
   GRIDPACK_ASSIGN_OR_RETURN(std::unique_ptr<SheetConverter> converter,
-                            SheetConverter::create(config, stream->extent()));
+                            SheetConverter::create(config, *extent));
 
   StreamedCell cell;
   std::string number_text;  // Reused for every number's text.

@@ -127,6 +127,11 @@ Status SheetConverter::process_cell(std::uint32_t row, std::uint32_t col, std::s
     return {};
   }
 
+  if (row == header_row_) {
+    header_row_has_cells_ = true;
+  } else if (row > header_row_ && !first_row_after_header_) {
+    first_row_after_header_ = row;
+  }
   if (current_row_ && row != *current_row_) {
     if (*current_row_ == header_row_) {
       complete_header();
@@ -201,6 +206,11 @@ Status SheetConverter::send_chunk() {
 }
 
 Status SheetConverter::finish() {
+  // Rows after a header row without cells would be dropped without a word.
+  if (!header_done_ && !header_row_has_cells_ && first_row_after_header_) {
+    return fail(fmt::format("Header row {} has no cells; the first later row with cells is {}",
+                            header_row_, *first_row_after_header_));
+  }
   if (!cell_buffer_.empty()) GRIDPACK_TRY(send_chunk());
   chunk_sender_.reset();
   shared_chunk_receiver_.reset();

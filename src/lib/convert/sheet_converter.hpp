@@ -53,10 +53,13 @@ class SheetConverter {
   Status process_cell(std::uint32_t row, std::uint32_t col, std::string_view text);
 
   // Sends the last partial chunk, closes the channels, waits for the workers
-  // and the writer, and returns the writer's result (success without any
-  // file when the header never completed). Fails with "Missing record batch
-  // {n}" when a chunk sent never reached the file. REQUIRES: called at most
-  // once.
+  // and the writer, and returns the writer's result. When the header never
+  // completed there is no file: that is success when no cell came after the
+  // header row or the header row has cells (it was the last), and fails
+  // with "Header row {h} has no cells; the first later row with cells is
+  // {r}" when cells came after a header row that has none. Fails with
+  // "Missing record batch {n}" when a chunk sent never reached the file.
+  // REQUIRES: called at most once.
   Status finish();
 
   // Data rows begun after the first one.
@@ -83,6 +86,8 @@ class SheetConverter {
   std::string output_path_;
   std::optional<std::uint32_t> current_row_;
   std::map<std::uint32_t, std::string> header_cells_;
+  std::optional<std::uint32_t> first_row_after_header_;  // Before the header completes.
+  bool header_row_has_cells_ = false;
   std::uint64_t column_count_ = 0;
   std::uint64_t batch_size_ = 0;
   std::uint64_t rows_in_chunk_ = 0;

@@ -6,7 +6,8 @@
 // them fails there. A sheet stream reads its part through the XML tokenizer
 // up to the sheet data, taking the declared dimension on the way, and then
 // yields every c element of the sheet data as one cell, holding only the
-// current cell.
+// current cell. A sheet that declares no dimension is measured from its
+// cells, by one more reading of its part, when its extent is first asked.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,7 @@ namespace gridpack {
 
 class SharedStrings;
 class CellStyles;
+class ZipArchive;
 struct ScannedCell;
 class XlsxSheetStream;
 
@@ -72,8 +74,15 @@ class XlsxSheetStream {
   XlsxSheetStream& operator=(const XlsxSheetStream&) = delete;
   ~XlsxSheetStream();
 
-  // The sheet's declared dimension; all zeros when it declares none.
-  SheetExtent extent() const { return extent_; }
+  // The sheet's declared dimension. For a sheet that declares none, the
+  // first and last row and column over all its cells, measured at the first
+  // call by a reading of the part of its own, with the position rules of
+  // next() and one cell held at a time (next() is not disturbed); all zeros
+  // for a sheet without cells. Fails when that reading fails.
+  Result<SheetExtent> extent();
+
+  // Whether the sheet declares its dimension (else extent() measures it).
+  bool declares_dimension() const { return has_dimension_; }
 
   // Fills `cell` with the next cell and returns true, or returns false at the
   // end of the sheet data. `cell.value.text` keeps its capacity from call to
@@ -86,6 +95,8 @@ class XlsxSheetStream {
   XlsxSheetStream(XmlTokenizer tokenizer, const SharedStrings& strings, const CellStyles& styles,
                   bool date1904);
   Status read_to_sheet_data();
+  // The extent over every cell of the part `part_name_` names, read afresh.
+  Result<SheetExtent> measure_extent() const;
   Status read_cell(StreamedCell& cell);
   Status read_rich_text(std::string& out);
   Status read_value_text(std::string& out);
@@ -110,6 +121,10 @@ class XlsxSheetStream {
   const CellStyles* styles_;
   bool date1904_;
   SheetExtent extent_;
+  bool has_dimension_ = false;
+  bool positions_only_ = false;    // A measuring pass: values are not read, only places.
+  const ZipArchive* archive_ = nullptr;  // Where the part can be opened again.
+  std::string part_name_;                // The part, while the extent is still to be measured.
   bool finished_ = false;
   std::uint64_t current_row_ = 0;  // 0-based row of the open row element.
   std::int64_t previous_row_ = -1;

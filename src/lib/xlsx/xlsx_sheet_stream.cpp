@@ -1,5 +1,8 @@
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "xlsx/cell_reference.hpp"
 #include "xlsx/cell_styles.hpp"
 #include "xlsx/number_text.hpp"
@@ -7,6 +10,7 @@
 #include "xlsx/shared_strings.hpp"
 #include "xlsx/sheet_cell_scanner.hpp"
 #include "xlsx/xlsx_reader.hpp"
+#include "zip/zip_archive.hpp"
 
 namespace gridpack {
 namespace {
@@ -47,7 +51,11 @@ bool error_kind(std::string_view text, CellErrorKind& kind) {
 
 XlsxSheetStream::XlsxSheetStream(XmlTokenizer tokenizer, const SharedStrings& strings, const CellStyles& styles,
                                  bool date1904)
-    : tokenizer_(std::move(tokenizer)), strings_(&strings), styles_(&styles), date1904_(date1904) {}
+    : tokenizer_(std::move(tokenizer)), strings_(&strings), styles_(&styles), date1904_(date1904) {
+  // Only the text of values and inline strings is kept; white space and any
+  // other character data of the part stream past, whatever their length.
+  tokenizer_.report_text(false);
+}
 XlsxSheetStream::XlsxSheetStream(XlsxSheetStream&&) noexcept = default;
 XlsxSheetStream& XlsxSheetStream::operator=(XlsxSheetStream&&) noexcept = default;
 XlsxSheetStream::~XlsxSheetStream() = default;
@@ -68,10 +76,41 @@ Status XlsxSheetStream::read_to_sheet_data() {
       const std::optional<SheetExtent> extent = parse_dimension(*ref);
       if (!extent) return fail(fmt::format("malformed dimension '{}'", *ref));
       extent_ = *extent;
+      has_dimension_ = true;
     } else if (depth == kSheetDataDepth && local == "sheetData") {
       return {};
     }
   }
+}
+
+Result<SheetExtent> XlsxSheetStream::extent() {
+  if (!part_name_.empty()) {
+    GRIDPACK_ASSIGN_OR_RETURN(extent_, measure_extent());
+    part_name_.clear();
+  }
+  return extent_;
+}
+
+Result<SheetExtent> XlsxSheetStream::measure_extent() const {
+  GRIDPACK_ASSIGN_OR_RETURN(std::unique_ptr<ByteSource> part, archive_->open_part(part_name_));
+  XlsxSheetStream pass(XmlTokenizer(std::move(part)), *strings_, *styles_, date1904_);
+  pass.positions_only_ = true;
+  GRIDPACK_TRY(pass.read_to_sheet_data());
+  std::optional<SheetExtent> measured;
+  StreamedCell cell;
+  for (;;) {
+    GRIDPACK_ASSIGN_OR_RETURN(const bool more, pass.next(cell));
+    if (!more) break;
+    if (!measured) {
+      measured = SheetExtent{cell.row, cell.col, cell.row, cell.col};
+      continue;
+    }
+    measured->first_row = std::min(measured->first_row, cell.row);
+    measured->first_col = std::min(measured->first_col, cell.col);
+    measured->last_row = std::max(measured->last_row, cell.row);
+    measured->last_col = std::max(measured->last_col, cell.col);
+  }
+  return measured.value_or(SheetExtent{});
 }
 
 Status XlsxSheetStream::skip_element() {
@@ -126,7 +165,7 @@ bool XlsxSheetStream::take_scanned_cell(const ScannedCell& scanned, StreamedCell
       scanned.has_reference ? parse_cell_reference(scanned.reference) : position_after_previous();
   if (!position) return false;
   const std::uint64_t style = scanned.has_style ? style_index(scanned.style) : UINT64_MAX;
-  if (!scanned.has_value) {
+  if (!scanned.has_value || positions_only_) {
     cell.value.kind = CellKind::empty;
   } else {
     // A value the general path refuses is left to it for the error.
@@ -248,6 +287,10 @@ Status XlsxSheetStream::read_cell(StreamedCell& cell) {
   }
 
   CellValue& value = cell.value;
+  if (positions_only_) {
+    value.kind = CellKind::empty;
+    return {};
+  }
   if (has_inline) {
     decode_ooxml_escapes(inline_text_);
     value.kind = inline_text_.empty() ? CellKind::empty : CellKind::text;
@@ -335,11 +378,13 @@ Status XlsxSheetStream::set_value(CellValue& value, CellType type, std::uint64_t
 }
 
 Status XlsxSheetStream::read_value_text(std::string& out) {
+  tokenizer_.report_text(true);
   for (;;) {
     GRIDPACK_NEXT_EVENT(event);
     if (event == XmlEvent::text) {
       out.append(tokenizer_.text());
     } else if (event == XmlEvent::end_element) {
+      tokenizer_.report_text(false);
       return {};
     } else {
       return fail(fmt::format("unexpected element {} in a cell value", tokenizer_.name()));
@@ -360,12 +405,16 @@ Status XlsxSheetStream::read_rich_text(std::string& out) {
       if (local == "rPh") phonetic_depth = depth;
       else if (local == "t" && text_depth == 0) text_depth = depth;
     } else if (event == XmlEvent::end_element) {
-      if (depth < base) return {};
+      if (depth < base) {
+        tokenizer_.report_text(false);
+        return {};
+      }
       if (depth + 1 == text_depth) text_depth = 0;
       if (depth + 1 == phonetic_depth) phonetic_depth = 0;
     } else if (event == XmlEvent::text && text_depth != 0) {
       out.append(tokenizer_.text());
     }
+    tokenizer_.report_text(text_depth != 0);
   }
 }
 

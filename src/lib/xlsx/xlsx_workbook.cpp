@@ -110,6 +110,10 @@ Result<XlsxSheetStream> XlsxWorkbook::open_sheet(std::string_view name) const {
     GRIDPACK_ASSIGN_OR_RETURN(std::unique_ptr<ByteSource> part, state.archive->open_part(state.sheet_parts[i]));
     XlsxSheetStream stream(XmlTokenizer(std::move(part)), state.strings, state.styles, state.date1904);
     GRIDPACK_TRY(stream.read_to_sheet_data());
+    if (!stream.has_dimension_) {
+      stream.archive_ = &*state.archive;
+      stream.part_name_ = state.sheet_parts[i];
+    }
     return stream;
   }
   return fail(fmt::format("no sheet named '{}'", name));
