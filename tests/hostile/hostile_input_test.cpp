@@ -186,22 +186,38 @@ TEST(HostileValid, LargestBatchSizeWritesOneRowGroup) {
   }
 }
 
-// One column of one batch whose texts pass the 2^31-byte limit of a text
-// column: the batch cannot be built, and the conversion must fail rather
-// than report success without those rows. The chunk alone holds 2.1 GB of
-// text and the batch builder copies up to 2 GiB more, so this case is left
-// out of sanitizer builds.
-TEST(HostileLimits, TextColumnPastTwoGibFails) {
-  if (kSanitized) GTEST_SKIP() << "several GiB under a sanitizer";
-  test_support::TempDir dir;
-  const std::string output = dir.path("out.parquet");
-  const auto outcome = convert(input_path("text_column_2gib.xlsx"), output, {"--batch-size", "100000"});
-  ASSERT_FALSE(outcome.timed_out);
-  EXPECT_EQ(outcome.signal, 0);
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.stderr_text, "Error converting file: Missing record batch 0\n");
-  EXPECT_EQ(outcome.stdout_text.find("Successfully converted"), std::string::npos);
-  EXPECT_LE(outcome.peak_rss_kib, 5L * 1024 * 1024) << "peak memory in KiB";
+// One column of one batch whose texts pass the limit of a text column (2^31
+// bytes, which 32-bit offsets cannot address): the batch cannot be built,
+// and the conversion must fail rather than report success without those
+// rows. The executable under test is built with a limit of 64 KiB, so 100
+// texts of 1 KiB pass it in one batch and stay under it in batches of 50.
+TEST(HostileLimits, TextColumnPastItsLimitFails) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> extra_args;
+    int status;
+    const char* error_line;
+  } cases[] = {
+      {"one batch of 100 KiB", {}, 1, "Error converting file: Missing record batch 0\n"},
+      {"batches of 50 KiB", {"--batch-size", "50"}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::TempDir dir;
+    const std::string output = dir.path("out.parquet");
+    std::vector<std::string> argv = {GRIDPACK_SMALL_TEXT_COLUMNS_EXECUTABLE, "-i",
+                                     input_path("text_column_past_limit.xlsx"), "-o", output};
+    argv.insert(argv.end(), c.extra_args.begin(), c.extra_args.end());
+    const auto outcome = run_child(argv);
+    ASSERT_FALSE(outcome.timed_out);
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.stderr_text, c.error_line);
+    EXPECT_EQ(outcome.stdout_text.find("Successfully converted") != std::string::npos, c.status == 0);
+    if (c.status == 0) {
+      EXPECT_TRUE(looks_complete(read_file(output)));
+    }
+  }
 }
 
 }  // namespace

@@ -346,12 +346,11 @@ def cases():
                   '<row r="3"><c r="A3" t="s"><v>2</v></c></row>', "A1:A3"),
         strings_xml(["head", "one"]))
 
-    # One column of one batch whose texts pass 2^31 bytes: a 32 KiB shared
-    # string referenced by 66,000 data rows (66,000 * 32,768 > 2^31).
-    big = "x" * 32768
-    # Rows and cells without references count up, so the part compresses to little.
-    rows = '<row><c t="inlineStr"><is><t>text</t></is></c></row>' + '<row><c t="s"><v>0</v></c></row>' * 66_000
-    out["text_column_2gib.xlsx"] = xlsx(sheet_xml(rows, "A1:A66001"), strings_xml([big]))
+    # One column whose texts pass the column limit of the test build of the
+    # executable (64 KiB): a 1 KiB shared string referenced by 100 data rows.
+    # Rows and cells without references count up.
+    rows = '<row><c t="inlineStr"><is><t>text</t></is></c></row>' + '<row><c t="s"><v>0</v></c></row>' * 100
+    out["text_column_past_limit.xlsx"] = xlsx(sheet_xml(rows, "A1:A101"), strings_xml(["x" * 1024]))
 
     # xlsb: records that claim more than the part holds.
     data_rows = GOOD_BIN_ROWS + row_header(3)

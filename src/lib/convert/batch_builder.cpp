@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "convert/text_column_limit.hpp"
+
 namespace gridpack {
 namespace {
 
@@ -127,7 +129,7 @@ Result<RecordBatch> build_record_batch(const SchemaPtr& schema, std::uint64_t co
 
   std::vector<Utf8Column> columns;
   columns.reserve(column_count);
-  Utf8ColumnBuilder builder;
+  Utf8ColumnBuilder builder(text_column_limit());
   for (std::uint64_t k = 0; k < column_count; ++k) {
     const auto begin = bucket.begin() + bucket_start[k];
     const auto end = bucket.begin() + bucket_start[k + 1];
