@@ -113,21 +113,34 @@ TEST(SheetConverter, RowsToSkipDiscardEarlierRowsByNumber) {
   EXPECT_EQ(dump_parquet(out), R"({"columns":["name"],"rows":[["value"]]})");
 }
 
+// A header that never completes writes no file: a success when no cell
+// came after the header row, or when the header row had cells (it was the
+// last); a failure when cells came after a header row that has none, since
+// their rows would be dropped without a word.
 TEST(SheetConverter, HeaderThatNeverCompletesWritesNoFile) {
   const struct {
     const char* name;
     std::vector<Cell> cells;
     std::uint64_t skip_rows;
+    const char* error;  // nullptr: success.
   } cases[] = {
-      {"no cells at all", {}, 0},
-      {"the header is the last row", {{0, 0, "junk"}, {2, 0, "h"}}, 2},
-      {"the header row has no cells", {{0, 0, "a"}, {1, 0, "b"}, {3, 0, "c"}}, 2},
+      {"no cells at all", {}, 0, nullptr},
+      {"the header is the last row", {{0, 0, "junk"}, {2, 0, "h"}}, 2, nullptr},
+      {"every cell before the header row", {{0, 0, "a"}, {1, 0, "b"}}, 2, nullptr},
+      {"the header row has no cells", {{0, 0, "a"}, {1, 0, "b"}, {3, 0, "c"}, {4, 0, "d"}}, 2,
+       "Header row 2 has no cells; the first later row with cells is 3"},
+      {"the header row has cells but comes last in the stream", {{4, 0, "d"}, {2, 0, "h"}}, 2, nullptr},
   };
   for (const auto& c : cases) {
     TempDir dir;
     const std::string out = dir.path("out.parquet");
     const ConverterRun run = convert_cells(c.cells, SheetExtent{0, 0, 5, 0}, config_for(out, 5000, c.skip_rows));
-    EXPECT_TRUE(run.status) << c.name;
+    if (c.error == nullptr) {
+      EXPECT_TRUE(run.status) << c.name;
+    } else {
+      ASSERT_FALSE(run.status) << c.name;
+      EXPECT_EQ(run.status.error().message(), c.error) << c.name;
+    }
     EXPECT_EQ(run.stdout_text, "Sheet dimensions: rows 0-5, cols 0-0\n") << c.name;
     EXPECT_EQ(run.total_rows, 0u) << c.name;
     EXPECT_FALSE(std::filesystem::exists(out)) << c.name;
