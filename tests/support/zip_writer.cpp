@@ -27,6 +27,18 @@ void put64(std::string& out, std::uint64_t v) {
   put32(out, v >> 32);
 }
 
+// A raw deflate stream at level 1 (no flushes), working in `level_buffer`.
+std::unique_ptr<isal_zstream> new_deflate_stream(std::vector<std::uint8_t>& level_buffer) {
+  auto stream = std::make_unique<isal_zstream>();
+  isal_deflate_init(stream.get());
+  level_buffer.assign(ISAL_DEF_LVL1_DEFAULT, 0);
+  stream->level = 1;
+  stream->level_buf = level_buffer.data();
+  stream->level_buf_size = static_cast<std::uint32_t>(level_buffer.size());
+  stream->flush = NO_FLUSH;
+  return stream;
+}
+
 }  // namespace
 
 std::uint32_t zip_crc32(std::string_view content) {
@@ -36,14 +48,9 @@ std::uint32_t zip_crc32(std::string_view content) {
 
 std::string deflate_raw(std::string_view content) {
   if (content.size() > 0xffffffffu) throw std::length_error("deflate_raw: content too large");
-  auto stream = std::make_unique<isal_zstream>();
-  isal_deflate_init(stream.get());
-  std::vector<std::uint8_t> level_buffer(ISAL_DEF_LVL1_DEFAULT);
-  stream->level = 1;
-  stream->level_buf = level_buffer.data();
-  stream->level_buf_size = static_cast<std::uint32_t>(level_buffer.size());
+  std::vector<std::uint8_t> level_buffer;
+  const std::unique_ptr<isal_zstream> stream = new_deflate_stream(level_buffer);
   stream->end_of_stream = 1;
-  stream->flush = NO_FLUSH;
   stream->next_in = reinterpret_cast<std::uint8_t*>(const_cast<char*>(content.data()));
   stream->avail_in = static_cast<std::uint32_t>(content.size());
 
@@ -62,13 +69,8 @@ std::string deflate_raw(std::string_view content) {
 
 ZipMember repeated_member(std::string name, std::string_view head, std::string_view filler,
                           std::uint64_t count, std::string_view tail) {
-  auto stream = std::make_unique<isal_zstream>();
-  isal_deflate_init(stream.get());
-  std::vector<std::uint8_t> level_buffer(ISAL_DEF_LVL1_DEFAULT);
-  stream->level = 1;
-  stream->level_buf = level_buffer.data();
-  stream->level_buf_size = static_cast<std::uint32_t>(level_buffer.size());
-  stream->flush = NO_FLUSH;
+  std::vector<std::uint8_t> level_buffer;
+  const std::unique_ptr<isal_zstream> stream = new_deflate_stream(level_buffer);
 
   // The filler is fed in blocks of whole copies, about 1 MiB each.
   std::string block;
