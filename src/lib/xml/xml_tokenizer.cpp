@@ -125,6 +125,39 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
 
 constexpr std::uint32_t kNotDecoded = 0xFFFFFFFFu;
 
+// The code point of a character reference's digits (after "&#": decimal, or
+// hexadecimal after 'x'); nullptr, or what is wrong with them.
+const char* character_reference_value(std::string_view digits, char32_t& cp) {
+  unsigned base = 10;
+  if (!digits.empty() && digits[0] == 'x') {
+    base = 16;
+    digits.remove_prefix(1);
+  }
+  if (digits.empty()) return "malformed character reference";
+  cp = 0;
+  for (const char d : digits) {
+    unsigned v;
+    if (d >= '0' && d <= '9') v = static_cast<unsigned>(d - '0');
+    else if (base == 16 && d >= 'a' && d <= 'f') v = static_cast<unsigned>(d - 'a' + 10);
+    else if (base == 16 && d >= 'A' && d <= 'F') v = static_cast<unsigned>(d - 'A' + 10);
+    else return "malformed character reference";
+    cp = cp * base + v;
+    if (cp > 0x10FFFF) return "character reference out of range";
+  }
+  if (!is_xml_char(cp)) return "character reference to an invalid character";
+  return nullptr;
+}
+
+// The character a predefined entity stands for, or 0 for any other name.
+char predefined_entity(std::string_view name) {
+  if (name == "lt") return '<';
+  if (name == "gt") return '>';
+  if (name == "amp") return '&';
+  if (name == "apos") return '\'';
+  if (name == "quot") return '"';
+  return 0;
+}
+
 }  // namespace
 
 XmlTokenizer::XmlTokenizer(std::unique_ptr<ByteSource> source, std::size_t buffer_size)
@@ -150,9 +183,7 @@ Result<XmlEvent> XmlTokenizer::next() {
       // has not moved since its start tag was reported.
       pending_end_ = false;
       attribute_count_ = 0;
-      open_ends_.pop_back();
-      --open_count_;
-      if (open_count_ == 0) root_closed_ = true;
+      pop_element();
       return XmlEvent::end_element;
     }
     if (failed_ || finished_) [[unlikely]] return stopped_outcome();
@@ -219,11 +250,13 @@ void XmlTokenizer::refill() {
 }
 
 // Token parsers look at [pos_, end_). When the token is not complete they
-// return Step::more without changing any state that outlives the attempt, and
-// are called again on the same token once the buffer holds more bytes; at the
-// end of the input an incomplete token is an error instead.
-#define GRIDPACK_XML_INCOMPLETE(what) \
-  return source_done_ ? set_error("unexpected end of input in " what) : Step::more
+// return incomplete(): Step::more, without changing any state that outlives
+// the attempt, so that they are called again on the same token once the
+// buffer holds more bytes; at the end of the input, an error instead.
+XmlTokenizer::Step XmlTokenizer::incomplete(const char* what) {
+  if (!source_done_) return Step::more;
+  return set_error(std::string("unexpected end of input in ") + what);
+}
 
 XmlTokenizer::Step XmlTokenizer::parse_prolog() {
   const char* const base = buffer_.get();
@@ -243,7 +276,7 @@ XmlTokenizer::Step XmlTokenizer::parse_prolog() {
   if (avail >= 6 && std::memcmp(p, "<?xml", 5) == 0 && is_space(p[5])) {
     const std::string_view rest(p, avail);
     const std::size_t close = rest.find("?>");
-    if (close == std::string_view::npos) GRIDPACK_XML_INCOMPLETE("the XML declaration");
+    if (close == std::string_view::npos) return incomplete("the XML declaration");
     if (parse_xml_declaration(p + 6, p + close) == Step::failed) return Step::failed;
     pos_ += close + 2;
   }
@@ -269,7 +302,7 @@ XmlTokenizer::Step XmlTokenizer::parse_prolog() {
   }
   const char* p = base + pos_;
   if (*p != '<') return parse_text(event);
-  if (end_ - pos_ < 2) GRIDPACK_XML_INCOMPLETE("markup");
+  if (end_ - pos_ < 2) return incomplete("markup");
   switch (p[1]) {
     case '/':
       return parse_end_tag(event);
@@ -357,92 +390,61 @@ bool XmlTokenizer::decode(const char* p, const char* end, bool attribute, std::s
     while (p < end && (byte_class(*p) & special) == 0) ++p;
     out.append(run, static_cast<std::size_t>(p - run));
     if (p == end) break;
-    const char c = *p;
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      char32_t cp = 0;
-      const std::size_t n = utf8_sequence(p, end, cp);
-      if (n == 0) {
-        set_error("invalid UTF-8 or character in XML");
-        return false;
-      }
-      out.append(p, n);
-      p += n;
-    } else if (c == '\r') {
-      out.push_back(attribute ? ' ' : '\n');
-      p += (p + 1 < end && p[1] == '\n') ? 2 : 1;
-    } else if (c == '\t' || c == '\n') {
-      out.push_back(attribute ? ' ' : c);
-      ++p;
-    } else if (c == ']') {
-      if (end - p >= 3 && p[1] == ']' && p[2] == '>') {
-        set_error("']]>' in character data");
-        return false;
-      }
-      out.push_back(c);
-      ++p;
-    } else if (c == '<') {
-      set_error("'<' in an attribute value");
-      return false;
-    } else if (c == '&') {
-      const char* semi = static_cast<const char*>(std::memchr(p, ';', static_cast<std::size_t>(end - p)));
-      if (semi == nullptr) {
-        set_error("unterminated reference");
-        return false;
-      }
-      const std::string_view ref(p + 1, static_cast<std::size_t>(semi - p - 1));
-      if (!ref.empty() && ref[0] == '#') {
-        std::string_view digits = ref.substr(1);
-        unsigned base = 10;
-        if (!digits.empty() && digits[0] == 'x') {
-          base = 16;
-          digits.remove_prefix(1);
-        }
-        if (digits.empty()) {
-          set_error("malformed character reference");
-          return false;
-        }
-        char32_t cp = 0;
-        for (const char d : digits) {
-          unsigned v;
-          if (d >= '0' && d <= '9') v = static_cast<unsigned>(d - '0');
-          else if (base == 16 && d >= 'a' && d <= 'f') v = static_cast<unsigned>(d - 'a' + 10);
-          else if (base == 16 && d >= 'A' && d <= 'F') v = static_cast<unsigned>(d - 'A' + 10);
-          else {
-            set_error("malformed character reference");
-            return false;
-          }
-          cp = cp * base + v;
-          if (cp > 0x10FFFF) {
-            set_error("character reference out of range");
-            return false;
-          }
-        }
-        if (!is_xml_char(cp)) {
-          set_error("character reference to an invalid character");
-          return false;
-        }
-        append_utf8(out, cp);
-      } else if (ref == "lt") {
-        out.push_back('<');
-      } else if (ref == "gt") {
-        out.push_back('>');
-      } else if (ref == "amp") {
-        out.push_back('&');
-      } else if (ref == "apos") {
-        out.push_back('\'');
-      } else if (ref == "quot") {
-        out.push_back('"');
-      } else {
-        set_error("undefined entity reference");
-        return false;
-      }
-      p = semi + 1;
-    } else {
-      set_error("invalid control character in XML");
-      return false;
-    }
+    p = decode_special(p, end, attribute, out);
+    if (p == nullptr) return false;
   }
   return true;
+}
+
+const char* XmlTokenizer::decode_special(const char* p, const char* end, bool attribute, std::string& out) {
+  const char c = *p;
+  if (static_cast<unsigned char>(c) >= 0x80) {
+    char32_t cp = 0;
+    const std::size_t n = utf8_sequence(p, end, cp);
+    if (n == 0) return fail_decoding("invalid UTF-8 or character in XML");
+    out.append(p, n);
+    return p + n;
+  }
+  switch (c) {
+    case '\r':
+      out.push_back(attribute ? ' ' : '\n');
+      return p + ((p + 1 < end && p[1] == '\n') ? 2 : 1);
+    case '\t':
+    case '\n':
+      out.push_back(attribute ? ' ' : c);
+      return p + 1;
+    case ']':
+      if (end - p >= 3 && p[1] == ']' && p[2] == '>') return fail_decoding("']]>' in character data");
+      out.push_back(c);
+      return p + 1;
+    case '<':
+      return fail_decoding("'<' in an attribute value");
+    case '&':
+      return decode_reference(p, end, out);
+    default:
+      return fail_decoding("invalid control character in XML");
+  }
+}
+
+const char* XmlTokenizer::decode_reference(const char* amp, const char* end, std::string& out) {
+  const char* semi = static_cast<const char*>(std::memchr(amp, ';', static_cast<std::size_t>(end - amp)));
+  if (semi == nullptr) return fail_decoding("unterminated reference");
+  const std::string_view ref(amp + 1, static_cast<std::size_t>(semi - amp - 1));
+  if (!ref.empty() && ref[0] == '#') {
+    char32_t cp = 0;
+    if (const char* problem = character_reference_value(ref.substr(1), cp)) return fail_decoding(problem);
+    append_utf8(out, cp);
+    return semi + 1;
+  }
+  const char entity = predefined_entity(ref);
+  if (entity == 0) return fail_decoding("undefined entity reference");
+  out.push_back(entity);
+  return semi + 1;
+}
+
+const char* XmlTokenizer::fail_decoding(std::string message) {
+  set_error(std::move(message));
+  return nullptr;
 }
 
 XmlTokenizer::Step XmlTokenizer::parse_text(XmlEvent& event) {
@@ -566,7 +568,7 @@ XmlTokenizer::Step XmlTokenizer::parse_start_tag(XmlEvent& event) {
   const char* p = base + pos_ + 1;
   const char* name_end = scan_name(p, end);
   if (name_end == nullptr) return set_error("invalid UTF-8 in an element name");
-  if (name_end == end) GRIDPACK_XML_INCOMPLETE("a start tag");
+  if (name_end == end) return incomplete("a start tag");
   if (name_end == p) return set_error("invalid element name");
   const std::string_view name(p, static_cast<std::size_t>(name_end - p));
   p = name_end;
@@ -576,100 +578,27 @@ XmlTokenizer::Step XmlTokenizer::parse_start_tag(XmlEvent& event) {
   bool self_closing = false;
   for (;;) {
     const char* q = skip_spaces(p, end);
-    if (q == end) GRIDPACK_XML_INCOMPLETE("a start tag");
+    if (q == end) return incomplete("a start tag");
     if (*q == '>') {
       p = q + 1;
       break;
     }
     if (*q == '/') {
-      if (q + 1 == end) GRIDPACK_XML_INCOMPLETE("a start tag");
+      if (q + 1 == end) return incomplete("a start tag");
       if (q[1] != '>') return set_error("malformed start tag");
       p = q + 2;
       self_closing = true;
       break;
     }
+    // An attribute must follow white space.
     if (q == p) return set_error("malformed start tag");
-    const char* attr_end = scan_name(q, end);
-    if (attr_end == nullptr) return set_error("invalid UTF-8 in an attribute name");
-    if (attr_end == end) GRIDPACK_XML_INCOMPLETE("a start tag");
-    if (attr_end == q) return set_error("malformed start tag");
-    const std::string_view attr_name(q, static_cast<std::size_t>(attr_end - q));
-    q = skip_spaces(attr_end, end);
-    if (q == end) GRIDPACK_XML_INCOMPLETE("a start tag");
-    if (*q != '=') return set_error("attribute without a value");
-    q = skip_spaces(q + 1, end);
-    if (q == end) GRIDPACK_XML_INCOMPLETE("a start tag");
-    if (*q != '"' && *q != '\'') return set_error("attribute value without quotes");
-    const char quote = *q++;
-    // One pass finds the closing quote and the first byte needing a look.
-    const char* v = q;
-    while (v < end && (byte_class(*v) & (kValueSpecial | kQuote)) == 0) ++v;
-    const char* close = v;
-    while (close < end && *close != quote) ++close;
-    if (close == end) GRIDPACK_XML_INCOMPLETE("a start tag");
-    std::uint32_t decoded_at = kNotDecoded;
-    if (v != close) {
-      bool plain = true;
-      // Non-ASCII text alone needs checking, not copying.
-      for (const char* w = v; w < close;) {
-        if ((byte_class(*w) & kValueSpecial) == 0) {
-          ++w;
-        } else if (static_cast<unsigned char>(*w) >= 0x80) {
-          char32_t cp = 0;
-          const std::size_t n = utf8_sequence(w, close, cp);
-          if (n == 0) return set_error("invalid UTF-8 or character in XML");
-          w += n;
-        } else {
-          plain = false;
-          break;
-        }
-      }
-      if (!plain) {
-        decoded_at = static_cast<std::uint32_t>(value_scratch_.size());
-        value_scratch_.append(q, static_cast<std::size_t>(v - q));
-        if (!decode(v, close, true, value_scratch_)) return Step::failed;
-      }
-    }
-    if (count == attributes_.size()) {
-      attributes_.emplace_back();
-      decoded_at_.push_back(kNotDecoded);
-    }
-    XmlAttribute& attr = attributes_[count];
-    attr.name = attr_name;
-    attr.local_name = local_part(attr_name);
-    if (decoded_at == kNotDecoded) {
-      attr.value = std::string_view(q, static_cast<std::size_t>(close - q));
-    } else {
-      // Resolved below, once value_scratch_ has stopped growing.
-      attr.value = std::string_view(nullptr, value_scratch_.size() - decoded_at);
-    }
-    decoded_at_[count] = decoded_at;
+    const Step step = parse_attribute(q, end, count, p);
+    if (step != Step::done) return step;
     ++count;
-    p = close + 1;
   }
 
-  for (std::size_t i = 0; i < count && !value_scratch_.empty(); ++i) {
-    if (decoded_at_[i] != kNotDecoded) {
-      attributes_[i].value = std::string_view(value_scratch_.data() + decoded_at_[i], attributes_[i].value.size());
-    }
-  }
-  // Duplicate attribute names: a direct comparison for the usual handful, a
-  // sort for the rare element with many.
-  if (count <= 16) {
-    for (std::size_t i = 1; i < count; ++i) {
-      for (std::size_t j = 0; j < i; ++j) {
-        const std::string_view a = attributes_[i].name, b = attributes_[j].name;
-        if (a.size() == b.size() && a[0] == b[0] && a == b) return set_error("duplicate attribute");
-      }
-    }
-  } else {
-    sorted_names_.clear();
-    for (std::size_t i = 0; i < count; ++i) sorted_names_.push_back(attributes_[i].name);
-    std::sort(sorted_names_.begin(), sorted_names_.end());
-    if (std::adjacent_find(sorted_names_.begin(), sorted_names_.end()) != sorted_names_.end()) {
-      return set_error("duplicate attribute");
-    }
-  }
+  place_decoded_values(count);
+  if (has_duplicate_attribute(count)) return set_error("duplicate attribute");
   if (push_element(name) == Step::failed) return Step::failed;
   attribute_count_ = count;
   name_ = name;
@@ -680,59 +609,154 @@ XmlTokenizer::Step XmlTokenizer::parse_start_tag(XmlEvent& event) {
   return Step::done;
 }
 
+XmlTokenizer::Step XmlTokenizer::parse_attribute(const char* q, const char* end, std::size_t index,
+                                                 const char*& after) {
+  const char* name_end = scan_name(q, end);
+  if (name_end == nullptr) return set_error("invalid UTF-8 in an attribute name");
+  if (name_end == end) return incomplete("a start tag");
+  if (name_end == q) return set_error("malformed start tag");
+  const std::string_view name(q, static_cast<std::size_t>(name_end - q));
+  q = skip_spaces(name_end, end);
+  if (q == end) return incomplete("a start tag");
+  if (*q != '=') return set_error("attribute without a value");
+  q = skip_spaces(q + 1, end);
+  if (q == end) return incomplete("a start tag");
+  if (*q != '"' && *q != '\'') return set_error("attribute value without quotes");
+  const char quote = *q++;
+  // One pass finds the closing quote and the first byte needing a look.
+  const char* special = q;
+  while (special < end && (byte_class(*special) & (kValueSpecial | kQuote)) == 0) ++special;
+  const char* close = special;
+  while (close < end && *close != quote) ++close;
+  if (close == end) return incomplete("a start tag");
+  std::uint32_t decoded_at = kNotDecoded;
+  if (special != close && !take_attribute_value(q, special, close, decoded_at)) return Step::failed;
+  store_attribute(index, name, q, close, decoded_at);
+  after = close + 1;
+  return Step::done;
+}
+
+bool XmlTokenizer::take_attribute_value(const char* value, const char* special, const char* close,
+                                        std::uint32_t& decoded_at) {
+  // Non-ASCII text alone needs checking, not copying.
+  for (const char* w = special; w < close;) {
+    if ((byte_class(*w) & kValueSpecial) == 0) {
+      ++w;
+    } else if (static_cast<unsigned char>(*w) >= 0x80) {
+      char32_t cp = 0;
+      const std::size_t n = utf8_sequence(w, close, cp);
+      if (n == 0) {
+        set_error("invalid UTF-8 or character in XML");
+        return false;
+      }
+      w += n;
+    } else {
+      // References, white space to normalise, or '<': decode a copy.
+      decoded_at = static_cast<std::uint32_t>(value_scratch_.size());
+      value_scratch_.append(value, static_cast<std::size_t>(special - value));
+      return decode(special, close, true, value_scratch_);
+    }
+  }
+  return true;
+}
+
+void XmlTokenizer::store_attribute(std::size_t index, std::string_view name, const char* value,
+                                   const char* close, std::uint32_t decoded_at) {
+  if (index == attributes_.size()) {
+    attributes_.emplace_back();
+    decoded_at_.push_back(kNotDecoded);
+  }
+  XmlAttribute& attr = attributes_[index];
+  attr.name = name;
+  attr.local_name = local_part(name);
+  if (decoded_at == kNotDecoded) {
+    attr.value = std::string_view(value, static_cast<std::size_t>(close - value));
+  } else {
+    // Placed by place_decoded_values, once value_scratch_ has stopped growing.
+    attr.value = std::string_view(nullptr, value_scratch_.size() - decoded_at);
+  }
+  decoded_at_[index] = decoded_at;
+}
+
+void XmlTokenizer::place_decoded_values(std::size_t count) {
+  for (std::size_t i = 0; i < count && !value_scratch_.empty(); ++i) {
+    if (decoded_at_[i] != kNotDecoded) {
+      attributes_[i].value = std::string_view(value_scratch_.data() + decoded_at_[i], attributes_[i].value.size());
+    }
+  }
+}
+
+bool XmlTokenizer::has_duplicate_attribute(std::size_t count) {
+  // A direct comparison for the usual handful, a sort for the rare element
+  // with many.
+  if (count <= 16) {
+    for (std::size_t i = 1; i < count; ++i) {
+      for (std::size_t j = 0; j < i; ++j) {
+        const std::string_view a = attributes_[i].name, b = attributes_[j].name;
+        if (a.size() == b.size() && a[0] == b[0] && a == b) return true;
+      }
+    }
+    return false;
+  }
+  sorted_names_.clear();
+  for (std::size_t i = 0; i < count; ++i) sorted_names_.push_back(attributes_[i].name);
+  std::sort(sorted_names_.begin(), sorted_names_.end());
+  return std::adjacent_find(sorted_names_.begin(), sorted_names_.end()) != sorted_names_.end();
+}
+
+void XmlTokenizer::pop_element() {
+  open_ends_.pop_back();
+  --open_count_;
+  if (open_count_ == 0) root_closed_ = true;
+}
+
+std::string_view XmlTokenizer::innermost_open_name() const {
+  const std::size_t start = open_ends_.size() > 1 ? open_ends_[open_ends_.size() - 2] : 0;
+  return {open_names_.get() + start, open_ends_.back() - start};
+}
+
+XmlTokenizer::Step XmlTokenizer::close_element(std::string_view name, const char* after, XmlEvent& event) {
+  pop_element();
+  name_ = name;
+  local_name_ = local_part(name);
+  attribute_count_ = 0;
+  pos_ = static_cast<std::size_t>(after - buffer_.get());
+  event = XmlEvent::end_element;
+  return Step::done;
+}
+
 XmlTokenizer::Step XmlTokenizer::parse_end_tag(XmlEvent& event) {
   const char* const base = buffer_.get();
   const char* const end = base + end_;
   const char* p = base + pos_ + 2;
   if (open_count_ > 0) {
     // The usual end tag names the open element and closes at once.
-    const std::size_t start = open_ends_.size() > 1 ? open_ends_[open_ends_.size() - 2] : 0;
-    const std::size_t size = open_ends_.back() - start;
-    const char* open = open_names_.get() + start;
+    const std::string_view open = innermost_open_name();
+    const std::size_t size = open.size();
     if (static_cast<std::size_t>(end - p) > size && p[size] == '>') {
       bool same = true;
       for (std::size_t i = 0; i < size; ++i) same &= p[i] == open[i];
-      if (same) {
-        open_ends_.pop_back();
-        --open_count_;
-        if (open_count_ == 0) root_closed_ = true;
-        name_ = std::string_view(p, size);
-        local_name_ = local_part(name_);
-        attribute_count_ = 0;
-        pos_ = static_cast<std::size_t>(p + size + 1 - base);
-        event = XmlEvent::end_element;
-        return Step::done;
-      }
+      if (same) return close_element(std::string_view(p, size), p + size + 1, event);
     }
   }
   const char* name_end = scan_name(p, end);
   if (name_end == nullptr) return set_error("invalid UTF-8 in an element name");
-  if (name_end == end) GRIDPACK_XML_INCOMPLETE("an end tag");
+  if (name_end == end) return incomplete("an end tag");
   if (name_end == p) return set_error("invalid element name in an end tag");
   const std::string_view name(p, static_cast<std::size_t>(name_end - p));
   const char* q = skip_spaces(name_end, end);
-  if (q == end) GRIDPACK_XML_INCOMPLETE("an end tag");
+  if (q == end) return incomplete("an end tag");
   if (*q != '>') return set_error("malformed end tag");
   if (open_count_ == 0) return set_error("end tag without a start tag");
-  const std::size_t start = open_ends_.size() > 1 ? open_ends_[open_ends_.size() - 2] : 0;
-  const std::size_t open_size = open_ends_.back() - start;
-  const char* open = open_names_.get() + start;
-  bool same = open_size == name.size();
-  if (same && open_size <= 16) {
-    for (std::size_t i = 0; i < open_size; ++i) same &= open[i] == name[i];
+  const std::string_view open = innermost_open_name();
+  bool same = open.size() == name.size();
+  if (same && open.size() <= 16) {
+    for (std::size_t i = 0; i < open.size(); ++i) same &= open[i] == name[i];
   } else if (same) {
-    same = std::memcmp(open, name.data(), open_size) == 0;
+    same = std::memcmp(open.data(), name.data(), open.size()) == 0;
   }
   if (!same) return set_error("end tag does not match the open element");
-  open_ends_.pop_back();
-  --open_count_;
-  if (open_count_ == 0) root_closed_ = true;
-  name_ = name;
-  local_name_ = local_part(name);
-  attribute_count_ = 0;
-  pos_ = static_cast<std::size_t>(q + 1 - base);
-  event = XmlEvent::end_element;
-  return Step::done;
+  return close_element(name, q + 1, event);
 }
 
 XmlTokenizer::Step XmlTokenizer::parse_markup_declaration(XmlEvent& event) {
@@ -742,7 +766,7 @@ XmlTokenizer::Step XmlTokenizer::parse_markup_declaration(XmlEvent& event) {
   if (avail.starts_with("<!--")) {
     // "--" may appear only as the start of the closing "-->".
     const std::size_t dashes = avail.find("--", 4);
-    if (dashes == std::string_view::npos || dashes + 2 >= avail.size()) GRIDPACK_XML_INCOMPLETE("a comment");
+    if (dashes == std::string_view::npos || dashes + 2 >= avail.size()) return incomplete("a comment");
     if (avail[dashes + 2] != '>') return set_error("'--' inside a comment");
     if (!check_chars(p + 4, p + dashes)) return Step::failed;
     pos_ += dashes + 3;
@@ -752,7 +776,7 @@ XmlTokenizer::Step XmlTokenizer::parse_markup_declaration(XmlEvent& event) {
   if (avail.starts_with("<![CDATA[")) {
     if (open_count_ == 0) return set_error("CDATA section outside the root element");
     const std::size_t close = avail.find("]]>", 9);
-    if (close == std::string_view::npos) GRIDPACK_XML_INCOMPLETE("a CDATA section");
+    if (close == std::string_view::npos) return incomplete("a CDATA section");
     const char* q = p + 9;
     const char* content_end = p + close;
     if (!check_chars(q, content_end)) return Step::failed;
@@ -787,13 +811,13 @@ XmlTokenizer::Step XmlTokenizer::parse_processing_instruction() {
   const char* p = base + pos_ + 2;
   const char* target_end = scan_name(p, end);
   if (target_end == nullptr) return set_error("invalid UTF-8 in a processing instruction");
-  if (target_end == end) GRIDPACK_XML_INCOMPLETE("a processing instruction");
+  if (target_end == end) return incomplete("a processing instruction");
   if (target_end == p) return set_error("processing instruction without a target");
   const std::string_view target(p, static_cast<std::size_t>(target_end - p));
   if (equals_ignoring_case(target, "xml")) return set_error("misplaced XML declaration");
   const std::string_view rest(target_end, static_cast<std::size_t>(end - target_end));
   const std::size_t close = rest.find("?>");
-  if (close == std::string_view::npos) GRIDPACK_XML_INCOMPLETE("a processing instruction");
+  if (close == std::string_view::npos) return incomplete("a processing instruction");
   if (close > 0 && !is_space(rest[0])) return set_error("malformed processing instruction");
   if (!check_chars(target_end, target_end + close)) return Step::failed;
   pos_ = static_cast<std::size_t>(target_end + close + 2 - base);

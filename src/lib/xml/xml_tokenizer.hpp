@@ -113,17 +113,46 @@ class XmlTokenizer {
   // Character data with no '<' in the buffer yet, not to be reported.
   Step skip_partial_text(const char* p, const char* end);
   Step parse_start_tag(XmlEvent& event);
+  // Parses the attribute whose name starts at `q` into attributes_[index]
+  // and sets `after` past its closing quote.
+  Step parse_attribute(const char* q, const char* end, std::size_t index, const char*& after);
+  // Checks the value [value, close), whose first byte needing a look is at
+  // `special`; a value with references or white space to normalise is
+  // decoded into value_scratch_ and `decoded_at` set to its offset there.
+  // Returns false after setting the error.
+  bool take_attribute_value(const char* value, const char* special, const char* close,
+                            std::uint32_t& decoded_at);
+  void store_attribute(std::size_t index, std::string_view name, const char* value, const char* close,
+                       std::uint32_t decoded_at);
+  // Points decoded values into value_scratch_, which no longer moves.
+  void place_decoded_values(std::size_t count);
+  bool has_duplicate_attribute(std::size_t count);
   Step parse_end_tag(XmlEvent& event);
+  // Reports the end of the innermost element, named `name`, whose end tag
+  // ends just before `after`.
+  Step close_element(std::string_view name, const char* after, XmlEvent& event);
   Step parse_markup_declaration(XmlEvent& event);
   Step parse_processing_instruction();
   Step parse_xml_declaration(const char* p, const char* end);
   Step set_error(std::string message);
+  // Step::more, or the error at the end of the input, for a token `what`
+  // that the buffer holds only part of.
+  Step incomplete(const char* what);
   [[gnu::noinline]] void refill();  // Sets the error when reading fails.
   [[gnu::noinline]] Result<XmlEvent> stopped_outcome() const;
   Step push_element(std::string_view name);
+  void pop_element();
+  std::string_view innermost_open_name() const;
   // Checks the characters of [p, end) and appends them, normalised and with
   // references resolved, to `out`. Returns false after setting the error.
   bool decode(const char* p, const char* end, bool attribute, std::string& out);
+  // Decodes the one byte class that needs a look at `p` (a UTF-8 sequence,
+  // a line end, a bracket, a reference...); returns the position after it,
+  // or nullptr after setting the error.
+  const char* decode_special(const char* p, const char* end, bool attribute, std::string& out);
+  // Resolves the reference starting at `amp`, as decode_special.
+  const char* decode_reference(const char* amp, const char* end, std::string& out);
+  const char* fail_decoding(std::string message);
   bool check_chars(const char* p, const char* end);
 
   std::unique_ptr<ByteSource> source_;
