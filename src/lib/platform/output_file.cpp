@@ -16,7 +16,7 @@ Error system_error(int err) { return Error(std::strerror(err)); }
 
 Result<OutputFile> OutputFile::create(const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return std::unexpected(system_error(errno));
+  if (fd < 0) return gridpack::unexpected(system_error(errno));
   return OutputFile(fd);
 }
 
@@ -46,7 +46,7 @@ Status OutputFile::write_through(std::string_view bytes) {
     const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected(system_error(errno));
+      return gridpack::unexpected(system_error(errno));
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -76,7 +76,7 @@ Status OutputFile::close() {
   if (fd_ < 0) return fail("File is closed");
   auto status = flush_buffer();
   const int fd = std::exchange(fd_, -1);
-  if (::close(fd) != 0 && status) return std::unexpected(system_error(errno));
+  if (::close(fd) != 0 && status) return gridpack::unexpected(system_error(errno));
   return status;
 }
 
