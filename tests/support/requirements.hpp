@@ -21,8 +21,9 @@ inline std::filesystem::path corpus_root() {
 
 inline ::testing::AssertionResult corpus_present() {
   if (std::filesystem::is_directory(corpus_root())) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "the shared corpus of real workbooks is missing at " << corpus_root()
-                                     << "; the tests labelled corpus need it (run the others with ctest -LE corpus)";
+  return ::testing::AssertionFailure()
+         << "the shared corpus of real workbooks is missing at " << corpus_root()
+         << "; the tests labelled corpus need it (run the others with ctest -LE corpus)";
 }
 
 inline ::testing::AssertionResult node_present() {
@@ -39,14 +40,16 @@ inline ::testing::AssertionResult node_present() {
     if (colon == std::string_view::npos) break;
     rest.remove_prefix(colon + 1);
   }
-  const std::filesystem::path packages = std::filesystem::path(GRIDPACK_SOURCE_DIR) / "tests" / "interop" / "node_modules";
+  const std::filesystem::path packages =
+      std::filesystem::path(GRIDPACK_SOURCE_DIR) / "tests" / "interop" / "node_modules";
   if (!found) {
-    return ::testing::AssertionFailure() << "node is not on the PATH; this test reads Parquet files back with "
-                                          "Node readers (scripts/setup.sh installs them)";
+    return ::testing::AssertionFailure()
+           << "node is not on the PATH; this test reads Parquet files back with "
+              "Node readers (scripts/setup.sh installs them)";
   }
   if (!std::filesystem::is_directory(packages)) {
-    return ::testing::AssertionFailure() << "the Node reader packages are missing at " << packages
-                                       << " (scripts/setup.sh installs them)";
+    return ::testing::AssertionFailure()
+           << "the Node reader packages are missing at " << packages << " (scripts/setup.sh installs them)";
   }
   return ::testing::AssertionSuccess();
 }

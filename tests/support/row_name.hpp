@@ -30,7 +30,9 @@ inline std::string row_name(std::string_view text) {
 
 template <typename Row>
 struct RowName {
-  std::string operator()(const ::testing::TestParamInfo<Row>& info) const { return row_name(info.param.name); }
+  std::string operator()(const ::testing::TestParamInfo<Row>& info) const {
+    return row_name(info.param.name);
+  }
 };
 
 }  // namespace gridpack::test_support

@@ -22,6 +22,7 @@ namespace gridpack::dcheck_detail {
 #if defined(NDEBUG)
 #define GRIDPACK_DCHECK(condition) static_cast<void>(sizeof((condition) ? 1 : 0))
 #else
-#define GRIDPACK_DCHECK(condition) \
-  ((condition) ? static_cast<void>(0) : ::gridpack::dcheck_detail::contract_broken(#condition, __FILE__, __LINE__))
+#define GRIDPACK_DCHECK(condition)    \
+  ((condition) ? static_cast<void>(0) \
+               : ::gridpack::dcheck_detail::contract_broken(#condition, __FILE__, __LINE__))
 #endif
