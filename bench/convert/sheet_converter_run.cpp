@@ -9,6 +9,19 @@
 
 #include "convert/sheet_converter.hpp"
 
+namespace {
+
+// Progress lines would only slow the run down; warnings still show.
+class QuietSink final : public gridpack::ProgressSink {
+ public:
+  void progress(std::string_view) override {}
+  void warning(std::string_view line) override {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+  }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc != 4) {
     std::fprintf(stderr, "usage: %s ROWS BATCH_SIZE OUTPUT\n", argv[0]);
@@ -20,8 +33,10 @@ int main(int argc, char** argv) {
   config.output_path = argv[3];
   config.batch_size = std::strtoull(argv[2], nullptr, 10);
 
+  QuietSink sink;
   const auto start = std::chrono::steady_clock::now();
-  auto converter = gridpack::SheetConverter::create(config, gridpack::SheetExtent{0, 0, rows, kColumns - 1});
+  auto converter =
+      gridpack::SheetConverter::create(config, gridpack::SheetExtent{0, 0, rows, kColumns - 1}, sink);
   if (!converter) return 1;
   std::string text;
   for (std::uint32_t row = 0; row <= rows; ++row) {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/console_sink.hpp"
 #include "cli/input_extension.hpp"
 #include "cli/terminal_style.hpp"
 #include "convert/convert.hpp"
@@ -42,6 +43,12 @@ int dispatch(std::span<const std::string_view> words, const EntryServices& servi
   stage = "the conversion";
   const Status outcome = (*convert)(std::move(config));
   if (!outcome) {
+    // A fatal stop (a thread that could not be started, a writer thread
+    // that ended abnormally) is reported alone, as an abnormal end.
+    if (const Error* stop = outcome.error().fatal_stop()) {
+      services.write_stderr(stop->message() + "\n");
+      return kAbnormalStatus;
+    }
     // Only the outermost message: the context added by the layer that met
     // the failure is what the user is meant to read.
     services.write_stderr("Error converting file: " + outcome.error().message() + "\n");
@@ -82,9 +89,10 @@ int run_entry(int argc, char** argv) {
   words.reserve(argc > 0 ? static_cast<std::size_t>(argc) : 0);
   for (int i = 0; i < argc; ++i) words.emplace_back(argv[i]);
 
+  static ConsoleSink console;
   EntryServices services;
-  services.convert_xlsx = convert_xlsx;
-  services.convert_xlsb = convert_xlsb;
+  services.convert_xlsx = [](ConversionConfig config) { return convert_xlsx(std::move(config), console); };
+  services.convert_xlsb = [](ConversionConfig config) { return convert_xlsb(std::move(config), console); };
   services.write_stdout = print_stdout;
   services.write_stderr = print_stderr;
   services.styles.stdout_style = TerminalStyle(colour_enabled(read_colour_environment(stdout)));

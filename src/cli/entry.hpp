@@ -4,7 +4,9 @@
 //
 // Exit statuses: 0 success, help or version; 1 unsupported extension or a
 // failed conversion; 2 wrong command line; 101 an exception escaped
-// (reported with a diagnostic naming the stage where it arose).
+// (reported with a diagnostic naming the stage where it arose) or the
+// conversion met a fatal stop (reported with the fatal error's message
+// alone).
 #pragma once
 
 #include <functional>
@@ -13,7 +15,7 @@
 
 #include "cli/args.hpp"
 #include "cli/option_parser.hpp"
-#include "core/conversion_config.hpp"
+#include "convert/conversion_config.hpp"
 #include "core/error.hpp"
 
 namespace gridpack::cli {

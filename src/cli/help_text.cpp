@@ -1,5 +1,7 @@
 #include "cli/help_text.hpp"
 
+#include "core/version.hpp"
+
 namespace gridpack::cli {
 namespace {
 
@@ -85,6 +87,11 @@ std::string help_text(std::string_view program, const TerminalStyle& style) {
   return text;
 }
 
-std::string version_text() { return "gridpack 0.1.0\n"; }
+std::string version_text() {
+  std::string text = "gridpack ";
+  text += kVersion;
+  text += '\n';
+  return text;
+}
 
 }  // namespace gridpack::cli

@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   const int status = gridpack::cli::run_entry(argc, argv);
   std::fflush(stdout);
   std::fflush(stderr);
-  // A failed conversion may leave its threads running; ending here without
-  // destructors or waiting is deliberate, so they stop with the process.
+  // The conversion has joined its threads by now; ending without running
+  // static destructors keeps the end of the process immediate.
   std::_Exit(status);
 }

@@ -11,6 +11,7 @@
 #include "cli/path_name.hpp"
 #include "cli/unsigned_number.hpp"
 #include "cli/utf8.hpp"
+#include "core/utf8.hpp"
 
 namespace gridpack::cli {
 namespace {
@@ -31,15 +32,6 @@ struct OptionWord {
   std::optional<std::string_view> attached;  // Value text in the same word.
 };
 
-// The byte length of the UTF-8 sequence that starts `text`, or 0 when it is
-// not well-formed.
-std::size_t first_code_point_length(std::string_view text) {
-  for (std::size_t length = 1; length <= 4 && length <= text.size(); ++length) {
-    if (is_valid_utf8(text.substr(0, length))) return length;
-  }
-  return 0;
-}
-
 OptionWord classify(std::string_view word) {
   OptionWord out;
   if (word == "--") {
@@ -59,7 +51,7 @@ OptionWord classify(std::string_view word) {
     return out;
   }
   const std::string_view after_dash = word.substr(1);
-  const std::size_t letter_length = first_code_point_length(after_dash);
+  const std::size_t letter_length = utf8_sequence_length(after_dash);
   if (letter_length == 0) {
     out.well_formed = false;
     return out;
@@ -105,7 +97,7 @@ class Parser {
         program_(program_name(words.empty() ? std::string_view() : words.front())),
         styles_(styles) {}
 
-  std::expected<Args, ParseExit> run();
+  gridpack::expected<Args, ParseExit> run();
 
  private:
   enum class UsageForm { none, full, context };
@@ -132,61 +124,61 @@ class Parser {
   std::vector<OptionId> given_;  // Options named so far, in order of first appearance.
 };
 
-std::expected<Args, ParseExit> Parser::run() {
+gridpack::expected<Args, ParseExit> Parser::run() {
   std::optional<OptionId> waiting;  // A value option whose value is the next word.
   bool options_ended = false;
 
   for (std::size_t i = 1; i < words_.size(); ++i) {
     const std::string_view word = words_[i];
-    if (options_ended) return std::unexpected(unexpected_word(word));
+    if (options_ended) return gridpack::unexpected(unexpected_word(word));
 
     if (waiting) {
       const OptionId id = *waiting;
       waiting.reset();
       if (looks_like_option(word)) {
         const OptionWord option = classify(word);
-        if (option.end_of_options || option.id) return std::unexpected(missing_value(id));
-        return std::unexpected(unexpected_option(option));
+        if (option.end_of_options || option.id) return gridpack::unexpected(missing_value(id));
+        return gridpack::unexpected(unexpected_option(option));
       }
-      if (auto error = take_value(id, word)) return std::unexpected(std::move(*error));
+      if (auto error = take_value(id, word)) return gridpack::unexpected(std::move(*error));
       continue;
     }
 
-    if (!looks_like_option(word)) return std::unexpected(unexpected_word(word));
+    if (!looks_like_option(word)) return gridpack::unexpected(unexpected_word(word));
     const OptionWord option = classify(word);
     if (option.end_of_options) {
       options_ended = true;
       continue;
     }
-    if (!option.id) return std::unexpected(unexpected_option(option));
+    if (!option.id) return gridpack::unexpected(unexpected_option(option));
 
     const OptionSpec& spec = option_spec(*option.id);
     if (spec.kind == ValueKind::flag) {
       if (option.is_long && option.attached) {
-        return std::unexpected(error_block(
+        return gridpack::unexpected(error_block(
             "unexpected value '" + err().paint(*option.attached, Style::invalid) + "' for '" +
                 err().paint(spec.long_name, Style::literal) + "' found; no more were expected",
             std::nullopt, UsageForm::full));
       }
       if (spec.id == OptionId::help) {
-        return std::unexpected(ParseExit{0, help_text(program_, styles_.stdout_style), {}});
+        return gridpack::unexpected(ParseExit{0, help_text(program_, styles_.stdout_style), {}});
       }
-      return std::unexpected(ParseExit{0, version_text(), {}});
+      return gridpack::unexpected(ParseExit{0, version_text(), {}});
     }
 
     if (std::ranges::find(given_, spec.id) != given_.end()) {
-      return std::unexpected(error_block("the argument '" + painted_option(spec.id, Style::literal) +
+      return gridpack::unexpected(error_block("the argument '" + painted_option(spec.id, Style::literal) +
                                              "' cannot be used multiple times",
                                          std::nullopt, UsageForm::full));
     }
     given_.push_back(spec.id);
     if (option.attached) {
-      if (auto error = take_value(spec.id, *option.attached)) return std::unexpected(std::move(*error));
+      if (auto error = take_value(spec.id, *option.attached)) return gridpack::unexpected(std::move(*error));
     } else {
       waiting = spec.id;
     }
   }
-  if (waiting) return std::unexpected(missing_value(*waiting));
+  if (waiting) return gridpack::unexpected(missing_value(*waiting));
 
   std::string missing;
   for (const OptionSpec& spec : kOptions) {
@@ -196,7 +188,7 @@ std::expected<Args, ParseExit> Parser::run() {
     }
   }
   if (!missing.empty()) {
-    return std::unexpected(error_block(
+    return gridpack::unexpected(error_block(
         "the following required arguments were not provided:" + missing, std::nullopt,
         UsageForm::context));
   }
@@ -305,7 +297,7 @@ ParseExit Parser::error_block(std::string message, std::optional<OptionId> sugge
 
 }  // namespace
 
-std::expected<Args, ParseExit> parse_command_line(std::span<const std::string_view> words,
+gridpack::expected<Args, ParseExit> parse_command_line(std::span<const std::string_view> words,
                                                   const ParseStyles& styles) {
   return Parser(words, styles).run();
 }

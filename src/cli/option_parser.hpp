@@ -43,7 +43,7 @@ struct ParseStyles {
 
 // Parses `words`, whose first word is the program path (used only for the
 // program name in usage lines).
-std::expected<Args, ParseExit> parse_command_line(std::span<const std::string_view> words,
+gridpack::expected<Args, ParseExit> parse_command_line(std::span<const std::string_view> words,
                                                   const ParseStyles& styles = {});
 
 // The command name shown in usage lines: the last component of the program

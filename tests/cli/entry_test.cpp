@@ -95,9 +95,20 @@ TEST(RunProgram, PassesEveryValueUnchanged) {
 
 TEST(RunProgram, ReportsOnlyTheOutermostMessage) {
   Harness h;
-  h.outcome = std::unexpected(Error("Failed to open Excel file", Error("No such file")));
+  h.outcome = gridpack::unexpected(Error("Failed to open Excel file", Error("No such file")));
   EXPECT_EQ(h.run({"-i", "missing.xlsx", "-o", "b"}), 1);
   EXPECT_EQ(h.err, "Error converting file: Failed to open Excel file\n");
+  EXPECT_EQ(h.out, "");
+}
+
+TEST(RunProgram, AFatalStopIsAnAbnormalEndWithItsOwnMessage) {
+  Harness h;
+  // However deep in the chain the fatal error sits, its message alone is
+  // printed, with status 101.
+  h.outcome = gridpack::unexpected(
+      Error("Failed to read cell", Error::fatal("failed to spawn thread: Resource temporarily unavailable")));
+  EXPECT_EQ(h.run({"-i", "a.xlsx", "-o", "b"}), 101);
+  EXPECT_EQ(h.err, "failed to spawn thread: Resource temporarily unavailable\n");
   EXPECT_EQ(h.out, "");
 }
 

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "convert/parquet_dump.hpp"
+#include "support/recording_sink.hpp"
 #include "support/temp_dir.hpp"
 
 namespace gridpack {
@@ -34,18 +36,19 @@ struct WriterRun {
 
 // Sends the batches in the given order, closes the channel, runs the writer.
 WriterRun run_writer(const std::string& path, std::vector<std::pair<std::uint64_t, std::vector<std::string>>> arrivals,
-                     std::uint64_t batches_sent = WriterControl::kUnknown) {
+                     std::uint64_t batches_sent = WriterControl::kUnknown,
+                     std::optional<Error> worker_error = std::nullopt) {
   auto [tx, rx] = make_channel<SequencedBatch>(64);
   for (auto& [sequence, texts] : arrivals) EXPECT_TRUE(tx.send(SequencedBatch{sequence, batch_of(texts)}));
   tx.close();
   WriterRun run;
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
+  test_support::RecordingSink sink;
   WriterControl control;
   control.batches_sent = batches_sent;
-  run.status = run_batch_writer(std::move(rx), path, kSchema, 5000, &control);
-  run.stderr_text = testing::internal::GetCapturedStderr();
-  run.stdout_text = testing::internal::GetCapturedStdout();
+  control.worker_error = std::move(worker_error);
+  run.status = run_batch_writer(std::move(rx), path, kSchema, 5000, sink, &control);
+  run.stderr_text = sink.warning_text();
+  run.stdout_text = sink.progress_text();
   return run;
 }
 
@@ -101,6 +104,22 @@ TEST(BatchWriter, ALastBatchThatNeverCameFailsTheConversion) {
 
   // Every batch sent arrived: a success.
   EXPECT_TRUE(run_writer(dir.path("p.parquet"), {{0, {"a"}}, {1, {"b"}}}, 2).status);
+}
+
+TEST(BatchWriter, TheWorkersErrorIsTheCauseOfAMissingBatch) {
+  TempDir dir;
+  const Error worker_error("Failed to create record batch", Error("Text column too large for 32-bit offsets"));
+  const auto run = run_writer(dir.path("o.parquet"), {{0, {"a"}}}, 2, worker_error);
+  ASSERT_FALSE(run.status);
+  // The user still reads only the missing batch; the worker's error is kept
+  // underneath it.
+  EXPECT_EQ(run.status.error().message(), "Missing record batch 1");
+  EXPECT_EQ(run.status.error().chain(),
+            "Missing record batch 1: Failed to create record batch: Text column too large for 32-bit offsets");
+
+  // A worker error without a missing batch changes nothing.
+  const auto complete = run_writer(dir.path("p.parquet"), {{0, {"a"}}}, 1, worker_error);
+  EXPECT_TRUE(complete.status);
 }
 
 TEST(BatchWriter, ARepeatedNumberIsNeverWrittenTwice) {

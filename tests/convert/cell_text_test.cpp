@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/utf8.hpp"
+#include "support/row_name.hpp"
 
 namespace gridpack {
 namespace {
@@ -44,7 +45,13 @@ CellValue error(CellErrorKind kind) {
   return value;
 }
 
-TEST(CellText, EveryKind) {
+struct CellTextRow {
+  std::string name;
+  CellValue value;
+  std::string expected;
+};
+
+std::vector<CellTextRow> every_kind_rows() {
   CellValue shared;
   shared.kind = CellKind::shared_text;
   shared.shared = "from the table";
@@ -61,11 +68,7 @@ TEST(CellText, EveryKind) {
   const std::string largest_double_text = "17976931348623157" + std::string(292, '0');
   const std::string smallest_subnormal_text = "0." + std::string(323, '0') + "5";
 
-  const struct {
-    const char* name;
-    CellValue value;
-    const char* expected;
-  } cases[] = {
+  return {
       {"integer", integer(42), "42"},
       {"negative integer", integer(-7), "-7"},
       {"integer zero", integer(0), "0"},
@@ -82,10 +85,8 @@ TEST(CellText, EveryKind) {
       {"0.00015", number(0.00015), "0.00015"},
       {"2^-20", number(std::ldexp(1.0, -20)), "0.00000095367431640625"},
       {"2^63 keeps shortest digits", number(std::ldexp(1.0, 63)), "9223372036854776000"},
-      {"largest double", number(std::numeric_limits<double>::max()),
-       largest_double_text.c_str()},
-      {"smallest subnormal", number(std::numeric_limits<double>::denorm_min()),
-       smallest_subnormal_text.c_str()},
+      {"largest double", number(std::numeric_limits<double>::max()), largest_double_text},
+      {"smallest subnormal", number(std::numeric_limits<double>::denorm_min()), smallest_subnormal_text},
       {"positive zero", number(0.0), "0"},
       {"negative zero", number(-0.0), "-0"},
       {"not a number", number(std::nan("")), "NaN"},
@@ -111,8 +112,14 @@ TEST(CellText, EveryKind) {
       {"GettingData", error(CellErrorKind::getting_data), "GettingData"},
       {"empty", CellValue{}, ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(cell_to_text(c.value), c.expected) << c.name;
 }
+
+class CellTextOfEveryKind : public testing::TestWithParam<CellTextRow> {};
+
+TEST_P(CellTextOfEveryKind, IsItsDisplayedText) { EXPECT_EQ(cell_to_text(GetParam().value), GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(Rows, CellTextOfEveryKind, testing::ValuesIn(every_kind_rows()),
+                         test_support::RowName<CellTextRow>());
 
 // Whole floats below 2^53 render as the integer they hold; the edges of
 // that range and random values of every magnitude in it.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/cell_chunk.hpp"
+#include "convert/cell_chunk.hpp"
 
 namespace gridpack {
 

@@ -6,9 +6,15 @@
 #include <cstdio>
 #include <string>
 
+#include "support/requirements.hpp"
+
 namespace gridpack {
 
 inline std::string dump_parquet(const std::string& path) {
+  if (::testing::AssertionResult node = test_support::node_present(); !node) {
+    ADD_FAILURE() << node.message();
+    return "<node missing>";
+  }
   const std::string command = std::string("node ") + GRIDPACK_SOURCE_DIR +
                               "/scripts/show-parquet.mjs --json --limit all '" + path + "' 2>&1";
   std::FILE* pipe = ::popen(command.c_str(), "r");

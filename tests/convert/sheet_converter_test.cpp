@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "convert/parquet_dump.hpp"
+#include "support/recording_sink.hpp"
+#include "support/row_name.hpp"
 #include "support/temp_dir.hpp"
 
 namespace gridpack {
@@ -30,10 +35,10 @@ struct ConverterRun {
 // it prints.
 ConverterRun convert_cells(const std::vector<Cell>& cells, SheetExtent extent, ConversionConfig config) {
   ConverterRun run;
-  testing::internal::CaptureStdout();
-  auto converter = SheetConverter::create(config, extent);
+  test_support::RecordingSink sink;
+  auto converter = SheetConverter::create(config, extent, sink);
   if (!converter) {
-    run.status = std::unexpected(converter.error());
+    run.status = gridpack::unexpected(converter.error());
   } else {
     for (const Cell& cell : cells) {
       run.status = (*converter)->process_cell(cell.row, cell.col, cell.text);
@@ -42,7 +47,8 @@ ConverterRun convert_cells(const std::vector<Cell>& cells, SheetExtent extent, C
     if (run.status) run.status = (*converter)->finish();
     run.total_rows = (*converter)->total_rows();
   }
-  run.stdout_text = testing::internal::GetCapturedStdout();
+  if (converter) converter->reset();  // Joins its threads before the sink is read.
+  run.stdout_text = sink.progress_text();
   return run;
 }
 
@@ -56,14 +62,15 @@ ConversionConfig config_for(const std::string& output, std::uint64_t batch_size 
   return config;
 }
 
-TEST(ColumnNames, DefaultsAndDuplicates) {
-  const struct {
-    const char* name;
-    std::map<std::uint32_t, std::string> header;
-    std::uint64_t column_count;
-    std::uint32_t first_column;
-    std::vector<std::string> expected;
-  } cases[] = {
+struct ColumnNamesRow {
+  const char* name;
+  std::map<std::uint32_t, std::string> header;
+  std::uint64_t column_count;
+  std::uint32_t first_column;
+  std::vector<std::string> expected;
+};
+
+const ColumnNamesRow kColumnNamesRows[] = {
       {"empty and missing cells get Field_ and their position", {{0, "a"}, {1, ""}, {3, "b"}}, 4, 0,
        {"a", "Field_1", "Field_2", "b"}},
       {"position counts from the first column, not the sheet column", {{5, "x"}}, 3, 4,
@@ -75,11 +82,17 @@ TEST(ColumnNames, DefaultsAndDuplicates) {
        {"Field_0", "Field_0_2"}},
       {"cells outside the columns are ignored; texts are not trimmed", {{0, " a "}, {9, "far"}}, 1, 0,
        {" a "}},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(make_column_names(c.header, c.column_count, c.first_column), c.expected) << c.name;
-  }
+};
+
+class ColumnNames : public testing::TestWithParam<ColumnNamesRow> {};
+
+TEST_P(ColumnNames, DefaultsAndDuplicates) {
+  const ColumnNamesRow& c = GetParam();
+  EXPECT_EQ(make_column_names(c.header, c.column_count, c.first_column), c.expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, ColumnNames, testing::ValuesIn(kColumnNamesRows),
+                         test_support::RowName<ColumnNamesRow>());
 
 TEST(SheetConverter, HeaderAndDataRowsBecomeTheFile) {
   TempDir dir;
@@ -117,35 +130,42 @@ TEST(SheetConverter, RowsToSkipDiscardEarlierRowsByNumber) {
 // came after the header row, or when the header row had cells (it was the
 // last); a failure when cells came after a header row that has none, since
 // their rows would be dropped without a word.
-TEST(SheetConverter, HeaderThatNeverCompletesWritesNoFile) {
-  const struct {
-    const char* name;
-    std::vector<Cell> cells;
-    std::uint64_t skip_rows;
-    const char* error;  // nullptr: success.
-  } cases[] = {
-      {"no cells at all", {}, 0, nullptr},
-      {"the header is the last row", {{0, 0, "junk"}, {2, 0, "h"}}, 2, nullptr},
-      {"every cell before the header row", {{0, 0, "a"}, {1, 0, "b"}}, 2, nullptr},
-      {"the header row has no cells", {{0, 0, "a"}, {1, 0, "b"}, {3, 0, "c"}, {4, 0, "d"}}, 2,
-       "Header row 2 has no cells; the first later row with cells is 3"},
-      {"the header row has cells but comes last in the stream", {{4, 0, "d"}, {2, 0, "h"}}, 2, nullptr},
-  };
-  for (const auto& c : cases) {
-    TempDir dir;
-    const std::string out = dir.path("out.parquet");
-    const ConverterRun run = convert_cells(c.cells, SheetExtent{0, 0, 5, 0}, config_for(out, 5000, c.skip_rows));
-    if (c.error == nullptr) {
-      EXPECT_TRUE(run.status) << c.name;
-    } else {
-      ASSERT_FALSE(run.status) << c.name;
-      EXPECT_EQ(run.status.error().message(), c.error) << c.name;
-    }
-    EXPECT_EQ(run.stdout_text, "Sheet dimensions: rows 0-5, cols 0-0\n") << c.name;
-    EXPECT_EQ(run.total_rows, 0u) << c.name;
-    EXPECT_FALSE(std::filesystem::exists(out)) << c.name;
+struct HeaderNeverCompletesRow {
+  const char* name;
+  std::vector<Cell> cells;
+  std::uint64_t skip_rows;
+  const char* error;  // nullptr: success.
+};
+
+const HeaderNeverCompletesRow kHeaderNeverCompletesRows[] = {
+    {"no cells at all", {}, 0, nullptr},
+    {"the header is the last row", {{0, 0, "junk"}, {2, 0, "h"}}, 2, nullptr},
+    {"every cell before the header row", {{0, 0, "a"}, {1, 0, "b"}}, 2, nullptr},
+    {"the header row has no cells", {{0, 0, "a"}, {1, 0, "b"}, {3, 0, "c"}, {4, 0, "d"}}, 2,
+     "Header row 2 has no cells; the first later row with cells is 3"},
+    {"the header row has cells but comes last in the stream", {{4, 0, "d"}, {2, 0, "h"}}, 2, nullptr},
+};
+
+class HeaderThatNeverCompletes : public testing::TestWithParam<HeaderNeverCompletesRow> {};
+
+TEST_P(HeaderThatNeverCompletes, WritesNoFile) {
+  const HeaderNeverCompletesRow& c = GetParam();
+  TempDir dir;
+  const std::string out = dir.path("out.parquet");
+  const ConverterRun run = convert_cells(c.cells, SheetExtent{0, 0, 5, 0}, config_for(out, 5000, c.skip_rows));
+  if (c.error == nullptr) {
+    EXPECT_TRUE(run.status);
+  } else {
+    ASSERT_FALSE(run.status);
+    EXPECT_EQ(run.status.error().message(), c.error);
   }
+  EXPECT_EQ(run.stdout_text, "Sheet dimensions: rows 0-5, cols 0-0\n");
+  EXPECT_EQ(run.total_rows, 0u);
+  EXPECT_FALSE(std::filesystem::exists(out));
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, HeaderThatNeverCompletes, testing::ValuesIn(kHeaderNeverCompletesRows),
+                         test_support::RowName<HeaderNeverCompletesRow>());
 
 TEST(SheetConverter, ChunksHoldBatchSizeRows) {
   TempDir dir;
@@ -189,6 +209,45 @@ TEST(SheetConverter, WriterFailureReachesTheCaller) {
   EXPECT_TRUE(large.status.error().message() == "Worker channel closed" ||
               large.status.error().message() == "Failed to create output file")
       << large.status.error().message();
+}
+
+// A sink that notes every line reported after the test says the converter
+// is gone.
+class WatchingSink final : public ProgressSink {
+ public:
+  void progress(std::string_view line) override { note(line); }
+  void warning(std::string_view line) override { note(line); }
+  std::atomic<bool> converter_gone = false;
+  std::atomic<int> lines_after = 0;
+  std::atomic<int> lines = 0;
+
+ private:
+  void note(std::string_view) {
+    ++lines;
+    if (converter_gone) ++lines_after;
+  }
+};
+
+TEST(SheetConverter, DroppingItWithoutFinishEndsEveryThreadFirst) {
+  TempDir dir;
+  const std::string out = dir.path("out.parquet");
+  WatchingSink sink;
+  {
+    auto converter = SheetConverter::create(config_for(out, 1), SheetExtent{0, 0, 4000, 1}, sink);
+    ASSERT_TRUE(converter);
+    for (std::uint32_t row = 0; row <= 4000; ++row) {
+      ASSERT_TRUE((*converter)->process_cell(row, 0, "v"));
+      ASSERT_TRUE((*converter)->process_cell(row, 1, "w"));
+    }
+  }
+  sink.converter_gone = true;
+  // The workers and the writer were joined: none of them reports anything
+  // any more, and the writer left no complete-looking file.
+  EXPECT_GE(sink.lines.load(), 2);
+  std::ifstream in(out, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_FALSE(bytes.ends_with("PAR1"));
+  EXPECT_EQ(sink.lines_after.load(), 0);
 }
 
 TEST(SheetConverter, WideExtentWithHugeBatchSizeReservesOnlyWhatArrives) {

@@ -3,16 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
+#include <latch>
 #include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
 
 namespace gridpack {
 namespace {
-
-using namespace std::chrono_literals;
 
 TEST(BoundedChannel, DeliversInOrderAndReportsClosedAfterLastSender) {
   auto [tx, rx] = make_channel<int>(4);
@@ -33,19 +32,31 @@ TEST(BoundedChannel, MovesValuesWithoutCopying) {
   EXPECT_EQ(**value, 7);
 }
 
+// The blocking tests need no waiting on the clock: the other thread says
+// when it is about to block (a latch), and this thread raises a flag before
+// the one action that may release it. A call that blocks as it should can
+// only return after that flag is up; one that wrongly returns at once is
+// caught whenever it is quicker than this thread, which is nearly always.
+
 TEST(BoundedChannel, SendBlocksWhileFullUntilAReceive) {
   auto [tx, rx] = make_channel<int>(2);
   ASSERT_TRUE(tx.send(1));
   ASSERT_TRUE(tx.send(2));
-  std::atomic<bool> third_sent = false;
+  std::latch sending(1);
+  std::atomic<bool> receiving = false;
+  bool sent = false;
+  bool sent_after_a_receive = false;
   std::thread sender([&, tx = std::move(tx)]() mutable {
-    third_sent = tx.send(3);
+    sending.count_down();
+    sent = tx.send(3);
+    sent_after_a_receive = receiving.load();
   });
-  std::this_thread::sleep_for(50ms);
-  EXPECT_FALSE(third_sent.load()) << "a send into a full channel must block";
+  sending.wait();
+  receiving = true;
   EXPECT_EQ(rx.receive(), 1);
   sender.join();
-  EXPECT_TRUE(third_sent.load());
+  EXPECT_TRUE(sent);
+  EXPECT_TRUE(sent_after_a_receive) << "a send into a full channel must block";
   EXPECT_EQ(rx.receive(), 2);
   EXPECT_EQ(rx.receive(), 3);
   EXPECT_EQ(rx.receive(), std::nullopt);
@@ -53,28 +64,41 @@ TEST(BoundedChannel, SendBlocksWhileFullUntilAReceive) {
 
 TEST(BoundedChannel, ReceiveBlocksWhileEmptyUntilASend) {
   auto [tx, rx] = make_channel<int>(2);
-  std::atomic<bool> received = false;
+  std::latch receiving(1);
+  std::atomic<bool> sending = false;
+  std::optional<int> value;
+  bool received_after_the_send = false;
   std::thread receiver([&, rx = std::move(rx)]() mutable {
-    auto value = rx.receive();
-    received = value == 42;
+    receiving.count_down();
+    value = rx.receive();
+    received_after_the_send = sending.load();
   });
-  std::this_thread::sleep_for(50ms);
-  EXPECT_FALSE(received.load()) << "a receive from an empty channel must block";
+  receiving.wait();
+  sending = true;
   ASSERT_TRUE(tx.send(42));
   receiver.join();
-  EXPECT_TRUE(received.load());
+  EXPECT_EQ(value, 42);
+  EXPECT_TRUE(received_after_the_send) << "a receive from an empty channel must block";
 }
 
 TEST(BoundedChannel, DroppingTheReceiverFailsBlockedAndLaterSends) {
   auto [tx, rx] = make_channel<int>(1);
   ASSERT_TRUE(tx.send(1));
-  std::atomic<int> outcome = -1;
-  std::thread sender([&, tx = tx]() mutable { outcome = tx.send(2) ? 1 : 0; });
-  std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(outcome.load(), -1);
+  std::latch sending(1);
+  std::atomic<bool> closing = false;
+  bool sent = true;
+  bool returned_after_the_close = false;
+  std::thread sender([&, tx = tx]() mutable {
+    sending.count_down();
+    sent = tx.send(2);
+    returned_after_the_close = closing.load();
+  });
+  sending.wait();
+  closing = true;
   rx.close();
   sender.join();
-  EXPECT_EQ(outcome.load(), 0);
+  EXPECT_FALSE(sent);
+  EXPECT_TRUE(returned_after_the_close) << "the send into a full channel must wait for the receiver";
   EXPECT_FALSE(tx.send(3));
 }
 
@@ -84,13 +108,21 @@ TEST(BoundedChannel, ClosedOnlyWhenEveryCopyOfTheSenderIsGone) {
   tx.close();
   ASSERT_TRUE(copy.send(5));
   EXPECT_EQ(rx.receive(), 5);
-  std::atomic<bool> closed_seen = false;
-  std::thread receiver([&, rx = std::move(rx)]() mutable { closed_seen = !rx.receive().has_value(); });
-  std::this_thread::sleep_for(50ms);
-  EXPECT_FALSE(closed_seen.load()) << "one sender is still alive";
+  std::latch receiving(1);
+  std::atomic<bool> dropping = false;
+  bool closed_seen = false;
+  bool closed_after_the_drop = false;
+  std::thread receiver([&, rx = std::move(rx)]() mutable {
+    receiving.count_down();
+    closed_seen = !rx.receive().has_value();
+    closed_after_the_drop = dropping.load();
+  });
+  receiving.wait();
+  dropping = true;
   { auto dropped = std::move(copy); }
   receiver.join();
-  EXPECT_TRUE(closed_seen.load());
+  EXPECT_TRUE(closed_seen);
+  EXPECT_TRUE(closed_after_the_drop) << "the channel closed while one sender was still alive";
 }
 
 TEST(BoundedChannel, ManySendersOneReceiverLoseNothing) {

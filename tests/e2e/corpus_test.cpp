@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/child_process.hpp"
+#include "support/requirements.hpp"
 #include "support/temp_dir.hpp"
 #include "xlsb/xlsb_workbook.hpp"
 #include "xlsx/xlsx_reader.hpp"
@@ -49,7 +50,9 @@ std::optional<std::size_t> sheet_count(const fs::path& file) {
 
 TEST(Corpus, EverySheetConvertsOrFailsCleanly) {
   const std::vector<fs::path> files = corpus_files();
-  if (files.empty()) GTEST_SKIP() << "the shared corpus is not present next to the project";
+  ASSERT_TRUE(test_support::corpus_present());
+  ASSERT_TRUE(test_support::node_present());
+  ASSERT_FALSE(files.empty()) << "no workbook in the corpus";
 
   const std::set<std::string> known_errors = {
       "Failed to open Excel file", "Failed to get worksheet cells reader", "Failed to read cell",

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "convert/batch_writer_thread.hpp"
+#include "support/recording_sink.hpp"
 #include "support/temp_dir.hpp"
 
 namespace gridpack {
@@ -40,9 +41,9 @@ TEST(AbandonedWriter, LeavesNoFooterWhenTheConversionWasAbandoned) {
     WriterControl control;
     control.abandoned = abandoned;
 
-    testing::internal::CaptureStdout();
-    const Status status = run_batch_writer(std::move(rx), path, schema, 10, &control);
-    const std::string out = testing::internal::GetCapturedStdout();
+    test_support::RecordingSink sink;
+    const Status status = run_batch_writer(std::move(rx), path, schema, 10, sink, &control);
+    const std::string out = sink.progress_text();
 
     const std::string bytes = file_text(path);
     if (abandoned) {

@@ -1,4 +1,8 @@
 # Runs the fixture writer, then the node checks over its output.
+if(NOT NODE)
+  message(FATAL_ERROR "node was not found when the build was configured: install it (scripts/setup.sh) "
+                      "and configure again")
+endif()
 if(NOT EXISTS "${SCRIPT_DIR}/node_modules/@duckdb/node-api" OR
    NOT EXISTS "${SCRIPT_DIR}/node_modules/parquet-wasm")
   message(FATAL_ERROR

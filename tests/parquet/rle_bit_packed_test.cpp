@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/row_name.hpp"
+
 namespace gridpack::parquet {
 namespace {
 
@@ -21,15 +23,16 @@ struct Case {
   std::vector<int> bytes;
 };
 
-TEST(RleBitPacked, EncodesHandComputedCases) {
-  std::vector<std::uint32_t> ten_ones(10, 1);
-  std::vector<std::uint32_t> three_then_run = {1, 0, 1};
-  three_then_run.insert(three_then_run.end(), 20, 1);
-  std::vector<std::uint32_t> long_run(300, 5);
-  const Case cases[] = {
+std::vector<std::uint32_t> three_then_run_of_20() {
+  std::vector<std::uint32_t> values = {1, 0, 1};
+  values.insert(values.end(), 20, 1);
+  return values;
+}
+
+const Case kHandComputedCases[] = {
       // Header (count << 1), then the value in whole bytes.
-      {"one RLE run", ten_ones, 1, {0x14, 0x01}},
-      {"RLE run, 2-byte varint header, 3-bit value", long_run, 3, {0xd8, 0x04, 0x05}},
+      {"one RLE run", std::vector<std::uint32_t>(10, 1), 1, {0x14, 0x01}},
+      {"RLE run, 2-byte varint header, 3-bit value", std::vector<std::uint32_t>(300, 5), 3, {0xd8, 0x04, 0x05}},
       {"RLE run of a 9-bit value uses two value bytes",
        std::vector<std::uint32_t>(8, 0x1ff),
        9,
@@ -38,16 +41,22 @@ TEST(RleBitPacked, EncodesHandComputedCases) {
       {"short bit-packed tail padded to a group", {1, 0, 1}, 1, {0x03, 0x05}},
       {"bit-packed, width 3", {0, 1, 2, 3, 4, 5, 6, 7}, 3, {0x03, 0x88, 0xc6, 0xfa}},
       // Two literals take 6 values of the run of 21 to fill a group; the other 15 are RLE.
-      {"literals completed from the following run", three_then_run, 1, {0x03, 0xfd, 0x1e, 0x01}},
+      {"literals completed from the following run", three_then_run_of_20(), 1, {0x03, 0xfd, 0x1e, 0x01}},
       {"run shorter than 8 stays bit-packed", {2, 2, 2, 2, 2, 2, 2}, 2, {0x03, 0xaa, 0x2a}},
       {"nothing", {}, 1, {}},
-  };
-  for (const Case& c : cases) {
-    std::string out;
-    append_rle_bit_packed(std::span<const std::uint32_t>(c.values), c.bit_width, out);
-    EXPECT_EQ(bytes_of(out), c.bytes) << c.name;
-  }
+};
+
+class RleBitPackedEncoding : public testing::TestWithParam<Case> {};
+
+TEST_P(RleBitPackedEncoding, EncodesHandComputedBytes) {
+  const Case& c = GetParam();
+  std::string out;
+  append_rle_bit_packed(std::span<const std::uint32_t>(c.values), c.bit_width, out);
+  EXPECT_EQ(bytes_of(out), c.bytes);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, RleBitPackedEncoding, testing::ValuesIn(kHandComputedCases),
+                         test_support::RowName<Case>());
 
 TEST(RleBitPacked, ByteValuesEncodeLikeWideOnes) {
   const std::vector<std::uint8_t> levels = {1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0};

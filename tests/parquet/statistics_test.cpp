@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/row_name.hpp"
+
 namespace gridpack::parquet {
 namespace {
 
@@ -22,8 +24,7 @@ struct Case {
   std::string max;  // Expected cut maximum.
 };
 
-TEST(Statistics, TruncatesToAtMost64Bytes) {
-  const Case cases[] = {
+const Case kTruncationCases[] = {
       {"64 bytes: kept", std::string(64, 'a'), std::string(64, 'a'), std::string(64, 'a')},
       {"ASCII: prefix, last byte raised", std::string(70, 'a'), std::string(64, 'a'),
        std::string(63, 'a') + "b"},
@@ -41,21 +42,27 @@ TEST(Statistics, TruncatesToAtMost64Bytes) {
       {"U+10FFFF cannot be raised: the one before it is",
        std::string(60, 'a') + std::string(kMaxCodePoint) + "zz",
        std::string(60, 'a') + std::string(kMaxCodePoint), std::string(59, 'a') + "b"},
-  };
-  for (const Case& c : cases) {
-    const Bound min = truncate_min(c.value, 64);
-    const Bound max = truncate_max(c.value, 64);
-    EXPECT_EQ(min.value, c.min) << c.name;
-    EXPECT_EQ(max.value, c.max) << c.name;
-    EXPECT_LE(min.value.size(), 64u) << c.name;
-    EXPECT_LE(max.value.size(), 64u) << c.name;
-    EXPECT_LE(min.value, c.value) << c.name;
-    EXPECT_GE(max.value, c.value) << c.name;
-    const bool cut = c.value.size() > 64;
-    EXPECT_EQ(min.exact, !cut) << c.name;
-    EXPECT_EQ(max.exact, !cut) << c.name;
-  }
+};
+
+class StatisticsTruncation : public testing::TestWithParam<Case> {};
+
+TEST_P(StatisticsTruncation, CutsToAtMost64Bytes) {
+  const Case& c = GetParam();
+  const Bound min = truncate_min(c.value, 64);
+  const Bound max = truncate_max(c.value, 64);
+  EXPECT_EQ(min.value, c.min);
+  EXPECT_EQ(max.value, c.max);
+  EXPECT_LE(min.value.size(), 64u);
+  EXPECT_LE(max.value.size(), 64u);
+  EXPECT_LE(min.value, c.value);
+  EXPECT_GE(max.value, c.value);
+  const bool cut = c.value.size() > 64;
+  EXPECT_EQ(min.exact, !cut);
+  EXPECT_EQ(max.exact, !cut);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, StatisticsTruncation, testing::ValuesIn(kTruncationCases),
+                         test_support::RowName<Case>());
 
 TEST(Statistics, MaximumOfOnlyU10FFFFIsKeptWhole) {
   const std::string value = repeat(kMaxCodePoint, 20);  // 80 bytes.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/requirements.hpp"
 #include "workbook/cell_text.hpp"
 #include "xlsb/xlsb_workbook.hpp"
 
@@ -94,8 +95,9 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, SheetJsFixtureTest,
 // is checked on workbooks of the shared corpus that use that date system.
 TEST(CorpusDateSystemTest, DateCellsOfA1904WorkbookCarryTheFlag) {
   for (const char* path : {"/../shared/corpus/sheetjs/1904-1904.xlsb", "/../shared/corpus/edr/roo_1904_base.xlsb"}) {
+    ASSERT_TRUE(test_support::corpus_present());
     auto book = XlsbWorkbook::open(std::string(GRIDPACK_SOURCE_DIR) + path);
-    if (!book) GTEST_SKIP() << "corpus not available";
+    ASSERT_TRUE(book) << path << ": " << book.error().chain();
     const SheetCells cells = read_sheet(*book, book->sheet_names().at(0));
     EXPECT_TRUE(cells.any_1904) << path;
   }
@@ -115,7 +117,8 @@ TEST(CorpusCellsTest, RichAndInlineStringCellsAreDelivered) {
   const std::string corpus = std::string(GRIDPACK_SOURCE_DIR) + "/../shared/corpus/";
   auto rich = XlsbWorkbook::open(corpus + "edr/Test_git_issue_635.xlsb");
   auto inline_strings = XlsbWorkbook::open(corpus + "sheetjs/2013-apachepoi_testArraysAndTables.xls.xlsb");
-  if (!rich || !inline_strings) GTEST_SKIP() << "corpus not available";
+  ASSERT_TRUE(test_support::corpus_present());
+  ASSERT_TRUE(rich && inline_strings) << "workbooks of the corpus did not open";
 
   EXPECT_EQ(read_sheet(*rich, rich->sheet_names().at(0)).texts,
             (std::vector<std::string>{"0,0 A", "0,1 B", "0,2 C", "0,3 D", "0,4 E", "0,5 F", "1,0 123.456",

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/requirements.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_writer.hpp"
 #include "workbook/cell_text.hpp"
@@ -224,7 +225,7 @@ TEST(XlsbWorkbookTest, AcceptsSheetEntriesWithFourExtraBytes) {
 // every sheet streams to its end or to a clean error.
 TEST(XlsbWorkbookTest, CorpusWorkbooksStreamOrFailCleanly) {
   const std::filesystem::path corpus = std::filesystem::path(GRIDPACK_SOURCE_DIR) / ".." / "shared" / "corpus";
-  if (!std::filesystem::exists(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  ASSERT_TRUE(test_support::corpus_present());
   int opened = 0;
   int streamed_sheets = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {

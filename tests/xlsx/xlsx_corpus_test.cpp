@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/requirements.hpp"
 #include "xlsx/xlsx_reader.hpp"
 
 namespace gridpack {
@@ -24,7 +25,8 @@ std::vector<std::filesystem::path> corpus_workbooks() {
 
 TEST(XlsxCorpus, EveryWorkbookStreamsOrFailsCleanly) {
   const std::vector<std::filesystem::path> paths = corpus_workbooks();
-  if (paths.empty()) GTEST_SKIP() << "no corpus";
+  ASSERT_TRUE(test_support::corpus_present());
+  ASSERT_FALSE(paths.empty()) << "no .xlsx workbook in the corpus";
   std::size_t opened = 0, sheets_read = 0, cells = 0;
   std::size_t cells_outside = 0;  // Cells past a measured extent.
   for (const auto& path : paths) {

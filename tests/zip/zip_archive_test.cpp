@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/requirements.hpp"
 #include "support/zip_writer.hpp"
 #include "zip/allocation_watch.hpp"
 
@@ -549,9 +550,7 @@ const std::vector<std::string> kCorpusNotZip = {
 };
 
 TEST(ZipCorpusTest, EveryWorkbookOpensAndStreamsOrFailsCleanly) {
-  if (!std::filesystem::is_directory(kCorpus)) {
-    GTEST_SKIP() << "no corpus at " << kCorpus;
-  }
+  ASSERT_TRUE(test_support::corpus_present());
   int workbooks = 0;
   for (const auto& file : std::filesystem::recursive_directory_iterator(kCorpus)) {
     const std::string ext = file.path().extension().string();
@@ -577,9 +576,7 @@ TEST(ZipCorpusTest, EveryWorkbookOpensAndStreamsOrFailsCleanly) {
 }
 
 TEST(ZipCorpusTest, FindsPartsWrittenWithOtherCaseOrSeparators) {
-  if (!std::filesystem::is_directory(kCorpus)) {
-    GTEST_SKIP() << "no corpus at " << kCorpus;
-  }
+  ASSERT_TRUE(test_support::corpus_present());
   struct Case {
     std::string file;
     std::string part;
@@ -607,9 +604,7 @@ TEST(ZipCorpusTest, FindsPartsWrittenWithOtherCaseOrSeparators) {
 }
 
 TEST(ZipCorpusTest, RepeatedNameFindsTheLastEntry) {
-  if (!std::filesystem::is_directory(kCorpus)) {
-    GTEST_SKIP() << "no corpus at " << kCorpus;
-  }
+  ASSERT_TRUE(test_support::corpus_present());
   const std::string bytes = read_file(kCorpus / "poi/duplicate-filename.xlsx");
   auto archive = ZipArchive::open(bytes);
   ASSERT_TRUE(archive) << archive.error().chain();
@@ -623,9 +618,7 @@ TEST(ZipCorpusTest, RepeatedNameFindsTheLastEntry) {
 }
 
 TEST(ZipCorpusTest, ArchivesWithoutWorkbookPartsOpenEmptyOfThem) {
-  if (!std::filesystem::is_directory(kCorpus)) {
-    GTEST_SKIP() << "no corpus at " << kCorpus;
-  }
+  ASSERT_TRUE(test_support::corpus_present());
   // An archive with no entries, and one holding a single text file: both
   // are sound zips; the workbook reader reports the missing parts.
   for (const char* file : {"poi/openxml4j-invalid.xlsx", "edr/EmptyZipFile.xlsx"}) {

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/dcheck.hpp"
+
 namespace gridpack {
 
 void Utf8ColumnBuilder::reserve(std::size_t rows, std::size_t data_bytes) {
@@ -45,6 +47,7 @@ void Utf8ColumnBuilder::append_null() {
 }
 
 void Utf8ColumnBuilder::reuse_storage(Utf8Column used) {
+  GRIDPACK_DCHECK(length() == 0);
   used.offsets_.assign(1, 0);
   used.data_.clear();
   used.validity_.clear();

@@ -6,7 +6,7 @@
 #include "columnar/record_batch.hpp"
 #include "columnar/schema.hpp"
 #include "convert/column_storage_pool.hpp"
-#include "core/cell_chunk.hpp"
+#include "convert/cell_chunk.hpp"
 #include "core/error.hpp"
 
 namespace gridpack {

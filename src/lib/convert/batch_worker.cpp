@@ -23,7 +23,7 @@ Status run_batch_worker(SharedChunkReceiverPtr chunks, ChannelSender<SequencedBa
     chunk->clear();
     pool->give_back(std::move(*chunk));
     chunk.reset();
-    if (!batch) return std::unexpected(std::move(batch).error());
+    if (!batch) return gridpack::unexpected(std::move(batch).error());
     if (!batches.send(SequencedBatch{sequence, std::move(*batch)})) return {};
   }
 }

@@ -7,13 +7,12 @@
 #include <utility>
 
 #include "parquet/file_writer.hpp"
-#include "platform/console.hpp"
 #include "platform/output_file.hpp"
 
 namespace gridpack {
 
 Status run_batch_writer(ChannelReceiver<SequencedBatch> batch_receiver, std::string output_path,
-                        SchemaPtr schema, std::uint64_t batch_size,
+                        SchemaPtr schema, std::uint64_t batch_size, ProgressSink& sink,
                         const WriterControl* control) {
   // A row group must be allowed at least one row; refusing here, before the
   // file exists, leaves nothing behind.
@@ -33,7 +32,11 @@ Status run_batch_writer(ChannelReceiver<SequencedBatch> batch_receiver, std::str
   std::uint64_t rows_written = 0;
   std::unordered_map<std::uint64_t, RecordBatch> pending_batches;
 
+  const auto abandoned = [control] {
+    return control != nullptr && control->abandoned.load(std::memory_order_acquire);
+  };
   while (auto received = batch_receiver.receive()) {
+    if (abandoned()) break;
     if (received->sequence != expected_sequence) {
       pending_batches.insert_or_assign(received->sequence, std::move(received->batch));
       continue;
@@ -42,8 +45,8 @@ Status run_batch_writer(ChannelReceiver<SequencedBatch> batch_receiver, std::str
     auto written = writer->write_batch(batch);
     if (!written) return fail("Failed to write record batch", std::move(written).error());
     rows_written += batch.num_rows();
-    print_stdout(fmt::format("Writer: wrote batch {} ({} rows). Total written: {}\n",
-                             received->sequence, batch.num_rows(), rows_written));
+    sink.progress(fmt::format("Writer: wrote batch {} ({} rows). Total written: {}", received->sequence,
+                              batch.num_rows(), rows_written));
     ++expected_sequence;
     if (control != nullptr && control->column_pool) give_back_columns(*control->column_pool, std::move(received->batch));
 
@@ -54,8 +57,8 @@ Status run_batch_writer(ChannelReceiver<SequencedBatch> batch_receiver, std::str
       auto drained = writer->write_batch(buffered);
       if (!drained) return fail("Failed to write buffered batch", std::move(drained).error());
       rows_written += buffered.num_rows();
-      print_stdout(fmt::format("Writer: wrote buffered batch {} ({} rows). Total written: {}\n",
-                               expected_sequence, buffered.num_rows(), rows_written));
+      sink.progress(fmt::format("Writer: wrote buffered batch {} ({} rows). Total written: {}",
+                                expected_sequence, buffered.num_rows(), rows_written));
       ++expected_sequence;
       if (control != nullptr && control->column_pool) give_back_columns(*control->column_pool, std::move(buffered));
     }
@@ -63,9 +66,7 @@ Status run_batch_writer(ChannelReceiver<SequencedBatch> batch_receiver, std::str
   batch_receiver.close();
   // The channel also closes when a failed conversion drops its converter;
   // closing the file then would leave a valid file short of rows.
-  if (control != nullptr && control->abandoned.load(std::memory_order_acquire)) {
-    return fail("Conversion abandoned");
-  }
+  if (abandoned()) return fail("Conversion abandoned");
 
   // A batch numbered past the written ones means one before it never came,
   // and so does a count of batches sent past the written ones: their rows
@@ -78,13 +79,17 @@ Status run_batch_writer(ChannelReceiver<SequencedBatch> batch_receiver, std::str
       std::any_of(pending_batches.begin(), pending_batches.end(),
                   [&](const auto& entry) { return entry.first > expected_sequence; });
   if (!pending_batches.empty()) {
-    print_stderr("Warning: Writer finished with buffered batches remaining!\n");
+    sink.warning("Warning: Writer finished with buffered batches remaining!");
     pending_batches.clear();
   }
 
   GRIDPACK_TRY(writer->close());
-  if (batch_missing) return fail(fmt::format("Missing record batch {}", expected_sequence));
-  print_stdout("Writer thread: finished.\n");
+  if (batch_missing) {
+    std::string message = fmt::format("Missing record batch {}", expected_sequence);
+    if (control != nullptr && control->worker_error) return fail(std::move(message), *control->worker_error);
+    return fail(std::move(message));
+  }
+  sink.progress("Writer thread: finished.");
   return {};
 }
 

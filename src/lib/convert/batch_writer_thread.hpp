@@ -4,10 +4,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "columnar/schema.hpp"
 #include "convert/column_storage_pool.hpp"
+#include "convert/progress_sink.hpp"
 #include "convert/sequenced_batch.hpp"
 #include "core/bounded_channel.hpp"
 #include "core/error.hpp"
@@ -15,8 +17,9 @@
 namespace gridpack {
 
 // What the sheet converter tells its writer thread besides the batches.
-// Both are set before the converter drops its batch sender, so the writer
-// reads them only once the batch channel has closed.
+// batches_sent and worker_error are set before the converter drops its batch
+// sender, so the writer reads them only once the batch channel has closed;
+// abandoned may be set at any time.
 struct WriterControl {
   static constexpr std::uint64_t kUnknown = UINT64_MAX;
 
@@ -24,24 +27,27 @@ struct WriterControl {
   std::atomic<std::uint64_t> batches_sent = kUnknown;
   // The conversion failed upstream and will report its own error.
   std::atomic<bool> abandoned = false;
+  // The first error a batch worker ended with: the cause of a missing batch.
+  std::optional<Error> worker_error;
   // Where written batches leave their columns for reuse, when set.
   ColumnStoragePoolPtr column_pool;
 };
 
 // Creates the output file, then writes the batches received strictly in
 // sequence order 0, 1, 2, ..., keeping early arrivals until their turn, and
-// closes the file once the channel is closed. Prints a progress line per
-// batch written and "Writer thread: finished." on success.
+// closes the file once the channel is closed. Reports a progress line per
+// batch written and "Writer thread: finished." on success to `sink`.
 // If a batch never arrived (a gap before a batch that did, or fewer batches
 // than `control` says were sent), the file is still closed with the batches
-// before the gap, and the error "Missing record batch {n}" is returned, so
-// that a conversion that lost rows is not reported as a success; batches
-// left waiting also get the warning line on standard error.
-// When `control` says the conversion was abandoned, the file is left
-// without its footer and "Conversion abandoned" is returned, so that no
-// complete-looking file survives a failed conversion.
+// before the gap, and the error "Missing record batch {n}" is returned, with
+// the worker's error from `control` as its cause when there is one, so that
+// a conversion that lost rows is not reported as a success; batches left
+// waiting also get a warning line.
+// When `control` says the conversion was abandoned, the writer stops taking
+// batches, leaves the file without its footer and returns "Conversion
+// abandoned", so that no complete-looking file survives a failed conversion.
 Status run_batch_writer(ChannelReceiver<SequencedBatch> batch_receiver, std::string output_path,
-                        SchemaPtr schema, std::uint64_t batch_size,
+                        SchemaPtr schema, std::uint64_t batch_size, ProgressSink& sink,
                         const WriterControl* control = nullptr);
 
 }  // namespace gridpack

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "convert/storage_pool.hpp"
-#include "core/cell_chunk.hpp"
+#include "convert/cell_chunk.hpp"
 
 namespace gridpack {
 

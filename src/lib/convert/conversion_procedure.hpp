@@ -17,11 +17,11 @@
 #include <string_view>
 #include <utility>
 
+#include "convert/conversion_config.hpp"
+#include "convert/progress_sink.hpp"
 #include "convert/sheet_converter.hpp"
-#include "core/conversion_config.hpp"
 #include "core/error.hpp"
 #include "core/utf8.hpp"
-#include "platform/console.hpp"
 #include "platform/file_identity.hpp"
 #include "workbook/cell_text.hpp"
 #include "workbook/cell_value.hpp"
@@ -44,12 +44,12 @@ Result<std::string> choose_sheet_name(const Workbook& workbook, const Conversion
   return names.front();
 }
 
-// Converts one sheet of the workbook at config.input_path; `tag` names the
-// format in the first progress line ("XLSX" or "XLSB").
+// Converts one sheet of the workbook at config.input_path, reporting
+// progress to `sink`; `tag` names the format in the first progress line
+// ("XLSX" or "XLSB").
 template <typename Workbook>
-Status run_conversion(ConversionConfig config, std::string_view tag) {
-  print_stdout(fmt::format("Starting conversion for ({}): {}\n", tag,
-                           to_display_text(config.input_path)));
+Status run_conversion(ConversionConfig config, std::string_view tag, ProgressSink& sink) {
+  sink.progress(fmt::format("Starting conversion for ({}): {}", tag, to_display_text(config.input_path)));
 
   // Creating the output would truncate the workbook being read.
   if (is_same_file(config.input_path, config.output_path)) return fail("Output file is the input file");
@@ -60,7 +60,7 @@ Status run_conversion(ConversionConfig config, std::string_view tag) {
   if (!workbook) return fail("Failed to open Excel file", std::move(workbook).error());
 
   GRIDPACK_ASSIGN_OR_RETURN(const std::string sheet_name, choose_sheet_name(*workbook, config));
-  print_stdout(fmt::format("Processing sheet: {}\n", sheet_name));
+  sink.progress(fmt::format("Processing sheet: {}", sheet_name));
 
   auto stream = workbook->open_sheet(sheet_name);
   if (!stream) return fail("Failed to get worksheet cells reader", std::move(stream).error());
@@ -68,7 +68,7 @@ Status run_conversion(ConversionConfig config, std::string_view tag) {
   const Result<SheetExtent> extent = stream->extent();
   if (!extent) return fail("Failed to read cell", extent.error());
   GRIDPACK_ASSIGN_OR_RETURN(std::unique_ptr<SheetConverter> converter,
-                            SheetConverter::create(config, *extent));
+                            SheetConverter::create(config, *extent, sink));
 
   StreamedCell cell;
   std::string number_text;  // Reused for every number's text.
@@ -80,9 +80,9 @@ Status run_conversion(ConversionConfig config, std::string_view tag) {
   }
   GRIDPACK_TRY(converter->finish());
 
-  print_stdout(fmt::format("Successfully converted {} to {} (processed ~{} rows)\n",
-                           to_display_text(config.input_path),
-                           to_display_text(config.output_path), converter->total_rows()));
+  sink.progress(fmt::format("Successfully converted {} to {} (processed ~{} rows)",
+                            to_display_text(config.input_path), to_display_text(config.output_path),
+                            converter->total_rows()));
   return {};
 }
 

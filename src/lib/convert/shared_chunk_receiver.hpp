@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "core/bounded_channel.hpp"
-#include "core/cell_chunk.hpp"
+#include "convert/cell_chunk.hpp"
 
 namespace gridpack {
 

@@ -11,7 +11,7 @@
 #include "columnar/schema.hpp"
 #include "convert/batch_worker.hpp"
 #include "convert/batch_writer_thread.hpp"
-#include "platform/console.hpp"
+#include "core/dcheck.hpp"
 #include "platform/thread.hpp"
 
 namespace gridpack {
@@ -26,6 +26,12 @@ struct WriterOutcome {
   // finish with the count of batches sent, before the converter's batch
   // sender closes, so the writer sees it once the batches stop.
   WriterControl control;
+};
+
+// What each batch worker ended with, one slot per worker, written by that
+// worker only and read by the converter once the workers are joined.
+struct WorkerOutcomes {
+  std::vector<Status> results = std::vector<Status>(SheetConverter::kWorkerCount);
 };
 
 namespace {
@@ -66,15 +72,16 @@ std::vector<std::string> make_column_names(const std::map<std::uint32_t, std::st
 }
 
 Result<std::unique_ptr<SheetConverter>> SheetConverter::create(const ConversionConfig& config,
-                                                               const SheetExtent& extent) {
-  print_stdout(fmt::format("Sheet dimensions: rows {}-{}, cols {}-{}\n", extent.first_row,
-                           extent.last_row, extent.first_col, extent.last_col));
+                                                               const SheetExtent& extent, ProgressSink& sink) {
+  sink.progress(fmt::format("Sheet dimensions: rows {}-{}, cols {}-{}", extent.first_row, extent.last_row,
+                            extent.first_col, extent.last_col));
   if (config.batch_size == 0) return fail("Batch size must be greater than 0");
-  return std::unique_ptr<SheetConverter>(new SheetConverter(config, extent));
+  return std::unique_ptr<SheetConverter>(new SheetConverter(config, extent, sink));
 }
 
-SheetConverter::SheetConverter(const ConversionConfig& config, const SheetExtent& extent)
-    : output_path_(config.output_path),
+SheetConverter::SheetConverter(const ConversionConfig& config, const SheetExtent& extent, ProgressSink& sink)
+    : sink_(&sink),
+      output_path_(config.output_path),
       column_count_(static_cast<std::uint32_t>(extent.last_col - extent.first_col + 1u)),
       batch_size_(config.batch_size),
       header_row_(static_cast<std::uint32_t>(extent.first_row +
@@ -89,16 +96,37 @@ SheetConverter::SheetConverter(const ConversionConfig& config, const SheetExtent
   cell_buffer_ = fresh_chunk_buffer();
 }
 
-SheetConverter::~SheetConverter() {
-  if (writer_outcome_ && writer_handle_) writer_outcome_->control.abandoned.store(true, std::memory_order_release);
+SheetConverter::~SheetConverter() { stop_threads(); }
+
+void SheetConverter::stop_threads() {
+  // The writer reads this once the batch channel has closed, which happens
+  // below at the earliest.
+  if (writer_outcome_ && writer_handle_.joinable()) {
+    writer_outcome_->control.abandoned.store(true, std::memory_order_release);
+  }
   chunk_sender_.reset();
   shared_chunk_receiver_.reset();
+  if (const SharedChunkReceiverPtr receiver = workers_chunk_receiver_.lock()) {
+    // Chunks no worker has taken yet are dropped: their batches would only
+    // be thrown away. A worker waiting for a chunk holds the mutex until the
+    // closed sender wakes it.
+    std::lock_guard lock(receiver->mutex);
+    receiver->receiver.close();
+  }
   batch_sender_.reset();
   batch_receiver_.reset();
   for (auto& worker : worker_handles_) {
-    if (worker.joinable()) worker.detach();
+    if (worker.joinable()) worker.join();
   }
-  if (writer_handle_ && writer_handle_->joinable()) writer_handle_->detach();
+  if (writer_handle_.joinable()) writer_handle_.join();
+}
+
+std::optional<Error> SheetConverter::first_worker_error() const {
+  if (!worker_outcomes_) return std::nullopt;
+  for (const Status& result : worker_outcomes_->results) {
+    if (!result) return result.error();
+  }
+  return std::nullopt;
 }
 
 CellChunk SheetConverter::fresh_chunk_buffer() const {
@@ -134,7 +162,7 @@ Status SheetConverter::process_cell(std::uint32_t row, std::uint32_t col, std::s
   }
   if (current_row_ && row != *current_row_) {
     if (*current_row_ == header_row_) {
-      complete_header();
+      GRIDPACK_TRY(complete_header());
       cell_buffer_.append(row, col, text);
       current_row_ = row;
       return {};
@@ -146,45 +174,58 @@ Status SheetConverter::process_cell(std::uint32_t row, std::uint32_t col, std::s
   return {};
 }
 
-void SheetConverter::complete_header() {
+Status SheetConverter::complete_header() {
   const std::vector<std::string> names = make_column_names(header_cells_, column_count_, first_column_);
-  print_stdout(fmt::format("Found headers: {} columns\n", names.size()));
+  sink_->progress(fmt::format("Found headers: {} columns", names.size()));
   SchemaPtr schema = make_utf8_schema(names);
+  header_cells_.clear();
+  header_done_ = true;
 
+  // The workers own the chunk receiver: once every one of them has ended,
+  // sending fails. The converter only watches it, to close it when dropped.
   SharedChunkReceiverPtr chunks = std::move(shared_chunk_receiver_);
+  workers_chunk_receiver_ = chunks;
   writer_outcome_ = std::make_shared<WriterOutcome>();
+  worker_outcomes_ = std::make_shared<WorkerOutcomes>();
   auto column_pool = std::make_shared<ColumnStoragePool>();
   writer_outcome_->control.column_pool = column_pool;
   worker_handles_.reserve(kWorkerCount);
   for (int i = 0; i < kWorkerCount; ++i) {
-    worker_handles_.push_back(spawn_thread(
-        [chunks, batches = *batch_sender_, schema, column_count = column_count_,
-         first_column = first_column_, pool = buffer_pool_, column_pool]() mutable {
+    GRIDPACK_ASSIGN_OR_RETURN(
+        std::jthread worker,
+        spawn_thread([chunks, batches = *batch_sender_, schema, column_count = column_count_,
+                      first_column = first_column_, pool = buffer_pool_, column_pool, sink = sink_,
+                      outcome = worker_outcomes_, slot = static_cast<std::size_t>(i)]() mutable {
+          Status result;
           try {
-            (void)run_batch_worker(std::move(chunks), std::move(batches), std::move(schema),
-                                   column_count, first_column, std::move(pool), std::move(column_pool));
+            result = run_batch_worker(std::move(chunks), std::move(batches), std::move(schema), column_count,
+                                      first_column, std::move(pool), std::move(column_pool));
           } catch (...) {
-            print_stderr(fmt::format("batch worker ended abnormally: {}\n",
-                                     exception_text(std::current_exception())));
+            const std::string text =
+                fmt::format("batch worker ended abnormally: {}", exception_text(std::current_exception()));
+            sink->warning(text);
+            result = fail(text);
           }
+          outcome->results[slot] = std::move(result);
         }));
+    worker_handles_.push_back(std::move(worker));
   }
 
-  writer_handle_ = spawn_thread([outcome = writer_outcome_, receiver = std::move(*batch_receiver_),
-                                 path = output_path_, schema, batch_size = batch_size_]() mutable {
-    try {
-      outcome->status = run_batch_writer(std::move(receiver), std::move(path), std::move(schema),
-                                         batch_size, &outcome->control);
-      outcome->ended_abnormally = false;
-    } catch (...) {
-      outcome->diagnostic = exception_text(std::current_exception());
-    }
-  });
+  GRIDPACK_ASSIGN_OR_RETURN(
+      writer_handle_,
+      spawn_thread([outcome = writer_outcome_, receiver = std::move(*batch_receiver_), path = output_path_, schema,
+                    batch_size = batch_size_, sink = sink_]() mutable {
+        try {
+          outcome->status =
+              run_batch_writer(std::move(receiver), std::move(path), std::move(schema), batch_size, *sink,
+                               &outcome->control);
+          outcome->ended_abnormally = false;
+        } catch (...) {
+          outcome->diagnostic = exception_text(std::current_exception());
+        }
+      }));
   batch_receiver_.reset();
-
-  chunks.reset();
-  header_cells_.clear();
-  header_done_ = true;
+  return {};
 }
 
 Status SheetConverter::send_chunk() {
@@ -206,6 +247,8 @@ Status SheetConverter::send_chunk() {
 }
 
 Status SheetConverter::finish() {
+  GRIDPACK_DCHECK(!finish_called_);
+  finish_called_ = true;
   // Rows after a header row without cells would be dropped without a word.
   if (!header_done_ && !header_row_has_cells_ && first_row_after_header_) {
     return fail(fmt::format("Header row {} has no cells; the first later row with cells is {}",
@@ -215,22 +258,22 @@ Status SheetConverter::finish() {
   chunk_sender_.reset();
   shared_chunk_receiver_.reset();
 
-  std::vector<std::thread> workers = std::move(worker_handles_);
-  worker_handles_.clear();
-  for (auto& worker : workers) worker.join();
+  for (auto& worker : worker_handles_) worker.join();
 
+  // Both are read by the writer only once the batch channel has closed,
+  // which the reset of the converter's batch sender below completes.
   if (writer_outcome_) {
+    writer_outcome_->control.worker_error = first_worker_error();
     writer_outcome_->control.batches_sent.store(next_sequence_, std::memory_order_release);
   }
   batch_sender_.reset();
   batch_receiver_.reset();
 
-  if (!writer_handle_) return {};
-  std::thread writer = std::move(*writer_handle_);
-  writer_handle_.reset();
-  writer.join();
+  if (!writer_handle_.joinable()) return {};
+  writer_handle_.join();
   if (writer_outcome_->ended_abnormally) {
-    fatal_exit(fmt::format("writer thread ended abnormally: {}", writer_outcome_->diagnostic));
+    return unexpected<Error>(
+        Error::fatal(fmt::format("writer thread ended abnormally: {}", writer_outcome_->diagnostic)));
   }
   return std::move(writer_outcome_->status);
 }

@@ -4,7 +4,8 @@
 // from it, then starts the eight batch workers and the writer thread and
 // sends the data cells to the workers in chunks of batch-size rows. finish()
 // closes everything down in a fixed order and returns the writer's result.
-// Used by one thread only.
+// The converter owns its threads: whether finish() ran or not, none of them
+// is still running once the converter is gone. Used by one thread only.
 #pragma once
 
 #include <cstdint>
@@ -16,40 +17,46 @@
 #include <thread>
 #include <vector>
 
+#include "convert/cell_chunk.hpp"
 #include "convert/chunk_buffer_pool.hpp"
+#include "convert/conversion_config.hpp"
+#include "convert/progress_sink.hpp"
 #include "convert/sequenced_batch.hpp"
 #include "convert/shared_chunk_receiver.hpp"
 #include "core/bounded_channel.hpp"
-#include "core/cell_chunk.hpp"
-#include "core/conversion_config.hpp"
 #include "core/error.hpp"
 #include "core/sheet_extent.hpp"
 
 namespace gridpack {
 
 struct WriterOutcome;
+struct WorkerOutcomes;
 
 class SheetConverter {
  public:
   static constexpr std::size_t kChannelCapacity = 16;
   static constexpr int kWorkerCount = 8;
 
-  // Prints the sheet dimensions line and prepares the channels. Fails with
-  // "Batch size must be greater than 0" for a batch size of 0, before any
-  // output file exists.
+  // Reports the sheet dimensions line to `sink` and prepares the channels.
+  // Fails with "Batch size must be greater than 0" for a batch size of 0,
+  // before any output file exists. The converter and its threads report
+  // their progress lines and warnings to `sink`. REQUIRES: `sink` outlives
+  // the converter.
   static Result<std::unique_ptr<SheetConverter>> create(const ConversionConfig& config,
-                                                        const SheetExtent& extent);
+                                                        const SheetExtent& extent, ProgressSink& sink);
 
   SheetConverter(const SheetConverter&) = delete;
   SheetConverter& operator=(const SheetConverter&) = delete;
 
-  // Releases the channel ends it still holds and lets its threads run on
-  // unwaited when finish() was not called.
+  // When finish() did not complete: tells the writer the conversion is
+  // abandoned (so no complete-looking file is left), closes the channel ends
+  // it holds, dropping the chunks not yet taken, and waits for the workers
+  // and the writer to end.
   ~SheetConverter();
 
   // Takes one streamed cell, in stream order. Fails with "Worker channel
-  // closed" when a chunk cannot be sent because every worker has ended.
-  // The text is copied.
+  // closed" when a chunk cannot be sent because every worker has ended, and
+  // with a fatal error when a thread cannot be started. The text is copied.
   Status process_cell(std::uint32_t row, std::uint32_t col, std::string_view text);
 
   // Sends the last partial chunk, closes the channels, waits for the workers
@@ -58,30 +65,38 @@ class SheetConverter {
   // header row or the header row has cells (it was the last), and fails
   // with "Header row {h} has no cells; the first later row with cells is
   // {r}" when cells came after a header row that has none. Fails with
-  // "Missing record batch {n}" when a chunk sent never reached the file.
-  // REQUIRES: called at most once.
+  // "Missing record batch {n}" when a chunk sent never reached the file, the
+  // error a batch worker ended with as its cause; with a fatal error when
+  // the writer thread ended abnormally. REQUIRES: called at most once.
   Status finish();
 
   // Data rows begun after the first one.
   std::uint64_t total_rows() const { return total_rows_; }
 
  private:
-  SheetConverter(const ConversionConfig& config, const SheetExtent& extent);
+  SheetConverter(const ConversionConfig& config, const SheetExtent& extent, ProgressSink& sink);
 
-  void complete_header();
+  Status complete_header();
+  // Closes every channel end the converter holds, then joins its threads.
+  void stop_threads();
+  // The first error a batch worker ended with. REQUIRES: the workers joined.
+  std::optional<Error> first_worker_error() const;
   Status send_chunk();
   std::size_t chunk_reservation() const;
   // An empty chunk reserved like the last one sent.
   CellChunk fresh_chunk_buffer() const;
 
   std::optional<ChannelSender<CellChunk>> chunk_sender_;
-  SharedChunkReceiverPtr shared_chunk_receiver_;
+  SharedChunkReceiverPtr shared_chunk_receiver_;  // Until the workers start.
+  std::weak_ptr<SharedChunkReceiver> workers_chunk_receiver_;
   std::optional<ChannelSender<SequencedBatch>> batch_sender_;
   std::optional<ChannelReceiver<SequencedBatch>> batch_receiver_;
   CellChunk cell_buffer_;
   ChunkBufferPoolPtr buffer_pool_ = std::make_shared<ChunkBufferPool>();
-  std::vector<std::thread> worker_handles_;
-  std::optional<std::thread> writer_handle_;
+  ProgressSink* sink_;
+  std::vector<std::jthread> worker_handles_;
+  std::jthread writer_handle_;
+  std::shared_ptr<WorkerOutcomes> worker_outcomes_;
   std::shared_ptr<WriterOutcome> writer_outcome_;
   std::string output_path_;
   std::optional<std::uint32_t> current_row_;
@@ -98,6 +113,7 @@ class SheetConverter {
   std::size_t last_chunk_cells_ = 0;  // Cells of the last chunk sent; sizes the next buffer.
   std::size_t last_chunk_bytes_ = 0;  // Its text bytes.
   bool header_done_ = false;
+  bool finish_called_ = false;
 };
 
 // Column names from the header cells: name i is the text under column

@@ -21,6 +21,23 @@ class Error {
       : message_(std::move(message)),
         cause_(std::make_shared<const Error>(std::move(cause))) {}
 
+  // An error that stops the program at once with status 101 instead of
+  // failing the conversion: a thread that cannot be started, a writer
+  // thread that ended abnormally. Context may still be added around it.
+  static Error fatal(std::string message) {
+    Error error(std::move(message));
+    error.fatal_ = true;
+    return error;
+  }
+
+  // The first fatal error of the chain, outermost first, or nullptr.
+  const Error* fatal_stop() const {
+    for (const Error* e = this; e != nullptr; e = e->cause()) {
+      if (e->fatal_) return e;
+    }
+    return nullptr;
+  }
+
   // The outermost message: the last context added, or the error's own text.
   const std::string& message() const { return message_; }
 
@@ -40,22 +57,47 @@ class Error {
  private:
   std::string message_;
   std::shared_ptr<const Error> cause_;  // Shared so that errors stay cheap to copy.
+  bool fatal_ = false;
 };
 
+// A value of type T or the Error that prevented it: expected<T, Error> with
+// one addition, [[nodiscard]], so that no caller can drop an error by
+// ignoring a return value. Everything else is expected's own interface.
 template <typename T>
-using Result = std::expected<T, Error>;
+class [[nodiscard]] Result : public expected<T, Error> {
+  using Base = expected<T, Error>;
+
+ public:
+  using Base::Base;
+  using Base::operator=;
+
+  Result() = default;
+  Result(const Result&) = default;
+  Result(Result&&) = default;
+  Result& operator=(const Result&) = default;
+  Result& operator=(Result&&) = default;
+  ~Result() = default;
+
+  // A non-const lvalue copies like a const one. Without this, expected's
+  // constructor from any value would take it for T's value whenever T can
+  // be built from a Result (a Result<bool> from its operator bool).
+  Result(Result& other) : Base(static_cast<const Base&>(other)) {}
+
+  Result(const Base& other) : Base(other) {}
+  Result(Base&& other) : Base(std::move(other)) {}
+};
 
 // Result of an operation that yields no value.
 using Status = Result<void>;
 
 // The failed result with the given message.
-inline std::unexpected<Error> fail(std::string message) {
-  return std::unexpected<Error>(Error(std::move(message)));
+[[nodiscard]] inline unexpected<Error> fail(std::string message) {
+  return unexpected<Error>(Error(std::move(message)));
 }
 
 // The failed result wrapping `cause` under a context message.
-inline std::unexpected<Error> fail(std::string message, Error cause) {
-  return std::unexpected<Error>(Error(std::move(message), std::move(cause)));
+[[nodiscard]] inline unexpected<Error> fail(std::string message, Error cause) {
+  return unexpected<Error>(Error(std::move(message), std::move(cause)));
 }
 
 // Wraps a failed result's error under `context`; a success passes unchanged.
@@ -63,7 +105,7 @@ inline std::unexpected<Error> fail(std::string message, Error cause) {
 template <typename T>
 Result<T> with_context(Result<T> result, std::string context) {
   if (result) return result;
-  return std::unexpected<Error>(Error(std::move(context), std::move(result).error()));
+  return unexpected<Error>(Error(std::move(context), std::move(result).error()));
 }
 
 }  // namespace gridpack
@@ -76,7 +118,7 @@ Result<T> with_context(Result<T> result, std::string context) {
   do {                                                                  \
     auto&& gridpack_try_result = (expr);                                \
     if (!gridpack_try_result)                                           \
-      return std::unexpected<::gridpack::Error>(                        \
+      return ::gridpack::unexpected<::gridpack::Error>(                        \
           std::move(gridpack_try_result).error());                      \
   } while (false)
 
@@ -85,5 +127,5 @@ Result<T> with_context(Result<T> result, std::string context) {
   GRIDPACK_ASSIGN_OR_RETURN_IMPL(GRIDPACK_CONCAT(gridpack_result_, __LINE__), lhs, expr)
 #define GRIDPACK_ASSIGN_OR_RETURN_IMPL(tmp, lhs, expr)                              \
   auto tmp = (expr);                                                                \
-  if (!tmp) return std::unexpected<::gridpack::Error>(std::move(tmp).error()); \
+  if (!tmp) return ::gridpack::unexpected<::gridpack::Error>(std::move(tmp).error()); \
   lhs = std::move(*tmp)

@@ -1,17 +1,31 @@
-// std::expected for every compiler the project builds with.
+// gridpack::expected and gridpack::unexpected: std::expected for every
+// compiler the project builds with.
 //
 // libstdc++ 12 provides <expected> only when the compiler reports C++20
 // concepts in full (__cpp_concepts >= 202002L). g++ 12 does; clang 14,
-// which builds the fuzz targets, does not, so the header comes out empty.
-// In that one case this file supplies the subset of std::expected that the
-// project uses: construction from values and std::unexpected, copy and
-// move, has_value, operator bool, *, ->, value(), error(), value_or and
-// emplace. Everywhere else it only includes <expected>.
+// which builds the fuzz and sanitizer targets, does not, so the header comes
+// out empty. In that one case this file supplies, in gridpack's own
+// namespace, the subset of std::expected that the project uses:
+// construction from values and unexpected, copy and move, has_value,
+// operator bool, *, ->, value(), error(), value_or and emplace. Everywhere
+// else the names are std's own, brought into gridpack. Code names them
+// gridpack::expected / gridpack::unexpected and never std:: directly, so it
+// builds the same way with either.
 #pragma once
 
 #include <expected>
 
-#if !defined(__cpp_lib_expected)
+#if defined(__cpp_lib_expected)
+
+namespace gridpack {
+using std::bad_expected_access;
+using std::expected;
+using std::unexpect;
+using std::unexpect_t;
+using std::unexpected;
+}  // namespace gridpack
+
+#else
 
 #include <exception>
 #include <initializer_list>
@@ -19,7 +33,23 @@
 #include <utility>
 #include <variant>
 
-namespace std {
+namespace gridpack {
+namespace expected_fallback {
+
+using std::exception;
+using std::false_type;
+using std::in_place_index;
+using std::in_place_t;
+using std::is_assignable_v;
+using std::is_constructible_v;
+using std::is_convertible_v;
+using std::is_default_constructible_v;
+using std::is_same_v;
+using std::is_void_v;
+using std::monostate;
+using std::remove_cvref_t;
+using std::true_type;
+using std::variant;
 
 template <typename E>
 class unexpected;
@@ -69,7 +99,7 @@ struct is_expected<expected<T, E>> : true_type {};
 }  // namespace expected_polyfill_detail
 
 template <typename E>
-class unexpected {
+class [[nodiscard]] unexpected {
  public:
   template <typename Err = E>
     requires(!is_same_v<remove_cvref_t<Err>, unexpected> && !is_same_v<remove_cvref_t<Err>, in_place_t> &&
@@ -104,7 +134,7 @@ template <typename E>
 unexpected(E) -> unexpected<E>;
 
 template <typename T, typename E>
-class expected {
+class [[nodiscard]] expected {
  public:
   using value_type = T;
   using error_type = E;
@@ -264,7 +294,7 @@ class expected {
 };
 
 template <typename E>
-class expected<void, E> {
+class [[nodiscard]] expected<void, E> {
  public:
   using value_type = void;
   using error_type = E;
@@ -344,6 +374,14 @@ class expected<void, E> {
   variant<monostate, E> storage_;
 };
 
-}  // namespace std
+}  // namespace expected_fallback
+
+using expected_fallback::bad_expected_access;
+using expected_fallback::expected;
+using expected_fallback::unexpect;
+using expected_fallback::unexpect_t;
+using expected_fallback::unexpected;
+
+}  // namespace gridpack
 
 #endif  // !defined(__cpp_lib_expected)

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -83,6 +84,19 @@ inline Utf8Prefix utf8_prefix(std::string_view bytes) {
 inline std::size_t utf8_sequence_length(std::string_view bytes) {
   const Utf8Prefix prefix = utf8_prefix(bytes);
   return prefix.complete ? prefix.matched : 0;
+}
+
+// Takes the well-formed sequence at the front of `bytes` off it and returns
+// its code point; nullopt, with `bytes` unchanged, when `bytes` does not
+// start with one.
+inline std::optional<char32_t> take_code_point(std::string_view& bytes) {
+  const std::size_t length = utf8_sequence_length(bytes);
+  if (length == 0) return std::nullopt;
+  constexpr std::uint8_t kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  char32_t value = static_cast<std::uint8_t>(bytes[0]) & kLeadBits[length];
+  for (std::size_t i = 1; i < length; ++i) value = (value << 6) | (static_cast<std::uint8_t>(bytes[i]) & 0x3F);
+  bytes.remove_prefix(length);
+  return value;
 }
 
 // True when `bytes` is well-formed UTF-8.

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/dcheck.hpp"
 #include "parquet/plain_encoder.hpp"
 #include "parquet/rle_bit_packed.hpp"
 #include "parquet/statistics.hpp"
@@ -69,11 +70,12 @@ void ColumnChunkWriter::reset_chunk() {
   plain_pages_ = 0;
   chunk_rows_ = 0;
   chunk_nulls_ = 0;
-  chunk_has_value_ = false;
+  chunk_bounds_.clear();
   page_first_entry_ = 0;
 }
 
 Status ColumnChunkWriter::append(const Utf8Column& column, std::size_t offset, std::size_t count) {
+  GRIDPACK_DCHECK(offset <= column.length() && count <= column.length() - offset);
   const std::size_t write_batch = std::max<std::size_t>(settings_.write_batch_size, 1);
   const std::size_t row_limit = std::max<std::size_t>(settings_.data_page_row_limit, 1);
   while (count > 0) {
@@ -171,15 +173,8 @@ void ColumnChunkWriter::append_run_plain(const Utf8Column& column, std::size_t o
                                          std::size_t count) {
   for_each_present_value(column, offset, count, [&](std::string_view value) {
     append_plain(value, plain_values_);
-    if (!page_has_value_) {
-      page_has_value_ = true;
-      page_min_.assign(value);
-      page_max_.assign(value);
-    } else if (value < page_min_) {
-      page_min_.assign(value);
-    } else if (value > page_max_) {
-      page_max_.assign(value);
-    }
+    page_has_value_ = true;
+    plain_page_bounds_.widen(value);
   });
 }
 
@@ -255,8 +250,8 @@ Status ColumnChunkWriter::close_page() {
   std::string_view min;
   std::string_view max;
   if (page_has_value_) {
-    min = page_is_dictionary_encoded_ ? dictionary_.entry(page_min_index_) : page_min_;
-    max = page_is_dictionary_encoded_ ? dictionary_.entry(page_max_index_) : page_max_;
+    min = page_is_dictionary_encoded_ ? dictionary_.entry(page_min_index_) : plain_page_bounds_.min();
+    max = page_is_dictionary_encoded_ ? dictionary_.entry(page_max_index_) : plain_page_bounds_.max();
   }
   column_index_.null_pages.push_back(!page_has_value_);
   column_index_.null_counts.push_back(static_cast<std::int64_t>(page_nulls_));
@@ -265,14 +260,7 @@ Status ColumnChunkWriter::close_page() {
         truncate_min(min, settings_.statistics_truncate_length).value);
     column_index_.max_values.push_back(
         truncate_max(max, settings_.statistics_truncate_length).value);
-    if (!chunk_has_value_) {
-      chunk_has_value_ = true;
-      chunk_min_.assign(min);
-      chunk_max_.assign(max);
-    } else {
-      if (min < chunk_min_) chunk_min_.assign(min);
-      if (max > chunk_max_) chunk_max_.assign(max);
-    }
+    chunk_bounds_.widen(min, max);
   } else {
     column_index_.min_values.emplace_back();
     column_index_.max_values.emplace_back();
@@ -286,11 +274,13 @@ Status ColumnChunkWriter::close_page() {
   page_rows_ = 0;
   page_nulls_ = 0;
   page_has_value_ = false;
+  plain_page_bounds_.clear();
   page_first_entry_ = static_cast<std::uint32_t>(dictionary_.size());
   return {};
 }
 
 Result<WrittenChunk> ColumnChunkWriter::write_chunk(OutputFile& file) {
+  GRIDPACK_DCHECK(chunk_rows_ > 0 || page_rows_ > 0);
   GRIDPACK_TRY(close_page());
   const auto chunk_start = static_cast<std::int64_t>(file.position());
   WrittenChunk out;
@@ -329,9 +319,9 @@ Result<WrittenChunk> ColumnChunkWriter::write_chunk(OutputFile& file) {
       static_cast<std::int64_t>(workspace_.page.size() + data_pages_.size());
   meta.data_page_offset = data_start;
   meta.statistics.null_count = chunk_nulls_;
-  if (chunk_has_value_) {
-    Bound min = truncate_min(chunk_min_, settings_.statistics_truncate_length);
-    Bound max = truncate_max(chunk_max_, settings_.statistics_truncate_length);
+  if (!chunk_bounds_.empty()) {
+    Bound min = truncate_min(chunk_bounds_.min(), settings_.statistics_truncate_length);
+    Bound max = truncate_max(chunk_bounds_.max(), settings_.statistics_truncate_length);
     meta.statistics.min_value = std::move(min.value);
     meta.statistics.is_min_value_exact = min.exact;
     meta.statistics.max_value = std::move(max.value);

@@ -21,6 +21,7 @@
 #include "parquet/dictionary_encoder.hpp"
 #include "parquet/metadata.hpp"
 #include "parquet/page_workspace.hpp"
+#include "parquet/statistics.hpp"
 #include "parquet/writer_settings.hpp"
 #include "platform/output_file.hpp"
 
@@ -84,8 +85,7 @@ class ColumnChunkWriter {
   std::uint32_t page_min_index_ = 0;  // Bounds of a dictionary-encoded page.
   std::uint32_t page_max_index_ = 0;
   std::uint32_t page_first_entry_ = 0;  // Dictionary entries from here on were added by this page.
-  std::string page_min_;                      // Bounds of a PLAIN page.
-  std::string page_max_;
+  StringBounds plain_page_bounds_;  // Bounds of a PLAIN page.
 
   // The open chunk.
   DictionaryEncoder dictionary_;
@@ -98,9 +98,7 @@ class ColumnChunkWriter {
   std::int32_t plain_pages_ = 0;
   std::int64_t chunk_rows_ = 0;
   std::int64_t chunk_nulls_ = 0;
-  bool chunk_has_value_ = false;
-  std::string chunk_min_;
-  std::string chunk_max_;
+  StringBounds chunk_bounds_;
 };
 
 }  // namespace gridpack::parquet

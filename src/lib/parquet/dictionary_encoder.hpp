@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/dcheck.hpp"
+
 namespace gridpack::parquet {
 
 class DictionaryEncoder {
@@ -35,6 +37,7 @@ class DictionaryEncoder {
   std::string_view plain_bytes() const { return arena_; }
   // The text of entry `index`. REQUIRES: index < size().
   std::string_view entry(std::uint32_t index) const {
+    GRIDPACK_DCHECK(index < entries_.size());
     const Entry& e = entries_[index];
     return std::string_view(arena_).substr(e.offset, e.length);
   }

@@ -19,7 +19,6 @@ enum class Encoding : std::int32_t {
   kPlain = 0,
   kPlainDictionary = 2,
   kRle = 3,
-  kRleDictionary = 8,
 };
 
 enum class BoundaryOrder : std::int32_t { kUnordered = 0, kAscending = 1, kDescending = 2 };

@@ -5,10 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "core/dcheck.hpp"
+
 namespace gridpack::parquet {
 
 // Appends the PLAIN encoding of `value` to `out`. REQUIRES: value.size() < 2^32.
 inline void append_plain(std::string_view value, std::string& out) {
+  GRIDPACK_DCHECK(value.size() <= UINT32_MAX);
   const auto n = static_cast<std::uint32_t>(value.size());
   const char prefix[4] = {static_cast<char>(n & 0xff), static_cast<char>((n >> 8) & 0xff),
                           static_cast<char>((n >> 16) & 0xff), static_cast<char>(n >> 24)};

@@ -1,6 +1,9 @@
 #include "parquet/rle_bit_packed.hpp"
 
+#include <algorithm>
 #include <bit>
+
+#include "core/dcheck.hpp"
 
 namespace gridpack::parquet {
 namespace {
@@ -45,6 +48,9 @@ void append_bit_packed(const T* values, std::size_t count, int bit_width, std::s
 
 template <typename T>
 void append_hybrid(std::span<const T> values, int bit_width, std::string& out) {
+  GRIDPACK_DCHECK(bit_width >= 32 || std::all_of(values.begin(), values.end(), [&](T value) {
+                    return (static_cast<std::uint64_t>(value) >> bit_width) == 0;
+                  }));
   const std::size_t n = values.size();
   std::size_t literal_start = 0;  // values[literal_start, i) wait to be bit-packed.
   std::size_t i = 0;
@@ -81,6 +87,7 @@ void append_hybrid(std::span<const T> values, int bit_width, std::string& out) {
 }  // namespace
 
 void append_rle_run(std::uint32_t value, std::size_t count, int bit_width, std::string& out) {
+  GRIDPACK_DCHECK(count > 0);
   append_varint(static_cast<std::uint64_t>(count) << 1, out);
   for (int b = 0; b < bit_width; b += 8) out.push_back(static_cast<char>((value >> b) & 0xff));
 }

@@ -8,18 +8,17 @@
 
 namespace gridpack::parquet {
 
+// Every file carries v1 page headers, chunk statistics, a column index and
+// an offset index, and no statistics in page headers; those are not
+// settings.
 struct WriterSettings {
   int zstd_level = 1;                            // Every page is ZSTD compressed.
   std::uint64_t max_row_group_rows = 5000;       // Rows per row group; at least 1.
-  int writer_version = 1;                        // 1.0: v1 page headers, PLAIN fallback.
   bool dictionary_enabled = true;
   std::size_t dictionary_page_size_limit = 1 << 20;  // Then PLAIN for the rest of the chunk.
   std::size_t data_page_size_limit = 1 << 20;    // Estimated encoded bytes per data page.
   std::size_t data_page_row_limit = 20000;
   std::size_t write_batch_size = 1024;           // Page limits are checked between runs this long.
-  bool page_index_statistics = true;             // Chunk statistics and column index.
-  bool page_header_statistics = false;
-  bool offset_index = true;
   std::size_t statistics_truncate_length = 64;
   std::string created_by;                        // Names the writer and its version.
 };

@@ -1,9 +1,7 @@
 #include "platform/console.hpp"
 
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
-#include <string>
 
 namespace gridpack {
 namespace {
@@ -24,17 +22,5 @@ void write_whole(std::FILE* stream, std::string_view text) {
 void print_stdout(std::string_view text) { write_whole(stdout, text); }
 
 void print_stderr(std::string_view text) { write_whole(stderr, text); }
-
-void fatal_exit(std::string_view message) {
-  std::string line(message);
-  line += '\n';
-  {
-    std::lock_guard lock(console_mutex());
-    std::fflush(stdout);
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
-  }
-  std::_Exit(101);
-}
 
 }  // namespace gridpack

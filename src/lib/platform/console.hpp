@@ -10,9 +10,4 @@ namespace gridpack {
 void print_stdout(std::string_view text);
 void print_stderr(std::string_view text);
 
-// Ends the process at once with exit status 101 after writing `message` and
-// a newline to standard error. Used for the fatal stops: a thread that
-// cannot be started, a writer thread that ended abnormally.
-[[noreturn]] void fatal_exit(std::string_view message);
-
 }  // namespace gridpack

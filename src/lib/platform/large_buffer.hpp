@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/dcheck.hpp"
+
 namespace gridpack {
 
 class LargeBuffer {
@@ -48,7 +50,10 @@ class LargeBuffer {
   }
 
   // Cuts the contents to `size` bytes. REQUIRES: size <= this->size().
-  void truncate(std::size_t size) { size_ = size; }
+  void truncate(std::size_t size) {
+    GRIDPACK_DCHECK(size <= size_);
+    size_ = size;
+  }
 
   char* data() { return data_; }
   const char* data() const { return data_; }

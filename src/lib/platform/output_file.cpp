@@ -20,7 +20,7 @@ Result<OutputFile> OutputFile::create(const std::string& path) {
   // Truncating only once the lock is held keeps a second conversion to the
   // same path from destroying the file the first one is writing.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return std::unexpected(system_error(errno));
+  if (fd < 0) return gridpack::unexpected(system_error(errno));
   OutputFile file(fd);
   // A file system without locks (ENOLCK, EOPNOTSUPP) still takes the
   // output, as it did before locking existed.
@@ -29,8 +29,8 @@ Result<OutputFile> OutputFile::create(const std::string& path) {
   }
   // Only a regular file has a length to cut (an output of /dev/null has none).
   struct stat status {};
-  if (::fstat(fd, &status) != 0) return std::unexpected(system_error(errno));
-  if (S_ISREG(status.st_mode) && ::ftruncate(fd, 0) != 0) return std::unexpected(system_error(errno));
+  if (::fstat(fd, &status) != 0) return gridpack::unexpected(system_error(errno));
+  if (S_ISREG(status.st_mode) && ::ftruncate(fd, 0) != 0) return gridpack::unexpected(system_error(errno));
   return file;
 }
 
@@ -60,7 +60,7 @@ Status OutputFile::write_through(std::string_view bytes) {
     const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected(system_error(errno));
+      return gridpack::unexpected(system_error(errno));
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -90,7 +90,7 @@ Status OutputFile::close() {
   if (fd_ < 0) return fail("File is closed");
   auto status = flush_buffer();
   const int fd = std::exchange(fd_, -1);
-  if (::close(fd) != 0 && status) return std::unexpected(system_error(errno));
+  if (::close(fd) != 0 && status) return gridpack::unexpected(system_error(errno));
   return status;
 }
 

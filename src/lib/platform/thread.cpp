@@ -4,15 +4,13 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/console.hpp"
-
 namespace gridpack {
 
-std::thread spawn_thread(std::move_only_function<void()> body) {
+Result<std::jthread> spawn_thread(std::move_only_function<void()> body) {
   try {
-    return std::thread(std::move(body));
+    return std::jthread(std::move(body));
   } catch (const std::system_error& e) {
-    fatal_exit(std::string("failed to spawn thread: ") + e.what());
+    return unexpected<Error>(Error::fatal(std::string("failed to spawn thread: ") + e.what()));
   }
 }
 

@@ -1,13 +1,17 @@
-// Starting threads. A thread that cannot be started is a fatal stop.
+// Starting threads.
 #pragma once
 
 #include <functional>
 #include <thread>
 
+#include "core/error.hpp"
+
 namespace gridpack {
 
-// Starts `body` on a new thread. If the system refuses, the process ends
-// with status 101 and a diagnostic beginning "failed to spawn thread".
-std::thread spawn_thread(std::move_only_function<void()> body);
+// Starts `body` on a new thread, owned by the returned handle (which joins
+// it when destroyed). Fails with a fatal error whose message begins "failed
+// to spawn thread" when the system refuses; the program's entry point turns
+// that into its stop with status 101.
+Result<std::jthread> spawn_thread(std::move_only_function<void()> body);
 
 }  // namespace gridpack

@@ -1,26 +1,23 @@
 #include "workbook/number_format.hpp"
 
+#include "core/ascii.hpp"
+
 namespace gridpack {
 namespace {
 
-char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
+// REQUIRES: `prefix` holds no upper-case ASCII letter.
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (lower_ascii(text[i]) != prefix[i]) return false;
-  }
-  return true;
+  return text.size() >= prefix.size() && equals_lower_ascii(text.substr(0, prefix.size()), prefix);
 }
 
 // True for bracket contents such as "h", "hh", "mm" or "ss": one of the
 // three elapsed-time letters, repeated.
 bool is_elapsed_time_bracket(std::string_view inside) {
   if (inside.empty()) return false;
-  const char letter = lower_ascii(inside.front());
+  const char letter = to_lower_ascii(inside.front());
   if (letter != 'h' && letter != 'm' && letter != 's') return false;
   for (char c : inside) {
-    if (lower_ascii(c) != letter) return false;
+    if (to_lower_ascii(c) != letter) return false;
   }
   return true;
 }
@@ -71,7 +68,7 @@ DateFormatKind classify_format_code(std::string_view code) {
       default:
         break;
     }
-    const char letter = lower_ascii(c);
+    const char letter = to_lower_ascii(c);
     if (letter == 'g' && starts_with_ignoring_case(code.substr(i), "general")) {
       i += 7;
       continue;

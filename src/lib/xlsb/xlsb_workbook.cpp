@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/ascii.hpp"
 #include "platform/mapped_file.hpp"
 #include "package/relationships.hpp"
 #include "xlsb/payload_cursor.hpp"
@@ -21,15 +22,9 @@ struct SheetEntry {
   std::string relationship_id;  // Empty when the entry names no part.
 };
 
+// REQUIRES: `suffix` holds no upper-case ASCII letter.
 bool ends_with_ignoring_case(std::string_view text, std::string_view suffix) {
-  if (text.size() < suffix.size()) return false;
-  text.remove_prefix(text.size() - suffix.size());
-  for (std::size_t i = 0; i < suffix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != suffix[i]) return false;
-  }
-  return true;
+  return text.size() >= suffix.size() && equals_lower_ascii(text.substr(text.size() - suffix.size()), suffix);
 }
 
 // The relationships of `part` to other parts of the package; a part without

@@ -4,18 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#include "core/ascii.hpp"
+
 namespace gridpack {
 namespace {
-
-bool equals_lower(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
 
 // Whether `text` is digits with an optional fraction and exponent: the form
 // that from_chars may have found out of range.
@@ -50,10 +42,10 @@ std::optional<double> parse_decimal_number(std::string_view text) {
   const double sign = negative ? -1.0 : 1.0;
   const char first = text[0];
   if (!(first >= '0' && first <= '9') && first != '.') {
-    if (equals_lower(text, "inf") || equals_lower(text, "infinity")) {
+    if (equals_lower_ascii(text, "inf") || equals_lower_ascii(text, "infinity")) {
       return sign * std::numeric_limits<double>::infinity();
     }
-    if (equals_lower(text, "nan")) return std::copysign(std::numeric_limits<double>::quiet_NaN(), sign);
+    if (equals_lower_ascii(text, "nan")) return std::copysign(std::numeric_limits<double>::quiet_NaN(), sign);
     return std::nullopt;
   }
   // Fast path for the common short decimal without exponent: its digits

@@ -22,7 +22,7 @@ constexpr std::size_t kCellDepth = 4;
 
 constexpr std::uint64_t kMaxIndex = 0xFFFFFFFEu;  // Largest 0-based row or column.
 
-[[gnu::noinline, gnu::cold]] std::unexpected<Error> xml_failure(const Error& cause) {
+[[gnu::noinline, gnu::cold]] gridpack::unexpected<Error> xml_failure(const Error& cause) {
   return fail("malformed worksheet XML", cause);
 }
 
@@ -220,7 +220,7 @@ Result<bool> XlsxSheetStream::next(StreamedCell& cell) {
       }
       if (!status) {
         finished_ = true;
-        return std::unexpected(std::move(status).error());
+        return gridpack::unexpected(std::move(status).error());
       }
     } else if (*event == XmlEvent::end_element && tokenizer_.depth() < kSheetDataDepth) {
       finished_ = true;

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "core/dcheck.hpp"
 #include "platform/mapped_file.hpp"
 #include "zip/raw_inflate.hpp"
 #include "zip/zip_format.hpp"
@@ -33,7 +34,7 @@ class PartStream : public ByteSource {
       : name_(entry.name), declared_size_(entry.uncompressed_size), expected_crc_(entry.crc32) {}
 
   Result<std::size_t> read(std::span<char> buffer) final {
-    if (error_) return std::unexpected(*error_);
+    if (error_) return gridpack::unexpected(*error_);
     if (finished_) return 0;
     if (buffer.empty()) return stop("read was given an empty buffer");
 
@@ -76,9 +77,9 @@ class PartStream : public ByteSource {
   std::uint64_t declared_size() const { return declared_size_; }
 
  private:
-  std::unexpected<Error> stop(const std::string& what) {
+  gridpack::unexpected<Error> stop(const std::string& what) {
     error_ = Error(fmt::format("Corrupt zip part '{}': {}", name_, what));
-    return std::unexpected(*error_);
+    return gridpack::unexpected(*error_);
   }
 
   std::string name_;
@@ -179,7 +180,9 @@ class DeflatePartStream final : public PartStream {
 }  // namespace
 
 std::unique_ptr<ByteSource> make_part_stream(std::string_view data, const ZipEntry& entry) {
+  GRIDPACK_DCHECK(entry.method == zip_format::kMethodStored || entry.method == zip_format::kMethodDeflate);
   if (entry.method == zip_format::kMethodStored) {
+    GRIDPACK_DCHECK(entry.compressed_size == entry.uncompressed_size);
     return std::make_unique<StoredPartStream>(data, entry);
   }
   return std::make_unique<DeflatePartStream>(data, entry);

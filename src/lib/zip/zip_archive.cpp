@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "core/ascii.hpp"
 #include "zip/part_stream.hpp"
 #include "zip/zip_format.hpp"
 
@@ -23,11 +24,7 @@ std::string normalise_part_name(std::string_view name) {
   if (!name.empty() && (name.front() == '/' || name.front() == '\\')) name.remove_prefix(1);
   std::string out(name);
   for (char& c : out) {
-    if (c == '\\') {
-      c = '/';
-    } else if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
+    c = c == '\\' ? '/' : to_lower_ascii(c);
   }
   return out;
 }

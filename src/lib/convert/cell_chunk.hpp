@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/dcheck.hpp"
 #include "core/text_arena.hpp"
 
 namespace gridpack {
@@ -36,6 +37,7 @@ struct CellChunk {
 
   // The text of cell `i`. REQUIRES: i < cells.size().
   std::string_view text_of(std::size_t i) const {
+    GRIDPACK_DCHECK(i < cells.size());
     const std::uint64_t begin = i == 0 ? 0 : cells[i - 1].text_end;
     return text.view().substr(begin, cells[i].text_end - begin);
   }
