@@ -49,7 +49,9 @@ TEST_P(TwinsTest, DeliverTheSameCellTexts) {
     auto binary_stream = binary->open_sheet(sheet);
     auto xml_stream = xml->open_sheet(sheet);
     ASSERT_TRUE(binary_stream.has_value() && xml_stream.has_value()) << sheet;
-    EXPECT_EQ(binary_stream->extent(), xml_stream->extent()) << sheet;
+    const auto xml_extent = xml_stream->extent();
+    ASSERT_TRUE(xml_extent) << sheet;
+    EXPECT_EQ(binary_stream->extent(), *xml_extent) << sheet;
     EXPECT_EQ(cell_texts(*binary, sheet), cell_texts(*xml, sheet)) << sheet;
   }
 }
