@@ -16,56 +16,27 @@
 #include <string_view>
 #include <vector>
 
+#include "core/byte_source.hpp"
 #include "core/error.hpp"
 #include "core/sheet_extent.hpp"
 #include "workbook/cell_value.hpp"
+#include "workbook/workbook_reader.hpp"
+#include "workbook/workbook_tables.hpp"
 #include "xlsx/cell_reference.hpp"
 #include "xml/xml_tokenizer.hpp"
 
 namespace gridpack {
 
-class SharedStrings;
-class CellStyles;
 struct ScannedCell;
-class XlsxSheetStream;
-
-class XlsxWorkbook {
- public:
-  // Maps the file at `path` and reads the workbook's structure.
-  static Result<XlsxWorkbook> open(const std::string& path);
-
-  // Reads the workbook held in `bytes`, which must outlive the workbook.
-  static Result<XlsxWorkbook> open_memory(std::string_view bytes);
-
-  XlsxWorkbook(XlsxWorkbook&&) noexcept;
-  XlsxWorkbook& operator=(XlsxWorkbook&&) noexcept;
-  XlsxWorkbook(const XlsxWorkbook&) = delete;
-  XlsxWorkbook& operator=(const XlsxWorkbook&) = delete;
-  ~XlsxWorkbook();
-
-  // Every declared sheet's name, in declaration order, whatever its kind.
-  const std::vector<std::string>& sheet_names() const;
-
-  // Whether the workbook counts dates from 1904.
-  bool date1904() const;
-
-  // The cell stream of the sheet named exactly `name`. Fails when no sheet
-  // has that name, when it is not a worksheet (a chart sheet, for one), when
-  // its part is missing or has no sheet data, or when its dimension is
-  // malformed. The stream must not outlive this workbook (moving the
-  // workbook is fine).
-  Result<XlsxSheetStream> open_sheet(std::string_view name) const;
-
- private:
-  struct State;
-  explicit XlsxWorkbook(std::unique_ptr<State> state);
-  static Result<XlsxWorkbook> load(std::unique_ptr<State> state);
-
-  std::unique_ptr<State> state_;  // On the heap so that streams survive moves.
-};
 
 class XlsxSheetStream {
  public:
+  // Reads a worksheet part up to its sheet data, taking the declared
+  // dimension on the way. Fails when the part is not a worksheet, has no
+  // sheet data or declares a malformed dimension.
+  // REQUIRES: `tables` outlives the stream.
+  static Result<XlsxSheetStream> open(std::unique_ptr<ByteSource> part, const WorkbookTables& tables);
+
   XlsxSheetStream(XlsxSheetStream&&) noexcept;
   XlsxSheetStream& operator=(XlsxSheetStream&&) noexcept;
   XlsxSheetStream(const XlsxSheetStream&) = delete;
@@ -82,9 +53,7 @@ class XlsxSheetStream {
   Result<bool> next(StreamedCell& cell);
 
  private:
-  friend class XlsxWorkbook;
-  XlsxSheetStream(XmlTokenizer tokenizer, const SharedStrings& strings, const CellStyles& styles,
-                  bool date1904);
+  XlsxSheetStream(XmlTokenizer tokenizer, const WorkbookTables& tables);
   Status read_to_sheet_data();
   Status read_cell(StreamedCell& cell);
   Status read_rich_text(std::string& out);
@@ -106,9 +75,7 @@ class XlsxSheetStream {
   bool take_scanned_cell(const ScannedCell& scanned, StreamedCell& cell);
 
   XmlTokenizer tokenizer_;
-  const SharedStrings* strings_;
-  const CellStyles* styles_;
-  bool date1904_;
+  const WorkbookTables* tables_;
   SheetExtent extent_;
   bool finished_ = false;
   std::uint64_t current_row_ = 0;  // 0-based row of the open row element.
@@ -117,5 +84,12 @@ class XlsxSheetStream {
   std::string type_;               // The open cell's t attribute, when not a known type.
   std::string inline_text_;        // The open cell's is text.
 };
+
+// How the .xlsx format reads its workbook, shared strings and styles parts,
+// all XML.
+extern const PartReaders kXlsxPartReaders;
+
+// Opens an Office Open XML workbook and streams its worksheets.
+using XlsxWorkbook = WorkbookReader<XlsxSheetStream, kXlsxPartReaders>;
 
 }  // namespace gridpack
