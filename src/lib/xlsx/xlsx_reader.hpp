@@ -1,12 +1,10 @@
-// The .xlsx workbook reader: opens an Office Open XML workbook, lists its
-// sheets and streams one worksheet's cells in stored order.
+// The .xlsx workbook reader: the shared reader core (package walk, sheet
+// list, shared strings, cell formats) over the format's XML parts, and the
+// cell stream of one worksheet.
 //
-// Opening reads the package relationships, the workbook part (sheet list and
-// date system), the shared strings and the cell styles, so damage to any of
-// them fails there. A sheet stream reads its part through the XML tokenizer
-// up to the sheet data, taking the declared dimension on the way, and then
-// yields every c element of the sheet data as one cell, holding only the
-// current cell.
+// A sheet stream reads its part through the XML tokenizer up to the sheet
+// data, taking the declared dimension on the way, and then yields every c
+// element of the sheet data as one cell, holding only the current cell.
 #pragma once
 
 #include <cstdint>
