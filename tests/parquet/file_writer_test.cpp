@@ -356,7 +356,10 @@ TEST_F(FileWriterTest, BoundsAreCutTo64BytesAndNullPagesHaveNone) {
 TEST(FileWriter, RefusesBadUse) {
   const std::string path = ::testing::TempDir() + "gridpack_file_writer_misuse.parquet";
   const SchemaPtr schema = make_utf8_schema({"a"});
-  EXPECT_FALSE(FileWriter::create(*OutputFile::create(path), schema, build_writer_settings(0)));
+  // Settings with no row limit (which build_writer_settings never makes) are refused.
+  WriterSettings no_row_limit = build_writer_settings(1);
+  no_row_limit.max_row_group_rows = 0;
+  EXPECT_FALSE(FileWriter::create(*OutputFile::create(path), schema, no_row_limit));
 
   auto writer = FileWriter::create(*OutputFile::create(path), schema, build_writer_settings(2));
   ASSERT_TRUE(writer.has_value());
