@@ -1,15 +1,16 @@
 #include "cli/entry.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "cli/input_extension.hpp"
 #include "cli/terminal_style.hpp"
 #include "convert/convert.hpp"
 #include "platform/console.hpp"
+#include "platform/terminal.hpp"
 
 namespace gridpack::cli {
 namespace {
@@ -77,11 +78,7 @@ int run_program(std::span<const std::string_view> words, const EntryServices& se
   return kAbnormalStatus;
 }
 
-int run_entry(int argc, char** argv) {
-  std::vector<std::string_view> words;
-  words.reserve(argc > 0 ? static_cast<std::size_t>(argc) : 0);
-  for (int i = 0; i < argc; ++i) words.emplace_back(argv[i]);
-
+int run_entry(std::span<const std::string_view> words) {
   EntryServices services;
   services.convert_xlsx = convert_xlsx;
   services.convert_xlsb = convert_xlsb;
@@ -90,6 +87,17 @@ int run_entry(int argc, char** argv) {
   services.styles.stdout_style = TerminalStyle(colour_enabled(read_colour_environment(stdout)));
   services.styles.stderr_style = TerminalStyle(colour_enabled(read_colour_environment(stderr)));
   return run_program(words, services);
+}
+
+void run_process(std::span<const std::string_view> words) {
+  // Progress lines must be out as soon as they end, so that nothing printed
+  // is lost when the process ends early.
+  std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+  ignore_broken_pipe();
+  const int status = run_entry(words);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(status);
 }
 
 }  // namespace gridpack::cli

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "core/byte_source.hpp"
+#include "core/compiler.hpp"
 #include "core/error.hpp"
 
 namespace gridpack {
@@ -95,7 +96,7 @@ class XmlTokenizer {
   enum class Step : std::uint8_t { done, more, skipped, failed };
 
   Step parse_token(XmlEvent& event);
-  [[gnu::noinline]] Step parse_prolog();
+  GRIDPACK_NOINLINE Step parse_prolog();
   Step parse_text(XmlEvent& event);
   Step parse_start_tag(XmlEvent& event);
   Step parse_end_tag(XmlEvent& event);
@@ -103,8 +104,8 @@ class XmlTokenizer {
   Step parse_processing_instruction();
   Step parse_xml_declaration(const char* p, const char* end);
   Step set_error(std::string message);
-  [[gnu::noinline]] void refill();  // Sets the error when reading fails.
-  [[gnu::noinline]] Result<XmlEvent> stopped_outcome() const;
+  GRIDPACK_NOINLINE void refill();  // Sets the error when reading fails.
+  GRIDPACK_NOINLINE Result<XmlEvent> stopped_outcome() const;
   Step push_element(std::string_view name);
   // Checks the characters of [p, end) and appends them, normalised and with
   // references resolved, to `out`. Returns false after setting the error.
