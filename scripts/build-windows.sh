@@ -17,8 +17,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 jobs=${GRIDPACK_JOBS:-$(nproc)}
 
-packages=(g++-mingw-w64-x86-64-posix wine64 nasm dpkg-dev make cmake ninja-build
-          libzstd-dev libisal-dev libfmt-dev)
+packages=(g++-mingw-w64-x86-64-posix wine64 nasm dpkg-dev make cmake ninja-build)
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
@@ -89,9 +88,10 @@ build_dependencies() {
   echo "build-windows: building ISA-L"
   local isal_dir
   isal_dir=$(echo "$work"/libisal-*/)
+  # Its assembler probes print compiler errors on the way; they are expected.
   make -C "$isal_dir" -f Makefile.unx -j "$jobs" arch=mingw CC=$cc AS=nasm \
-    lib_name=libisal.a libisal.a >"$work/isal.log"
-  cp "$isal_dir/bin/libisal.a" "$stage/lib/"
+    lib_name=libisal.a libisal.a >"$work/isal.log" 2>&1
+  cp "$isal_dir/libisal.a" "$stage/lib/"
   cp "$isal_dir"/include/*.h "$stage/include/isa-l/"
 
   echo "build-windows: building fmt"

@@ -64,8 +64,14 @@ class Runner:
         }
 
     def start(self):
-        # A persistent server: every later wine64 call joins it.
+        # A persistent server: every later wine64 call joins it. The first
+        # start in a fresh prefix fills it (about 20 s).
+        self.prefix.mkdir(parents=True, exist_ok=True)
         subprocess.run([WINESERVER, "-p"], env=self.base_env, check=True)
+        # Not captured: the services wineboot starts outlive it and would
+        # hold a captured pipe open.
+        subprocess.run([WINE, "wineboot", "--init"], env=self.base_env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=TIMEOUT)
 
     def stop(self):
         subprocess.run([WINESERVER, "-k"], env=self.base_env)
@@ -85,14 +91,19 @@ class Runner:
 
 
 def same_as_linux(runner, name, windows_words, linux_words=None, env=None):
-    """Runs both programs; the Windows outcome must equal the Linux one with
-    "gridpack.exe" where Linux says "gridpack"."""
+    """Runs both programs; the Windows outcome must equal the Linux one once
+    "gridpack.exe" reads "gridpack" and each path printed reads as the
+    Linux path given in its place."""
+    linux_words = linux_words if linux_words is not None else windows_words
     win = runner.windows(windows_words, env)
-    lin = runner.linux(linux_words if linux_words is not None else windows_words, env)
-    def normal(outcome):
-        status, out, err = outcome
-        return status, out.replace(b"gridpack.exe", b"gridpack"), err.replace(b"gridpack.exe", b"gridpack")
-    check(name, normal(win) == lin,
+    lin = runner.linux(linux_words, env)
+    replacements = [(b"gridpack.exe", b"gridpack")] + [
+        (w.encode(), l.encode()) for w, l in zip(windows_words, linux_words) if w != l]
+    def normal(text):
+        for windows_text, linux_text in replacements:
+            text = text.replace(windows_text, linux_text)
+        return text
+    check(name, (win[0], normal(win[1]), normal(win[2])) == lin,
           "windows: %r\nlinux:   %r" % (win, lin))
     return win
 
@@ -168,16 +179,13 @@ def bad_input_cases(runner, book, scratch):
         ("damaged archive", [damaged, scratch / "o.parquet"]),
         ("missing output folder", [book.xlsx, missing / "o.parquet"]),
         ("output is a folder", [book.xlsx, scratch]),
+        # Root may write a read-only file on Linux and, under Wine, on Windows.
+        ("read-only output", [book.xlsx, readonly]),
     ]
     for name, (source, target) in cases:
         same_as_linux(runner, "bad input: " + name,
                       ["-i", windows_path(source), "-o", windows_path(target)],
                       ["-i", str(source), "-o", str(target)])
-    # Root on Linux may write a read-only file; Windows refuses anyone.
-    got = runner.windows(["-i", windows_path(book.xlsx), "-o", windows_path(readonly)])
-    check("bad input: read-only output",
-          got[0] == 1 and got[2] == b"Error converting file: Failed to create output file\n",
-          repr(got))
     os.chmod(readonly, stat.S_IRUSR | stat.S_IWUSR)
 
 
@@ -189,11 +197,12 @@ def conversion_cases(runner, workbooks, scratch, node, source_dir):
         name = "%s %s" % (book.relative_to(book.parents[1]), " ".join(options))
         win_out = scratch / ("w%03d.parquet" % index)
         lin_out = scratch / ("l%03d.parquet" % index)
-        win = runner.windows(["-i", windows_path(book), "-o", windows_path(win_out)] + options)
-        lin = runner.linux(["-i", str(book), "-o", str(lin_out)] + options)
-        same = win == lin and (win[0] != 0 or win_out.read_bytes() == lin_out.read_bytes())
-        check("convert: " + name.strip(), same, "windows: %r\nlinux:   %r" % (win[0:3:2], lin[0:3:2]))
+        win = same_as_linux(runner, "convert: " + name.strip(),
+                            ["-i", windows_path(book), "-o", windows_path(win_out)] + options,
+                            ["-i", str(book), "-o", str(lin_out)] + options)
         if win[0] == 0:
+            check("identical Parquet: " + name.strip(),
+                  lin_out.exists() and win_out.read_bytes() == lin_out.read_bytes())
             written.append(win_out)
     listing = scratch / "written.txt"
     listing.write_text("".join(str(p) + "\n" for p in written))
