@@ -67,7 +67,8 @@ class Runner:
         # A persistent server: every later wine64 call joins it. The first
         # start in a fresh prefix fills it (about 20 s).
         self.prefix.mkdir(parents=True, exist_ok=True)
-        subprocess.run([WINESERVER, "-p"], env=self.base_env, check=True)
+        # Fails when a server for this prefix is already running: also fine.
+        subprocess.run([WINESERVER, "-p"], env=self.base_env)
         # Not captured: the services wineboot starts outlive it and would
         # hold a captured pipe open.
         subprocess.run([WINE, "wineboot", "--init"], env=self.base_env,
@@ -191,8 +192,10 @@ def bad_input_cases(runner, book, scratch):
 
 def conversion_cases(runner, workbooks, scratch, node, source_dir):
     """Each workbook converted by both programs with the same options; the
-    files must be identical byte for byte. Returns the Windows files."""
+    files must be identical byte for byte. Returns the workbooks whose
+    files were compared."""
     written = []
+    compared = []
     for index, (book, options) in enumerate(workbooks):
         name = "%s %s" % (book.relative_to(book.parents[1]), " ".join(options))
         win_out = scratch / ("w%03d.parquet" % index)
@@ -200,17 +203,20 @@ def conversion_cases(runner, workbooks, scratch, node, source_dir):
         win = same_as_linux(runner, "convert: " + name.strip(),
                             ["-i", windows_path(book), "-o", windows_path(win_out)] + options,
                             ["-i", str(book), "-o", str(lin_out)] + options)
-        if win[0] == 0:
+        # A sheet whose header never ends writes no file, on either system.
+        if win[0] == 0 and (win_out.exists() or lin_out.exists()):
             check("identical Parquet: " + name.strip(),
-                  lin_out.exists() and win_out.read_bytes() == lin_out.read_bytes())
+                  win_out.exists() and lin_out.exists() and
+                  win_out.read_bytes() == lin_out.read_bytes())
             written.append(win_out)
+            compared.append(book)
     listing = scratch / "written.txt"
     listing.write_text("".join(str(p) + "\n" for p in written))
     result = subprocess.run([node, str(source_dir / "tests/e2e/read_all.mjs"), str(listing)],
                             capture_output=True, text=True, cwd=source_dir)
     check("DuckDB reads every file gridpack.exe wrote (%d)" % len(written),
           result.returncode == 0, result.stdout[-3000:] + result.stderr[-2000:])
-    return written
+    return compared
 
 
 class Book:
@@ -258,10 +264,13 @@ def main():
         command_line_cases(runner)
         extension_cases(runner, book)
         bad_input_cases(runner, book, scratch)
-        conversion_cases(runner, workbooks, scratch, args.node, source_dir)
-        formats = {p.suffix for p, _ in workbooks if p.is_relative_to(corpus)}
-        check("corpus workbooks of both formats (%d)" % sum(p.is_relative_to(corpus) for p, _ in workbooks),
-              formats == {".xlsx", ".xlsb"} and sum(p.is_relative_to(corpus) for p, _ in workbooks) >= 20)
+        compared = conversion_cases(runner, workbooks, scratch, args.node, source_dir)
+        from_corpus = [p for p in compared if p.is_relative_to(corpus)]
+        for suffix in (".xlsx", ".xlsb"):
+            count = sum(p.suffix == suffix for p in from_corpus)
+            check("at least 10 corpus %s workbooks compared (%d)" % (suffix, count), count >= 10)
+        check("at least 20 corpus workbooks compared (%d)" % len(from_corpus),
+              len(from_corpus) >= 20)
     finally:
         runner.stop()
 
