@@ -94,7 +94,8 @@ class Runner:
 def same_as_linux(runner, name, windows_words, linux_words=None, env=None):
     """Runs both programs; the Windows outcome must equal the Linux one once
     "gridpack.exe" reads "gridpack" and each path printed reads as the
-    Linux path given in its place."""
+    Linux path given in its place. Whether the writer reports a batch as
+    "buffered" depends on which worker finished first, on either system."""
     linux_words = linux_words if linux_words is not None else windows_words
     win = runner.windows(windows_words, env)
     lin = runner.linux(linux_words, env)
@@ -103,8 +104,8 @@ def same_as_linux(runner, name, windows_words, linux_words=None, env=None):
     def normal(text):
         for windows_text, linux_text in replacements:
             text = text.replace(windows_text, linux_text)
-        return text
-    check(name, (win[0], normal(win[1]), normal(win[2])) == lin,
+        return text.replace(b"wrote buffered batch", b"wrote batch")
+    check(name, (win[0], normal(win[1]), normal(win[2])) == (lin[0], normal(lin[1]), lin[2]),
           "windows: %r\nlinux:   %r" % (win, lin))
     return win
 
