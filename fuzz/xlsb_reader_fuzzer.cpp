@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  const gridpack::xlsb::WorkbookData no_strings_or_styles;
+  const gridpack::WorkbookTables no_strings_or_styles;
   if (auto stream = gridpack::XlsbSheetStream::open(std::make_unique<gridpack::MemoryByteSource>(bytes),
                                                     no_strings_or_styles)) {
     stream_to_end(*stream);

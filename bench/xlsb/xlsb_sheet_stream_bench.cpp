@@ -74,18 +74,18 @@ std::string make_sheet(std::uint32_t rows) {
   return part;
 }
 
-xlsb::WorkbookData make_data() {
+WorkbookTables make_data() {
   std::string sst;
   for (int i = 0; i < 100; ++i) put_record(sst, 19, std::string(1, '\0') + wide("shared " + std::to_string(i)));
   xlsb::RecordReader reader(std::make_unique<MemoryByteSource>(sst));
-  xlsb::WorkbookData data;
-  data.strings = xlsb::SharedStrings::read(reader).value();
+  WorkbookTables data;
+  data.strings = xlsb::read_shared_strings(reader).value();
   return data;
 }
 
 void BM_StreamSheetFromMemory(benchmark::State& state) {
   const std::string part = make_sheet(static_cast<std::uint32_t>(state.range(0)));
-  const xlsb::WorkbookData data = make_data();
+  const WorkbookTables data = make_data();
   std::uint64_t cells = 0;
   for (auto _ : state) {
     auto stream = XlsbSheetStream::open(std::make_unique<MemoryByteSource>(part), data);

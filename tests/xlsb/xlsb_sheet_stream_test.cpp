@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "workbook/cell_text.hpp"
+#include "xlsb/cell_formats.hpp"
+#include "xlsb/shared_strings.hpp"
 #include "xlsb/xlsb_test_parts.hpp"
 
 namespace gridpack {
@@ -41,13 +43,13 @@ class DribbleByteSource final : public ByteSource {
 
 // Workbook data with shared strings "alpha", "beta" and cell formats:
 // 0 General, 1 built-in date (14), 2 custom elapsed hours, 3 custom number.
-xlsb::WorkbookData make_data(bool date1904 = false) {
-  xlsb::WorkbookData data;
+WorkbookTables make_data(bool date1904 = false) {
+  WorkbookTables data;
   xlsb::RecordReader strings(std::make_unique<DribbleByteSource>(testing::shared_strings({u"alpha", u"beta"})));
-  data.strings = xlsb::SharedStrings::read(strings).value();
+  data.strings = xlsb::read_shared_strings(strings).value();
   xlsb::RecordReader styles(std::make_unique<DribbleByteSource>(
       testing::styles({{164, u"[h]:mm"}, {165, u"0.00\" days\""}}, {0, 14, 164, 165})));
-  data.formats = xlsb::CellFormats::read(styles).value();
+  data.formats = xlsb::read_cell_formats(styles).value();
   data.date1904 = date1904;
   return data;
 }
@@ -73,7 +75,7 @@ const char* kind_name(CellKind kind) {
   return "?";
 }
 
-Streamed stream_all(const std::string& part, const xlsb::WorkbookData& data) {
+Streamed stream_all(const std::string& part, const WorkbookTables& data) {
   Streamed out;
   auto stream = XlsbSheetStream::open(std::make_unique<DribbleByteSource>(part), data);
   if (!stream) {
@@ -234,7 +236,7 @@ TEST(XlsbSheetStreamTest, ErrorCodesMapToKinds) {
 }
 
 TEST(XlsbSheetStreamTest, DateCellsCarryTheDateSystem) {
-  const xlsb::WorkbookData data = make_data(/*date1904=*/true);
+  const WorkbookTables data = make_data(/*date1904=*/true);
   RecordWriter cells = row(0);
   cells.record(record::kCellReal, Payload().cell(0, 1).f64(44927));
   auto stream = XlsbSheetStream::open(std::make_unique<MemoryByteSource>(worksheet(cells)), data);
@@ -247,7 +249,7 @@ TEST(XlsbSheetStreamTest, DateCellsCarryTheDateSystem) {
 }
 
 TEST(XlsbSheetStreamTest, ReportsDimensionUnchanged) {
-  const xlsb::WorkbookData data = make_data();
+  const WorkbookTables data = make_data();
   const std::string part = worksheet(RecordWriter(), dimension(2, 1'048'575, 1, 16'383));
   auto stream = XlsbSheetStream::open(std::make_unique<MemoryByteSource>(part), data);
   ASSERT_TRUE(stream.has_value()) << stream.error().chain();
@@ -304,10 +306,10 @@ INSTANTIATE_TEST_SUITE_P(
     Damage, DamagedSheetTest,
     ::testing::Values(
         DamageCase{"UnknownErrorCode", worksheet(one(record::kCellError, Payload().cell(0).u8(0x99))),
-                   "Unknown cell error code 153"},
+                   "unknown cell error code 0x99"},
         DamageCase{"SharedStringPastTable",
                    worksheet(one(record::kCellSharedString, Payload().cell(0).u32(2))),
-                   "Shared string index 2 past the table"},
+                   "shared string index 2 past the table of 2"},
         DamageCase{"CellRecordTooShort", worksheet(one(record::kCellBool, Payload().u32(0).u16(0))),
                    "Record field runs past"},
         DamageCase{"ValueMissing", worksheet(one(record::kCellReal, Payload().cell(0).u32(0))),
@@ -335,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"SizeTooLong", with_cells(std::move(RecordWriter().raw("\x05\x81\x81\x81\x81\x01"))),
                    "Record size longer"},
         DamageCase{"NoEndOfSheetData", with_cells(one(record::kCellBool, Payload().cell(0).u8(1))),
-                   "Worksheet part ends inside"},
+                   "the worksheet ends inside its sheet data"},
         DamageCase{"NotAWorksheet",
                    RecordWriter()
                        .record(427)  // A chart sheet's first record.
@@ -343,26 +345,26 @@ INSTANTIATE_TEST_SUITE_P(
                        .record(record::kBeginSheetData)
                        .record(record::kEndSheetData)
                        .bytes(),
-                   "open: Part is not a worksheet"},
-        DamageCase{"EmptyPart", "", "open: Part is not a worksheet"},
+                   "open: the sheet's part is not a worksheet"},
+        DamageCase{"EmptyPart", "", "open: the sheet's part is not a worksheet"},
         DamageCase{"NoDimension",
                    RecordWriter().record(record::kBeginSheet).record(record::kBeginSheetData).bytes(),
-                   "open: Worksheet has no dimension"},
+                   "open: malformed dimension: the worksheet has none"},
         DamageCase{"EndsBeforeDimension", RecordWriter().record(record::kBeginSheet).record(133).bytes(),
-                   "open: Worksheet part ends before its dimension"},
+                   "open: malformed dimension: the worksheet has none"},
         DamageCase{"EndsBeforeSheetData",
                    RecordWriter()
                        .record(record::kBeginSheet)
                        .record(record::kSheetDimension, dimension(0, 0, 0, 0))
                        .bytes(),
-                   "open: Worksheet part ends before its sheet data"},
+                   "open: the worksheet has no sheet data"},
         DamageCase{"DimensionTooShort",
                    RecordWriter().record(record::kBeginSheet).record(record::kSheetDimension, Payload().u32(0)).bytes(),
                    "open: Record field runs past"},
         DamageCase{"ReversedRows", worksheet(RecordWriter(), dimension(5, 4, 0, 0)),
-                   "open: Worksheet dimension ends before"},
+                   "open: malformed dimension: it ends before it starts"},
         DamageCase{"ReversedColumns", worksheet(RecordWriter(), dimension(0, 0, 3, 2)),
-                   "open: Worksheet dimension ends before"}),
+                   "open: malformed dimension: it ends before it starts"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/zip_writer.hpp"
 #include "xlsb/record_types.hpp"
 #include "xlsb/record_writer.hpp"
 
@@ -69,6 +70,69 @@ inline std::string styles(const std::vector<CustomFormat>& formats,
   part.record(record::kEndCellFormats);
   part.record(279);  // End of style sheet.
   return part.bytes();
+}
+
+inline constexpr const char* kRelBase = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+
+struct SheetSpec {
+  std::u16string name;
+  std::string rel_id;
+  std::string rel_type;  // Last segment: "worksheet", "chartsheet", ...
+  std::string target;    // As written in the relationships part.
+};
+
+// A workbook part declaring `sheets`, with the date system flag.
+inline std::string workbook_part(const std::vector<SheetSpec>& sheets, bool date1904) {
+  RecordWriter part;
+  part.record(131);  // Begin book.
+  part.record(record::kWorkbookProperties, Payload().u32(date1904 ? 1 : 0).u32(0).wide(u""));
+  part.record(143);  // Begin sheet list.
+  std::uint32_t tab = 1;
+  for (const auto& s : sheets) {
+    Payload entry;
+    entry.u32(0).u32(tab++);
+    if (s.rel_id.empty()) {
+      entry.u32(0xFFFFFFFF);
+    } else {
+      entry.wide(std::u16string(s.rel_id.begin(), s.rel_id.end()));
+    }
+    part.record(record::kSheetEntry, entry.wide(s.name));
+  }
+  part.record(record::kEndSheetList).record(132);
+  return part.bytes();
+}
+
+// A relationship element, and a relationships part holding `body`.
+inline std::string relationship(const std::string& id, const std::string& type, const std::string& target) {
+  return "<Relationship Id=\"" + id + "\" Type=\"" + type + "\" Target=\"" + target + "\"/>";
+}
+
+inline std::string relationships(const std::string& body) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+         body + "</Relationships>";
+}
+
+// The members of a complete package: the sheets of `sheets`, the parts
+// `parts` (name, content), shared strings "alpha", "beta" and cell format 1
+// a date. Tests may edit them before zipping.
+inline std::vector<test_support::ZipMember> package_members(const std::vector<SheetSpec>& sheets,
+                                                            std::vector<test_support::ZipMember> parts,
+                                                            bool date1904 = false) {
+  std::string rels;
+  for (const auto& s : sheets) {
+    if (!s.rel_id.empty()) rels += relationship(s.rel_id, kRelBase + s.rel_type, s.target);
+  }
+  rels += relationship("rIdS", std::string(kRelBase) + "sharedStrings", "sharedStrings.bin");
+  rels += relationship("rIdT", std::string(kRelBase) + "styles", "/xl/styles.bin");
+  parts.push_back({"[Content_Types].xml", "<Types/>"});
+  parts.push_back({"_rels/.rels", relationships(relationship("rId1", std::string(kRelBase) + "officeDocument",
+                                                             "xl/workbook.bin"))});
+  parts.push_back({"xl/workbook.bin", workbook_part(sheets, date1904)});
+  parts.push_back({"xl/_rels/workbook.bin.rels", relationships(rels)});
+  parts.push_back({"xl/sharedStrings.bin", testing::shared_strings({u"alpha", u"beta"})});
+  parts.push_back({"xl/styles.bin", testing::styles({}, {0, 14})});
+  return parts;
 }
 
 }  // namespace gridpack::testing

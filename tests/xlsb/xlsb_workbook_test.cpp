@@ -23,64 +23,26 @@ using testing::Payload;
 using testing::RecordWriter;
 using testing::row_header;
 using testing::worksheet;
+using testing::kRelBase;
+using testing::relationship;
+using testing::relationships;
+using testing::SheetSpec;
+using testing::workbook_part;
 namespace record = xlsb::record;
-
-constexpr const char* kRelBase = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
-
-struct SheetSpec {
-  std::u16string name;
-  std::string rel_id;
-  std::string rel_type;  // Last segment: "worksheet", "chartsheet", ...
-  std::string target;    // As written in the relationships part.
-};
-
-std::string workbook_part(const std::vector<SheetSpec>& sheets, bool date1904) {
-  RecordWriter part;
-  part.record(131);  // Begin book.
-  part.record(record::kWorkbookProperties, Payload().u32(date1904 ? 1 : 0).u32(0).wide(u""));
-  part.record(143);  // Begin sheet list.
-  std::uint32_t tab = 1;
-  for (const auto& s : sheets) {
-    Payload entry;
-    entry.u32(0).u32(tab++);
-    if (s.rel_id.empty()) {
-      entry.u32(0xFFFFFFFF);
-    } else {
-      entry.wide(std::u16string(s.rel_id.begin(), s.rel_id.end()));
-    }
-    part.record(record::kSheetEntry, entry.wide(s.name));
-  }
-  part.record(record::kEndSheetList).record(132);
-  return part.bytes();
-}
-
-std::string relationship(const std::string& id, const std::string& type, const std::string& target) {
-  return "<Relationship Id=\"" + id + "\" Type=\"" + type + "\" Target=\"" + target + "\"/>";
-}
-
-std::string relationships(const std::string& body) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
-         body + "</Relationships>";
-}
 
 // A complete package: the sheets of `sheets`, parts given by `parts`
 // (name, content), shared strings "alpha", "beta" and cell format 1 a date.
 std::string package(const std::vector<SheetSpec>& sheets, std::vector<ZipMember> parts, bool date1904 = false) {
-  std::string rels;
-  for (const auto& s : sheets) {
-    if (!s.rel_id.empty()) rels += relationship(s.rel_id, kRelBase + s.rel_type, s.target);
-  }
-  rels += relationship("rIdS", std::string(kRelBase) + "sharedStrings", "sharedStrings.bin");
-  rels += relationship("rIdT", std::string(kRelBase) + "styles", "/xl/styles.bin");
-  parts.push_back({"[Content_Types].xml", "<Types/>"});
-  parts.push_back({"_rels/.rels", relationships(relationship("rId1", std::string(kRelBase) + "officeDocument",
-                                                             "xl/workbook.bin"))});
-  parts.push_back({"xl/workbook.bin", workbook_part(sheets, date1904)});
-  parts.push_back({"xl/_rels/workbook.bin.rels", relationships(rels)});
-  parts.push_back({"xl/sharedStrings.bin", testing::shared_strings({u"alpha", u"beta"})});
-  parts.push_back({"xl/styles.bin", testing::styles({}, {0, 14})});
-  return build_zip(parts);
+  return build_zip(testing::package_members(sheets, std::move(parts), date1904));
+}
+
+// A package of the workbook part `workbook_bin` alone, with the package
+// relationship that leads to it and no workbook relationships.
+std::string bare_workbook(std::string workbook_bin) {
+  return build_zip({{"_rels/.rels", relationships(relationship("rId1", std::string(kRelBase) + "officeDocument",
+                                                               "xl/workbook.bin"))},
+                    {"xl/workbook.bin", std::move(workbook_bin)},
+                    {"xl/_rels/workbook.bin.rels", relationships("")}});
 }
 
 std::string sheet_with(std::uint32_t col, std::uint32_t shared_index) {
@@ -191,18 +153,18 @@ TEST(XlsbWorkbookTest, RefusesPackagesThatAreNotBinaryWorkbooks) {
                    relationships(relationship("rId1", std::string(kRelBase) + "officeDocument", "xl/workbook.xml"))},
                   {"xl/workbook.xml", "<workbook/>"}})},
       {"damaged relationships", build_zip({{"_rels/.rels", "<Relationships><Relationship"}})},
-      {"damaged workbook part",
-       build_zip({{"xl/workbook.bin", RecordWriter().record_with_size(record::kSheetEntry, 50, "ab").bytes()}})},
+      {"damaged workbook part", bare_workbook(RecordWriter().record_with_size(record::kSheetEntry, 50, "ab").bytes())},
       {"damaged sheet entry",
-       build_zip({{"xl/workbook.bin", RecordWriter().record(record::kSheetEntry, Payload().u32(0).u32(1).u32(9)).bytes()}})},
+       bare_workbook(RecordWriter().record(record::kSheetEntry, Payload().u32(0).u32(1).u32(9)).bytes())},
+      {"no package relationships", build_zip({{"xl/workbook.bin", workbook_part({{u"Only", "", "", ""}}, false)}})},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(XlsbWorkbook::open_memory(c.bytes).has_value()) << c.name;
   }
 }
 
-TEST(XlsbWorkbookTest, WorkbookPartFoundWithoutPackageRelationships) {
-  const std::string bytes = build_zip({{"xl/workbook.bin", workbook_part({{u"Only", "", "", ""}}, false)}});
+TEST(XlsbWorkbookTest, SheetWithoutRelationshipIsListedButNotStreamed) {
+  const std::string bytes = bare_workbook(workbook_part({{u"Only", "", "", ""}}, false));
   auto book = XlsbWorkbook::open_memory(bytes);
   ASSERT_TRUE(book.has_value()) << book.error().chain();
   EXPECT_EQ(book->sheet_names(), (std::vector<std::string>{"Only"}));
@@ -216,7 +178,7 @@ TEST(XlsbWorkbookTest, AcceptsSheetEntriesWithFourExtraBytes) {
       .record(record::kSheetEntry, Payload().u32(0).u32(0).u32(2).wide(u"rId2").wide(u"Wider"))
       .record(record::kSheetEntry, Payload().u32(0).u32(3).u32(0xFFFFFFFF).wide(u"NoPart"))
       .record(record::kEndSheetList);
-  auto book = XlsbWorkbook::open_memory(build_zip({{"xl/workbook.bin", part.bytes()}}));
+  auto book = XlsbWorkbook::open_memory(bare_workbook(part.bytes()));
   ASSERT_TRUE(book.has_value()) << book.error().chain();
   EXPECT_EQ(book->sheet_names(), (std::vector<std::string>{"Standard", "Wider", "NoPart"}));
 }

@@ -1,13 +1,5 @@
-// The conversion procedure shared by both workbook formats.
-//
-// Workbook is a reader type offering:
-//   static Result<Workbook> open(const std::string& path);
-//   const std::vector<std::string>& sheet_names() const;
-//   Result<Stream> open_sheet(std::string_view name) const;
-// and its Stream:
-//   SheetExtent extent(), or Result<SheetExtent> extent() where finding it
-//   reads the sheet (an .xlsx sheet without a dimension);
-//   Result<bool> next(StreamedCell& cell);  // false at the end of the data
+// The conversion procedure shared by both workbook formats, written once
+// over any reader that meets the SheetReader contract.
 #pragma once
 
 #include <fmt/format.h>
@@ -25,12 +17,13 @@
 #include "platform/file_identity.hpp"
 #include "workbook/cell_text.hpp"
 #include "workbook/cell_value.hpp"
+#include "workbook/sheet_reader.hpp"
 
 namespace gridpack {
 
 // The sheet to convert: the configured name as given, else the configured
 // index into the sheet list, else the first sheet.
-template <typename Workbook>
+template <SheetReader Workbook>
 Result<std::string> choose_sheet_name(const Workbook& workbook, const ConversionConfig& config) {
   if (config.sheet_name) return *config.sheet_name;
   const auto& names = workbook.sheet_names();
@@ -47,7 +40,7 @@ Result<std::string> choose_sheet_name(const Workbook& workbook, const Conversion
 // Converts one sheet of the workbook at config.input_path, reporting
 // progress to `sink`; `tag` names the format in the first progress line
 // ("XLSX" or "XLSB").
-template <typename Workbook>
+template <SheetReader Workbook>
 Status run_conversion(ConversionConfig config, std::string_view tag, ProgressSink& sink) {
   sink.progress(fmt::format("Starting conversion for ({}): {}", tag, to_display_text(config.input_path)));
 

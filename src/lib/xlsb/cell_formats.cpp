@@ -7,12 +7,8 @@
 
 namespace gridpack::xlsb {
 
-Result<CellFormats> CellFormats::read(RecordReader& reader) {
-  // Format ids are 16-bit, so a table indexed by id holds every custom
-  // format's kind; a later definition of an id replaces an earlier one.
-  std::vector<DateFormatKind> custom_kind(std::size_t{1} << 16);
-  std::vector<bool> is_custom(std::size_t{1} << 16);
-  std::vector<std::uint16_t> format_ids;  // Per cell format.
+Result<CellFormats> read_cell_formats(RecordReader& reader) {
+  CellFormats::Builder formats;
   bool in_cell_formats = false;
   std::string code;
   RecordHeader header;
@@ -26,8 +22,7 @@ Result<CellFormats> CellFormats::read(RecordReader& reader) {
         GRIDPACK_ASSIGN_OR_RETURN(const std::uint16_t id, cursor.u16());
         code.clear();
         GRIDPACK_TRY(cursor.wide_string(code));
-        custom_kind[id] = classify_format_code(code);
-        is_custom[id] = true;
+        formats.add_number_format(id, code);
         break;
       }
       case record::kBeginCellFormats:
@@ -43,19 +38,14 @@ Result<CellFormats> CellFormats::read(RecordReader& reader) {
         PayloadCursor cursor(payload);
         GRIDPACK_TRY(cursor.u16());  // Parent style format.
         GRIDPACK_ASSIGN_OR_RETURN(const std::uint16_t format_id, cursor.u16());
-        format_ids.push_back(format_id);
+        formats.add_cell_format(format_id);
         break;
       }
       default:
         break;
     }
   }
-  CellFormats formats;
-  formats.kinds_.reserve(format_ids.size());
-  for (const std::uint16_t id : format_ids) {
-    formats.kinds_.push_back(is_custom[id] ? custom_kind[id] : classify_builtin_format(id));
-  }
-  return formats;
+  return formats.finish();
 }
 
 }  // namespace gridpack::xlsb

@@ -1,19 +1,22 @@
 #include "xlsb/shared_strings.hpp"
 
-#include <algorithm>
-#include <limits>
 #include <string>
 
 #include "xlsb/payload_cursor.hpp"
 #include "xlsb/record_types.hpp"
 
 namespace gridpack::xlsb {
+namespace {
 
-Result<SharedStrings> SharedStrings::read(RecordReader& reader, std::uint64_t part_size) {
-  SharedStrings table;
-  // Text in UTF-8 takes at most the bytes of its UTF-16 for the ASCII and
-  // Latin ranges, so the part's size covers most tables.
-  table.arena_.reserve_declared(part_size);
+// An entry's record takes at least a type and a size byte, the flags byte
+// and the text's 32-bit length, which bounds the entry count that the
+// table's declared count may reserve.
+constexpr std::uint64_t kMinEntryBytes = 7;
+
+}  // namespace
+
+Result<SharedStringTable> read_shared_strings(RecordReader& reader, std::uint64_t part_size) {
+  SharedStringTable table;
   std::string text;  // One entry's text, reused.
   RecordHeader header;
   while (true) {
@@ -24,8 +27,7 @@ Result<SharedStrings> SharedStrings::read(RecordReader& reader, std::uint64_t pa
       PayloadCursor cursor(payload);
       GRIDPACK_TRY(cursor.u32());  // Total references, not needed.
       GRIDPACK_ASSIGN_OR_RETURN(const std::uint32_t unique, cursor.u32());
-      // The count is only a hint from the file, so the reservation is capped.
-      table.ends_.reserve(std::min<std::uint32_t>(unique, 1u << 20));
+      table.reserve(part_size, unique, kMinEntryBytes);
       continue;
     }
     if (header.type != record::kSharedStringItem) continue;
@@ -34,11 +36,8 @@ Result<SharedStrings> SharedStrings::read(RecordReader& reader, std::uint64_t pa
     GRIDPACK_TRY(cursor.u8());  // Flags: formatting runs and phonetic text follow the text.
     text.clear();
     GRIDPACK_TRY(cursor.wide_string(text));
-    table.arena_.append(text);
-    if (table.arena_.size() > std::numeric_limits<std::uint32_t>::max()) {
-      return fail("Shared-string table too large");
-    }
-    table.ends_.push_back(static_cast<std::uint32_t>(table.arena_.size()));
+    table.append(text);
+    GRIDPACK_TRY(table.end_entry());
   }
   return table;
 }

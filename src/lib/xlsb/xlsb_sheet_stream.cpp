@@ -4,6 +4,10 @@
 #include <string>
 #include <utility>
 
+#include <fmt/format.h>
+
+#include "workbook/reader_errors.hpp"
+#include "workbook/workbook_package.hpp"
 #include "xlsb/payload_cursor.hpp"
 #include "xlsb/record_types.hpp"
 
@@ -27,7 +31,7 @@ Result<CellErrorKind> error_kind(std::uint8_t code) {
     case 0x24: return CellErrorKind::num;
     case 0x2A: return CellErrorKind::na;
     case 0x2B: return CellErrorKind::getting_data;
-    default: return fail("Unknown cell error code " + std::to_string(code));
+    default: return unknown_cell_error(fmt::format("code 0x{:02X}", code));
   }
 }
 
@@ -37,17 +41,22 @@ bool is_short_cell_record(std::uint32_t type) {
 
 }  // namespace
 
-Result<XlsbSheetStream> XlsbSheetStream::open(std::unique_ptr<ByteSource> part,
-                                              const xlsb::WorkbookData& data) {
-  XlsbSheetStream stream(xlsb::RecordReader(std::move(part)), data);
+Result<XlsbSheetStream> XlsbSheetStream::open(const WorksheetPart& part, const WorkbookTables& tables) {
+  GRIDPACK_ASSIGN_OR_RETURN(std::unique_ptr<ByteSource> source, part.open());
+  return open(std::move(source), tables);
+}
+
+Result<XlsbSheetStream> XlsbSheetStream::open(std::unique_ptr<ByteSource> part, const WorkbookTables& tables) {
+  XlsbSheetStream stream(xlsb::RecordReader(std::move(part)), tables);
   RecordHeader header;
   GRIDPACK_ASSIGN_OR_RETURN(bool more, stream.reader_.next(header));
-  if (!more || header.type != record::kBeginSheet) return fail("Part is not a worksheet");
+  if (!more || header.type != record::kBeginSheet) {
+    return part_is_not_worksheet("its first record does not begin a sheet");
+  }
 
   while (true) {
     GRIDPACK_ASSIGN_OR_RETURN(more, stream.reader_.next(header));
-    if (!more) return fail("Worksheet part ends before its dimension record");
-    if (header.type == record::kBeginSheetData) return fail("Worksheet has no dimension record");
+    if (!more || header.type == record::kBeginSheetData) return malformed_dimension("the worksheet has none");
     if (header.type == record::kSheetDimension) break;
   }
   GRIDPACK_ASSIGN_OR_RETURN(const auto payload, stream.reader_.read_payload());
@@ -58,12 +67,12 @@ Result<XlsbSheetStream> XlsbSheetStream::open(std::unique_ptr<ByteSource> part,
   GRIDPACK_ASSIGN_OR_RETURN(stream.extent_.last_col, cursor.u32());
   if (stream.extent_.last_row < stream.extent_.first_row ||
       stream.extent_.last_col < stream.extent_.first_col) {
-    return fail("Worksheet dimension ends before it starts");
+    return malformed_dimension("it ends before it starts");
   }
 
   while (true) {
     GRIDPACK_ASSIGN_OR_RETURN(more, stream.reader_.next(header));
-    if (!more) return fail("Worksheet part ends before its sheet data");
+    if (!more) return worksheet_without_sheet_data();
     if (header.type == record::kBeginSheetData) break;
   }
   return stream;
@@ -81,7 +90,7 @@ Result<bool> XlsbSheetStream::next_cell(StreamedCell& cell) {
   RecordHeader header;
   while (true) {
     GRIDPACK_ASSIGN_OR_RETURN(const bool more, reader_.next(header));
-    if (!more) return fail("Worksheet part ends inside its sheet data");
+    if (!more) return worksheet_ends_inside_sheet_data();
     switch (header.type) {
       case record::kRowHeader: {
         GRIDPACK_ASSIGN_OR_RETURN(const auto payload, reader_.read_payload());
@@ -165,9 +174,9 @@ Status XlsbSheetStream::read_cell(std::uint32_t type, std::span<const std::uint8
         // A signed 30-bit integer in the upper bits.
         const std::int32_t integer = static_cast<std::int32_t>(rk) >> 2;
         if (times_100) {
-          set_number(value, integer / 100.0, style);
-        } else if (data_->formats.kind(style) != DateFormatKind::none) {
-          set_number(value, integer, style);
+          tables_->set_number(value, integer / 100.0, style);
+        } else if (tables_->formats.date_kind(style) != DateFormatKind::none) {
+          tables_->set_number(value, integer, style);
         } else {
           value.kind = CellKind::integer;
           value.integer = integer;
@@ -177,14 +186,14 @@ Status XlsbSheetStream::read_cell(std::uint32_t type, std::span<const std::uint8
         const std::uint64_t bits = static_cast<std::uint64_t>(rk & 0xFFFFFFFCu) << 32;
         double number;
         std::memcpy(&number, &bits, sizeof number);
-        set_number(value, times_100 ? number / 100.0 : number, style);
+        tables_->set_number(value, times_100 ? number / 100.0 : number, style);
       }
       return {};
     }
     case record::kCellReal:
     case record::kFormulaNumber: {
       GRIDPACK_ASSIGN_OR_RETURN(const double number, cursor.f64());
-      set_number(value, number, style);
+      tables_->set_number(value, number, style);
       return {};
     }
     case record::kCellError: {
@@ -202,12 +211,8 @@ Status XlsbSheetStream::read_cell(std::uint32_t type, std::span<const std::uint8
     }
     case record::kCellSharedString: {
       GRIDPACK_ASSIGN_OR_RETURN(const std::uint32_t index, cursor.u32());
-      if (index >= data_->strings.size()) {
-        return fail("Shared string index " + std::to_string(index) + " past the table of " +
-                    std::to_string(data_->strings.size()));
-      }
+      GRIDPACK_ASSIGN_OR_RETURN(value.shared, tables_->strings.entry(index));
       value.kind = CellKind::shared_text;
-      value.shared = data_->strings.at(index);
       return {};
     }
     case record::kCellRichString:
@@ -221,18 +226,6 @@ Status XlsbSheetStream::read_cell(std::uint32_t type, std::span<const std::uint8
     default:
       return fail("Not a cell record");
   }
-}
-
-void XlsbSheetStream::set_number(CellValue& value, double number, std::uint32_t style) const {
-  value.number = number;
-  const DateFormatKind kind = data_->formats.kind(style);
-  if (kind == DateFormatKind::none) {
-    value.kind = CellKind::floating;
-    return;
-  }
-  value.kind = CellKind::date_time;
-  value.is_duration = kind == DateFormatKind::duration;
-  value.date1904 = data_->date1904;
 }
 
 }  // namespace gridpack

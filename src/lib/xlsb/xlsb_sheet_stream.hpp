@@ -14,18 +14,23 @@
 #include "core/error.hpp"
 #include "core/sheet_extent.hpp"
 #include "workbook/cell_value.hpp"
+#include "workbook/workbook_tables.hpp"
 #include "xlsb/record_reader.hpp"
-#include "xlsb/workbook_data.hpp"
 
 namespace gridpack {
+
+class WorksheetPart;
 
 class XlsbSheetStream {
  public:
   // Starts streaming a worksheet part. Fails when the part is not a
   // worksheet, ends before its dimension or sheet-data records, or declares
   // a dimension whose last row or column precedes its first.
-  // REQUIRES: `data` outlives the stream.
-  static Result<XlsbSheetStream> open(std::unique_ptr<ByteSource> part, const xlsb::WorkbookData& data);
+  // REQUIRES: `tables` outlives the stream.
+  static Result<XlsbSheetStream> open(std::unique_ptr<ByteSource> part, const WorkbookTables& tables);
+
+  // The same over a workbook's worksheet part, which is read once.
+  static Result<XlsbSheetStream> open(const WorksheetPart& part, const WorkbookTables& tables);
 
   XlsbSheetStream(XlsbSheetStream&&) noexcept = default;
   XlsbSheetStream& operator=(XlsbSheetStream&&) noexcept = default;
@@ -40,16 +45,15 @@ class XlsbSheetStream {
   Result<bool> next(StreamedCell& cell);
 
  private:
-  XlsbSheetStream(xlsb::RecordReader reader, const xlsb::WorkbookData& data)
-      : reader_(std::move(reader)), data_(&data) {}
+  XlsbSheetStream(xlsb::RecordReader reader, const WorkbookTables& tables)
+      : reader_(std::move(reader)), tables_(&tables) {}
 
   Result<bool> next_cell(StreamedCell& cell);
   // Fills `cell` from a cell record's payload.
   Status read_cell(std::uint32_t type, std::span<const std::uint8_t> payload, StreamedCell& cell);
-  void set_number(CellValue& value, double number, std::uint32_t style) const;
 
   xlsb::RecordReader reader_;
-  const xlsb::WorkbookData* data_;
+  const WorkbookTables* tables_;
   SheetExtent extent_;
   std::uint32_t row_ = 0;  // From the last row header.
   // Column of the last cell record of the row; a short record's column is

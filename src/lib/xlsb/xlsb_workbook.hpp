@@ -7,43 +7,17 @@
 // never a crash, and memory stays bounded by the shared strings and formats.
 #pragma once
 
-#include <memory>
-#include <string>
-#include <string_view>
-#include <vector>
-
-#include "core/error.hpp"
+#include "workbook/workbook_package.hpp"
+#include "workbook/workbook_reader.hpp"
 #include "xlsb/xlsb_sheet_stream.hpp"
 
 namespace gridpack {
 
-class XlsbWorkbook {
- public:
-  // Maps the file at `path` and opens the workbook it holds.
-  static Result<XlsbWorkbook> open(const std::string& path);
+// How the .xlsb format reads its workbook, shared strings and styles parts,
+// all records.
+extern const PartReaders kXlsbPartReaders;
 
-  // Opens the workbook held in `bytes`, which must outlive the workbook.
-  static Result<XlsbWorkbook> open_memory(std::string_view bytes);
-
-  XlsbWorkbook(XlsbWorkbook&&) noexcept;
-  XlsbWorkbook& operator=(XlsbWorkbook&&) noexcept;
-  ~XlsbWorkbook();
-
-  // Every sheet's name, in the workbook's declaration order.
-  const std::vector<std::string>& sheet_names() const;
-
-  // The cell stream of the sheet named exactly `name` (case-sensitive).
-  // Fails when no sheet has that name, its part is missing, or it is not a
-  // worksheet with a well-formed dimension and sheet data.
-  // The stream must not outlive this workbook.
-  Result<XlsbSheetStream> open_sheet(std::string_view name) const;
-
- private:
-  struct State;
-  explicit XlsbWorkbook(std::unique_ptr<State> state);
-  static Result<XlsbWorkbook> open_state(std::unique_ptr<State> state);
-
-  std::unique_ptr<State> state_;  // On the heap so that streams keep valid pointers across moves.
-};
+// Opens a binary workbook and streams its worksheets.
+using XlsbWorkbook = WorkbookReader<XlsbSheetStream, kXlsbPartReaders>;
 
 }  // namespace gridpack

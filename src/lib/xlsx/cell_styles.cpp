@@ -3,7 +3,6 @@
 #include <charconv>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 
 #include "xml/xml_tokenizer.hpp"
 
@@ -19,15 +18,14 @@ std::optional<std::uint32_t> parse_format_id(std::string_view text) {
 
 }  // namespace
 
-Result<CellStyles> CellStyles::parse(std::string_view xml) {
+Result<CellFormats> parse_cell_styles(std::string_view xml) {
   XmlTokenizer tokenizer(std::make_unique<MemoryByteSource>(xml));
-  std::unordered_map<std::uint32_t, DateFormatKind> custom;  // The last definition of an id wins.
-  std::vector<std::uint32_t> xf_format_ids;
+  CellFormats::Builder formats;
   bool in_formats = false;
   bool in_cell_xfs = false;
   for (;;) {
     Result<XmlEvent> event = tokenizer.next();
-    if (!event) return fail("malformed styles part", event.error());
+    if (!event) return gridpack::unexpected(std::move(event).error());
     if (*event == XmlEvent::end_document) break;
     if (*event == XmlEvent::end_element) {
       if (tokenizer.depth() == 1) in_formats = in_cell_xfs = false;
@@ -47,7 +45,7 @@ Result<CellStyles> CellStyles::parse(std::string_view xml) {
       if (id_text == nullptr || code == nullptr) return fail("numFmt without numFmtId or formatCode");
       const std::optional<std::uint32_t> id = parse_format_id(*id_text);
       if (!id) return fail("numFmt with a malformed numFmtId");
-      custom[*id] = classify_format_code(*code);
+      formats.add_number_format(*id, *code);
     } else if (depth == 3 && in_cell_xfs && local == "xf") {
       std::uint32_t id = 0;
       if (const std::string_view* id_text = tokenizer.attribute("numFmtId")) {
@@ -55,17 +53,10 @@ Result<CellStyles> CellStyles::parse(std::string_view xml) {
         if (!parsed) return fail("xf with a malformed numFmtId");
         id = *parsed;
       }
-      xf_format_ids.push_back(id);
+      formats.add_cell_format(id);
     }
   }
-  CellStyles styles;
-  styles.kinds_.reserve(xf_format_ids.size());
-  for (const std::uint32_t id : xf_format_ids) {
-    // A custom format of the same id replaces the built-in one.
-    const auto found = custom.find(id);
-    styles.kinds_.push_back(found != custom.end() ? found->second : classify_builtin_format(id));
-  }
-  return styles;
+  return formats.finish();
 }
 
 }  // namespace gridpack

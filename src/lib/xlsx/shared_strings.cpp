@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <span>
 #include <string_view>
 
 #include "xlsx/ooxml_escape.hpp"
@@ -40,23 +41,24 @@ std::size_t scan_simple_entry(std::string_view window, std::string_view& text) {
   return static_cast<std::size_t>(text_end + kClose.size() - begin);
 }
 
+// The entry being built is complete: its escapes are decoded in place.
+Status end_entry(SharedStringTable& table) {
+  const std::span<char> entry = table.open_entry();
+  table.shrink_open_entry(decode_ooxml_escapes(entry.data(), 0, entry.size()));
+  return table.end_entry();
+}
+
 }  // namespace
 
-Result<SharedStrings> SharedStrings::read(std::unique_ptr<ByteSource> part) {
+Result<SharedStringTable> read_shared_strings(std::unique_ptr<ByteSource> part) {
   const std::uint64_t part_size = part->size_hint();
   XmlTokenizer tokenizer(std::move(part));
   // Only the text of the entries' t elements is kept.
   tokenizer.report_text(false);
-  SharedStrings table;
-  // The part's size bounds its text, so the arena is reserved once at that
-  // size instead of doubling: doubling a table of hundreds of megabytes
-  // copies it and briefly holds it twice, which is the conversion's peak
-  // memory.
-  table.text_.reserve_declared(part_size);
+  SharedStringTable table;
   std::size_t entry_depth = 0;     // Depth of the open entry, 0 outside one.
   std::size_t phonetic_depth = 0;  // Depth of an open rPh, 0 outside one.
   std::size_t text_depth = 0;      // Depth of an open t that counts, 0 outside one.
-  std::size_t entry_begin = 0;
   bool in_table = false;  // The sst element is open.
   for (;;) {
     // Between entries, an entry in its usual form is taken without events.
@@ -64,16 +66,14 @@ Result<SharedStrings> SharedStrings::read(std::unique_ptr<ByteSource> part) {
       std::string_view text;
       const std::size_t length = scan_simple_entry(tokenizer.raw_window(), text);
       if (length != 0) {
-        const std::size_t begin = table.text_.size();
-        table.text_.append(text);
-        table.text_.truncate(decode_ooxml_escapes(table.text_.data(), begin, table.text_.size()));
-        table.ends_.push_back(table.text_.size());
+        table.append(text);
+        GRIDPACK_TRY(end_entry(table));
         tokenizer.consume_raw(length);
         continue;
       }
     }
     Result<XmlEvent> event = tokenizer.next();
-    if (!event) return fail("malformed shared strings part", event.error());
+    if (!event) return gridpack::unexpected(std::move(event).error());
     switch (*event) {
       case XmlEvent::start_element: {
         const std::size_t depth = tokenizer.depth();
@@ -81,18 +81,14 @@ Result<SharedStrings> SharedStrings::read(std::unique_ptr<ByteSource> part) {
         if (depth == 1) {
           if (local != "sst") return fail("the shared strings part's root is not an sst element");
           in_table = true;
+          std::uint64_t entries = 0;
           if (const std::string_view* count = tokenizer.attribute("uniqueCount")) {
-            std::uint64_t entries = 0;
             std::from_chars(count->data(), count->data() + count->size(), entries);
-            table.ends_.reserve(static_cast<std::size_t>(
-                std::min(entries, std::min(part_size, LargeBuffer::kMaxDeclaredReservation) / kMinEntryBytes)));
           }
+          table.reserve(part_size, entries, kMinEntryBytes);
         } else if (depth == 2) {
           // Entries are si; early writers called them sstItem.
-          if (local == "si" || local == "sstItem") {
-            entry_depth = depth;
-            entry_begin = table.text_.size();
-          }
+          if (local == "si" || local == "sstItem") entry_depth = depth;
         } else if (entry_depth != 0 && phonetic_depth == 0) {
           if (local == "rPh") phonetic_depth = depth;
           else if (local == "t" && text_depth == 0) text_depth = depth;
@@ -107,13 +103,12 @@ Result<SharedStrings> SharedStrings::read(std::unique_ptr<ByteSource> part) {
         if (depth == phonetic_depth) phonetic_depth = 0;
         if (depth == entry_depth) {
           entry_depth = 0;
-          table.text_.truncate(decode_ooxml_escapes(table.text_.data(), entry_begin, table.text_.size()));
-          table.ends_.push_back(table.text_.size());
+          GRIDPACK_TRY(end_entry(table));
         }
         break;
       }
       case XmlEvent::text:
-        if (text_depth != 0) table.text_.append(tokenizer.text());
+        if (text_depth != 0) table.append(tokenizer.text());
         break;
       case XmlEvent::end_document:
         // No shrink_to_fit: it would copy the whole arena once more, and

@@ -12,7 +12,7 @@ Result<WorkbookPart> parse_workbook_part(std::string_view xml) {
   bool in_sheets = false;
   for (;;) {
     Result<XmlEvent> event = tokenizer.next();
-    if (!event) return fail("malformed workbook part", event.error());
+    if (!event) return gridpack::unexpected(std::move(event).error());
     if (*event == XmlEvent::end_document) break;
     const std::size_t depth = tokenizer.depth();
     if (*event == XmlEvent::end_element) {
@@ -37,7 +37,9 @@ Result<WorkbookPart> parse_workbook_part(std::string_view xml) {
         if (attribute.local_name == "id" && attribute.name != "id") id = &attribute.value;
       }
       if (name == nullptr || id == nullptr) return fail("sheet without a name or relationship id");
-      workbook.sheets.push_back(SheetEntry{std::string(*name), std::string(*id)});
+      SheetEntry& sheet = workbook.sheets.emplace_back();
+      sheet.name = *name;
+      sheet.relationship_id = *id;
     }
   }
   return workbook;

@@ -2,23 +2,12 @@
 // system.
 #pragma once
 
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/error.hpp"
+#include "workbook/workbook_package.hpp"
 
 namespace gridpack {
-
-struct SheetEntry {
-  std::string name;
-  std::string relationship_id;  // The sheet's r:id.
-};
-
-struct WorkbookPart {
-  std::vector<SheetEntry> sheets;  // In declaration order.
-  bool date1904 = false;
-};
 
 // Parses the workbook part's XML. Elements are matched by local name, so any
 // namespace prefix (or the strict namespace) is read alike.

@@ -1,13 +1,12 @@
-// The .xlsx workbook reader: opens an Office Open XML workbook, lists its
-// sheets and streams one worksheet's cells in stored order.
+// The .xlsx workbook reader: the shared reader core (package walk, sheet
+// list, shared strings, cell formats) over the format's XML parts, and the
+// cell stream of one worksheet.
 //
-// Opening reads the package relationships, the workbook part (sheet list and
-// date system), the shared strings and the cell styles, so damage to any of
-// them fails there. A sheet stream reads its part through the XML tokenizer
-// up to the sheet data, taking the declared dimension on the way, and then
-// yields every c element of the sheet data as one cell, holding only the
-// current cell. A sheet that declares no dimension is measured from its
-// cells, by one more reading of its part, when its extent is first asked.
+// A sheet stream reads its part through the XML tokenizer up to the sheet
+// data, taking the declared dimension on the way, and then yields every c
+// element of the sheet data as one cell, holding only the current cell. A
+// sheet that declares no dimension is measured from its cells, by one more
+// reading of its part, when its extent is first asked.
 #pragma once
 
 #include <cstdint>
@@ -17,57 +16,28 @@
 #include <string_view>
 #include <vector>
 
+#include "core/byte_source.hpp"
 #include "core/error.hpp"
 #include "core/sheet_extent.hpp"
 #include "workbook/cell_value.hpp"
+#include "workbook/workbook_package.hpp"
+#include "workbook/workbook_reader.hpp"
+#include "workbook/workbook_tables.hpp"
 #include "xlsx/cell_reference.hpp"
 #include "xml/xml_tokenizer.hpp"
 
 namespace gridpack {
 
-class SharedStrings;
-class CellStyles;
-class ZipArchive;
 struct ScannedCell;
-class XlsxSheetStream;
-
-class XlsxWorkbook {
- public:
-  // Maps the file at `path` and reads the workbook's structure.
-  static Result<XlsxWorkbook> open(const std::string& path);
-
-  // Reads the workbook held in `bytes`, which must outlive the workbook.
-  static Result<XlsxWorkbook> open_memory(std::string_view bytes);
-
-  XlsxWorkbook(XlsxWorkbook&&) noexcept;
-  XlsxWorkbook& operator=(XlsxWorkbook&&) noexcept;
-  XlsxWorkbook(const XlsxWorkbook&) = delete;
-  XlsxWorkbook& operator=(const XlsxWorkbook&) = delete;
-  ~XlsxWorkbook();
-
-  // Every declared sheet's name, in declaration order, whatever its kind.
-  const std::vector<std::string>& sheet_names() const;
-
-  // Whether the workbook counts dates from 1904.
-  bool date1904() const;
-
-  // The cell stream of the sheet named exactly `name`. Fails when no sheet
-  // has that name, when it is not a worksheet (a chart sheet, for one), when
-  // its part is missing or has no sheet data, or when its dimension is
-  // malformed. The stream must not outlive this workbook (moving the
-  // workbook is fine).
-  Result<XlsxSheetStream> open_sheet(std::string_view name) const;
-
- private:
-  struct State;
-  explicit XlsxWorkbook(std::unique_ptr<State> state);
-  static Result<XlsxWorkbook> load(std::unique_ptr<State> state);
-
-  std::unique_ptr<State> state_;  // On the heap so that streams survive moves.
-};
 
 class XlsxSheetStream {
  public:
+  // Reads a worksheet part up to its sheet data, taking the declared
+  // dimension on the way. Fails when the part is not a worksheet, has no
+  // sheet data or declares a malformed dimension.
+  // REQUIRES: `tables` and the package of `part` outlive the stream.
+  static Result<XlsxSheetStream> open(const WorksheetPart& part, const WorkbookTables& tables);
+
   XlsxSheetStream(XlsxSheetStream&&) noexcept;
   XlsxSheetStream& operator=(XlsxSheetStream&&) noexcept;
   XlsxSheetStream(const XlsxSheetStream&) = delete;
@@ -91,12 +61,10 @@ class XlsxSheetStream {
   Result<bool> next(StreamedCell& cell);
 
  private:
-  friend class XlsxWorkbook;
-  XlsxSheetStream(XmlTokenizer tokenizer, const SharedStrings& strings, const CellStyles& styles,
-                  bool date1904);
+  XlsxSheetStream(XmlTokenizer tokenizer, const WorkbookTables& tables);
   Status read_to_sheet_data();
-  // The extent over every cell of the part `part_name_` names, read afresh.
-  Result<SheetExtent> measure_extent() const;
+  // The extent over every cell of `part`, read afresh.
+  Result<SheetExtent> measure_extent(const WorksheetPart& part) const;
   Status read_cell(StreamedCell& cell);
   Status read_rich_text(std::string& out);
   Status read_value_text(std::string& out);
@@ -117,14 +85,11 @@ class XlsxSheetStream {
   bool take_scanned_cell(const ScannedCell& scanned, StreamedCell& cell);
 
   XmlTokenizer tokenizer_;
-  const SharedStrings* strings_;
-  const CellStyles* styles_;
-  bool date1904_;
+  const WorkbookTables* tables_;
   SheetExtent extent_;
   bool has_dimension_ = false;
-  bool positions_only_ = false;    // A measuring pass: values are not read, only places.
-  const ZipArchive* archive_ = nullptr;  // Where the part can be opened again.
-  std::string part_name_;                // The part, while the extent is still to be measured.
+  bool positions_only_ = false;  // A measuring pass: values are not read, only places.
+  std::optional<WorksheetPart> unmeasured_part_;  // The part, while the extent is still to be measured.
   bool finished_ = false;
   std::uint64_t current_row_ = 0;  // 0-based row of the open row element.
   std::int64_t previous_row_ = -1;
@@ -132,5 +97,12 @@ class XlsxSheetStream {
   std::string type_;               // The open cell's t attribute, when not a known type.
   std::string inline_text_;        // The open cell's is text.
 };
+
+// How the .xlsx format reads its workbook, shared strings and styles parts,
+// all XML.
+extern const PartReaders kXlsxPartReaders;
+
+// Opens an Office Open XML workbook and streams its worksheets.
+using XlsxWorkbook = WorkbookReader<XlsxSheetStream, kXlsxPartReaders>;
 
 }  // namespace gridpack

@@ -4,14 +4,12 @@
 #include <optional>
 
 #include "core/compiler.hpp"
+#include "workbook/reader_errors.hpp"
 #include "xlsx/cell_reference.hpp"
-#include "xlsx/cell_styles.hpp"
 #include "xlsx/number_text.hpp"
 #include "xlsx/ooxml_escape.hpp"
-#include "xlsx/shared_strings.hpp"
 #include "xlsx/sheet_cell_scanner.hpp"
 #include "xlsx/xlsx_reader.hpp"
-#include "zip/zip_archive.hpp"
 
 namespace gridpack {
 namespace {
@@ -24,7 +22,7 @@ constexpr std::size_t kCellDepth = 4;
 constexpr std::uint64_t kMaxIndex = 0xFFFFFFFEu;  // Largest 0-based row or column.
 
 GRIDPACK_NOINLINE GRIDPACK_COLD gridpack::unexpected<Error> xml_failure(const Error& cause) {
-  return fail("malformed worksheet XML", cause);
+  return damaged_worksheet(cause);
 }
 
 // Declares `var`, the tokenizer's next event, or returns its error.
@@ -50,9 +48,16 @@ bool error_kind(std::string_view text, CellErrorKind& kind) {
 
 }  // namespace
 
-XlsxSheetStream::XlsxSheetStream(XmlTokenizer tokenizer, const SharedStrings& strings, const CellStyles& styles,
-                                 bool date1904)
-    : tokenizer_(std::move(tokenizer)), strings_(&strings), styles_(&styles), date1904_(date1904) {
+Result<XlsxSheetStream> XlsxSheetStream::open(const WorksheetPart& part, const WorkbookTables& tables) {
+  GRIDPACK_ASSIGN_OR_RETURN(std::unique_ptr<ByteSource> source, part.open());
+  XlsxSheetStream stream(XmlTokenizer(std::move(source)), tables);
+  GRIDPACK_TRY(stream.read_to_sheet_data());
+  if (!stream.has_dimension_) stream.unmeasured_part_.emplace(part);
+  return stream;
+}
+
+XlsxSheetStream::XlsxSheetStream(XmlTokenizer tokenizer, const WorkbookTables& tables)
+    : tokenizer_(std::move(tokenizer)), tables_(&tables) {
   // Only the text of values and inline strings is kept; white space and any
   // other character data of the part stream past, whatever their length.
   tokenizer_.report_text(false);
@@ -64,18 +69,17 @@ XlsxSheetStream::~XlsxSheetStream() = default;
 Status XlsxSheetStream::read_to_sheet_data() {
   for (;;) {
     GRIDPACK_NEXT_EVENT(event);
-    if (event == XmlEvent::end_document) return fail("the worksheet has no sheetData");
+    if (event == XmlEvent::end_document) return worksheet_without_sheet_data();
     if (event != XmlEvent::start_element) continue;
     const std::size_t depth = tokenizer_.depth();
     const std::string_view local = tokenizer_.local_name();
     if (depth == 1) {
-      if (local == "chartsheet") return fail("the sheet is a chart sheet");
-      if (local != "worksheet") return fail(fmt::format("the sheet's root element is {}, not worksheet", local));
+      if (local != "worksheet") return part_is_not_worksheet(fmt::format("its root element is {}", local));
     } else if (depth == 2 && local == "dimension") {
       const std::string_view* ref = tokenizer_.attribute("ref");
-      if (ref == nullptr) return fail("dimension without ref");
+      if (ref == nullptr) return malformed_dimension("no ref");
       const std::optional<SheetExtent> extent = parse_dimension(*ref);
-      if (!extent) return fail(fmt::format("malformed dimension '{}'", *ref));
+      if (!extent) return malformed_dimension(fmt::format("'{}'", *ref));
       extent_ = *extent;
       has_dimension_ = true;
     } else if (depth == kSheetDataDepth && local == "sheetData") {
@@ -85,16 +89,16 @@ Status XlsxSheetStream::read_to_sheet_data() {
 }
 
 Result<SheetExtent> XlsxSheetStream::extent() {
-  if (!part_name_.empty()) {
-    GRIDPACK_ASSIGN_OR_RETURN(extent_, measure_extent());
-    part_name_.clear();
+  if (unmeasured_part_) {
+    GRIDPACK_ASSIGN_OR_RETURN(extent_, measure_extent(*unmeasured_part_));
+    unmeasured_part_.reset();
   }
   return extent_;
 }
 
-Result<SheetExtent> XlsxSheetStream::measure_extent() const {
-  GRIDPACK_ASSIGN_OR_RETURN(std::unique_ptr<ByteSource> part, archive_->open_part(part_name_));
-  XlsxSheetStream pass(XmlTokenizer(std::move(part)), *strings_, *styles_, date1904_);
+Result<SheetExtent> XlsxSheetStream::measure_extent(const WorksheetPart& part) const {
+  GRIDPACK_ASSIGN_OR_RETURN(std::unique_ptr<ByteSource> source, part.open());
+  XlsxSheetStream pass(XmlTokenizer(std::move(source)), *tables_);
   pass.positions_only_ = true;
   GRIDPACK_TRY(pass.read_to_sheet_data());
   std::optional<SheetExtent> measured;
@@ -229,7 +233,7 @@ Result<bool> XlsxSheetStream::next(StreamedCell& cell) {
       return false;
     } else if (*event == XmlEvent::end_document) {
       finished_ = true;
-      return fail("the worksheet ended inside its sheet data");
+      return worksheet_ends_inside_sheet_data();
     }
   }
 }
@@ -308,18 +312,10 @@ Status XlsxSheetStream::read_cell(StreamedCell& cell) {
 Status XlsxSheetStream::set_value(CellValue& value, CellType type, std::uint64_t style,
                                   std::string_view text) {
   auto set_number = [&](double number) {
-    value.number = number;
     // A number stored in its shortest form is its own text: rendering it
     // again would give the same characters.
     value.number_text = is_shortest_decimal_text(text) ? text : std::string_view();
-    const DateFormatKind date_kind = styles_->date_kind(style);
-    if (date_kind == DateFormatKind::none) {
-      value.kind = CellKind::floating;
-    } else {
-      value.kind = CellKind::date_time;
-      value.is_duration = date_kind == DateFormatKind::duration;
-      value.date1904 = date1904_;
-    }
+    tables_->set_number(value, number, style);
   };
   // Kinds that keep the text hold it in value.text; the view may already be
   // of it.
@@ -347,12 +343,8 @@ Status XlsxSheetStream::set_value(CellValue& value, CellType type, std::uint64_t
       return {};
     }
     case CellType::s: {
-      const std::uint64_t index = parse_unsigned_index(text).value_or(0);
-      if (index >= strings_->size()) {
-        return fail(fmt::format("shared string index {} past the table of {}", text, strings_->size()));
-      }
+      GRIDPACK_ASSIGN_OR_RETURN(value.shared, tables_->strings.entry(parse_unsigned_index(text).value_or(0)));
       value.kind = CellKind::shared_text;
-      value.shared = (*strings_)[index];
       return {};
     }
     case CellType::str:
@@ -365,7 +357,7 @@ Status XlsxSheetStream::set_value(CellValue& value, CellType type, std::uint64_t
       value.boolean = text != "0";
       return {};
     case CellType::e:
-      if (!error_kind(text, value.error)) return fail(fmt::format("unknown error value '{}'", text));
+      if (!error_kind(text, value.error)) return unknown_cell_error(fmt::format("'{}'", text));
       value.kind = CellKind::error;
       return {};
     case CellType::d:

@@ -1,0 +1,41 @@
+// The contract of a workbook reader, as the conversion procedure uses it.
+//
+// A SheetReader opens a workbook from a path, lists every sheet it declares
+// in declaration order, and opens the CellStream of a sheet given its exact
+// name. A CellStream reports the sheet's extent (a SheetExtent, or a
+// Result<SheetExtent> where finding it reads the sheet, as for an .xlsx
+// sheet that declares none) and then delivers its cells in stored order,
+// one at a time, into a cell the caller reuses: next() gives true for a
+// cell, false at the end of the sheet data, or an error, after which the
+// stream delivers no more cells. A stream must not outlive its workbook;
+// moving the workbook is fine.
+#pragma once
+
+#include <concepts>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "core/error.hpp"
+#include "core/sheet_extent.hpp"
+#include "workbook/cell_value.hpp"
+
+namespace gridpack {
+
+template <typename Stream>
+concept CellStream = std::movable<Stream> && requires(Stream& stream, StreamedCell& cell) {
+  { stream.extent() } -> std::convertible_to<Result<SheetExtent>>;
+  { stream.next(cell) } -> std::same_as<Result<bool>>;
+};
+
+template <typename Workbook>
+concept SheetReader = std::movable<Workbook> &&
+    requires(const Workbook& workbook, const std::string& path, std::string_view name) {
+      { Workbook::open(path) } -> std::same_as<Result<Workbook>>;
+      { workbook.sheet_names() } -> std::same_as<const std::vector<std::string>&>;
+      { workbook.open_sheet(name) } -> std::same_as<Result<typename Workbook::Stream>>;
+      requires CellStream<typename Workbook::Stream>;
+    };
+
+}  // namespace gridpack

@@ -1,0 +1,91 @@
+#include "workbook/workbook_package.hpp"
+
+#include <utility>
+
+#include "package/relationships.hpp"
+#include "workbook/reader_errors.hpp"
+
+namespace gridpack {
+namespace {
+
+// The first relationship of type `kind` that leads to a part of the package.
+const Relationship* find_internal(const std::vector<Relationship>& rels, std::string_view kind) {
+  for (const Relationship& rel : rels) {
+    if (!rel.external && is_relationship_type(rel.type, kind)) return &rel;
+  }
+  return nullptr;
+}
+
+// The part and type of the internal relationship with id `id`, when there is one.
+void resolve_sheet(SheetEntry& sheet, const std::vector<Relationship>& rels) {
+  if (sheet.relationship_id.empty()) return;
+  for (const Relationship& rel : rels) {
+    if (!rel.external && rel.id == sheet.relationship_id) {
+      sheet.part = rel.target;
+      sheet.relationship_type = rel.type;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+Result<std::unique_ptr<WorkbookPackage>> WorkbookPackage::open(const std::string& path, const PartReaders& readers) {
+  GRIDPACK_ASSIGN_OR_RETURN(MappedFile file, MappedFile::open(path));
+  std::unique_ptr<WorkbookPackage> package(new WorkbookPackage());
+  package->file_.emplace(std::move(file));
+  const std::string_view bytes = package->file_->bytes();
+  return load(std::move(package), bytes, readers);
+}
+
+Result<std::unique_ptr<WorkbookPackage>> WorkbookPackage::open_memory(std::string_view bytes,
+                                                                      const PartReaders& readers) {
+  return load(std::unique_ptr<WorkbookPackage>(new WorkbookPackage()), bytes, readers);
+}
+
+Result<std::unique_ptr<WorkbookPackage>> WorkbookPackage::load(std::unique_ptr<WorkbookPackage> package,
+                                                               std::string_view bytes, const PartReaders& readers) {
+  GRIDPACK_ASSIGN_OR_RETURN(ZipArchive archive, ZipArchive::open(bytes));
+  const ZipArchive& zip = package->archive_.emplace(std::move(archive));
+
+  // The package relationships are the only way to the workbook part.
+  GRIDPACK_ASSIGN_OR_RETURN(const std::vector<Relationship> package_rels, read_relationships(zip, ""));
+  const Relationship* document = find_internal(package_rels, "officeDocument");
+  if (document == nullptr) return no_office_document();
+  const std::string& workbook_name = document->target;
+
+  GRIDPACK_ASSIGN_OR_RETURN(WorkbookPart workbook,
+                            with_context(readers.workbook(zip, workbook_name), damaged_part(workbook_name)));
+  GRIDPACK_ASSIGN_OR_RETURN(const std::vector<Relationship> workbook_rels, read_relationships(zip, workbook_name));
+  package->tables_.date1904 = workbook.date1904;
+  package->sheets_ = std::move(workbook.sheets);
+  for (SheetEntry& sheet : package->sheets_) {
+    resolve_sheet(sheet, workbook_rels);
+    package->sheet_names_.push_back(sheet.name);
+  }
+
+  // A workbook without shared strings or styles has none; one that
+  // declares them must have them readable.
+  if (const Relationship* strings = find_internal(workbook_rels, "sharedStrings")) {
+    GRIDPACK_ASSIGN_OR_RETURN(package->tables_.strings, with_context(readers.shared_strings(zip, strings->target),
+                                                                     damaged_part(strings->target)));
+  }
+  if (const Relationship* styles = find_internal(workbook_rels, "styles")) {
+    GRIDPACK_ASSIGN_OR_RETURN(package->tables_.formats, with_context(readers.cell_formats(zip, styles->target),
+                                                                     damaged_part(styles->target)));
+  }
+  return package;
+}
+
+Result<WorksheetPart> WorkbookPackage::find_worksheet(std::string_view name) const {
+  for (const SheetEntry& sheet : sheets_) {
+    if (sheet.name != name) continue;
+    if (sheet.part.empty()) return sheet_without_part(name);
+    if (is_relationship_type(sheet.relationship_type, "chartsheet")) return sheet_is_chart_sheet(name);
+    if (!is_relationship_type(sheet.relationship_type, "worksheet")) return sheet_is_not_worksheet(name);
+    return WorksheetPart(*archive_, sheet.part);
+  }
+  return no_sheet_named(name);
+}
+
+}  // namespace gridpack

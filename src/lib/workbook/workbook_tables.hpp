@@ -1,0 +1,35 @@
+// What every sheet stream of one workbook reads from: the shared-string
+// table, the cell formats and the date system. A workbook reader loads them
+// when it opens and keeps them while its streams live.
+#pragma once
+
+#include <cstdint>
+
+#include "workbook/cell_formats.hpp"
+#include "workbook/cell_value.hpp"
+#include "workbook/shared_string_table.hpp"
+
+namespace gridpack {
+
+struct WorkbookTables {
+  SharedStringTable strings;
+  CellFormats formats;
+  bool date1904 = false;  // Serials count from 1904, not 1900.
+
+  // Sets `value` to `number`: a date-time serial when cell format `style`
+  // shows a date, a time or a duration, a float otherwise. A style past
+  // the table never marks a date. Leaves value.number_text alone.
+  void set_number(CellValue& value, double number, std::uint64_t style) const {
+    value.number = number;
+    const DateFormatKind kind = formats.date_kind(style);
+    if (kind == DateFormatKind::none) {
+      value.kind = CellKind::floating;
+      return;
+    }
+    value.kind = CellKind::date_time;
+    value.is_duration = kind == DateFormatKind::duration;
+    value.date1904 = date1904;
+  }
+};
+
+}  // namespace gridpack

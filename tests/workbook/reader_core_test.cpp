@@ -1,0 +1,199 @@
+// The package walk and sheet choice that both workbook readers share: the
+// same workbook, laid out as .xlsx and as .xlsb, must open, list its sheets,
+// find a sheet by name and refuse what cannot be streamed alike, with the
+// same reason.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "support/zip_writer.hpp"
+#include "workbook/cell_text.hpp"
+#include "xlsb/xlsb_test_parts.hpp"
+#include "xlsb/xlsb_workbook.hpp"
+#include "xlsx/xlsx_book.hpp"
+#include "xlsx/xlsx_reader.hpp"
+
+namespace gridpack {
+namespace {
+
+using test_support::ZipMember;
+using Members = std::vector<ZipMember>;
+
+enum class Format { xlsx, xlsb };
+
+struct Sheet {
+  std::string name;
+  std::string type = "worksheet";  // Last segment of the relationship type.
+};
+
+// Declared in this order: sheet i has relationship rId<i+1> and part
+// xl/worksheets/sheet<i+1>; every worksheet holds "alpha" in A1.
+const std::vector<Sheet> kSheets = {
+    {"Data"}, {"Chart", "chartsheet"}, {"Macro", "xlMacrosheet"}, {"Gone"}, {"Lost"},
+};
+
+Members xlsx_members() {
+  testing::Book book;
+  for (const Sheet& sheet : kSheets) {
+    book.sheets.push_back({sheet.name,
+                           sheet.type == "chartsheet" ? "<chartsheet/>"
+                                                      : testing::sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"),
+                           sheet.type});
+  }
+  book.shared_strings = testing::sst_xml({"<t>alpha</t>", "<t>beta</t>"});
+  book.styles = "<styleSheet><cellXfs><xf/><xf numFmtId=\"14\"/></cellXfs></styleSheet>";
+  return testing::book_members(book);
+}
+
+Members xlsb_members() {
+  using testing::Payload;
+  using testing::RecordWriter;
+  std::vector<testing::SheetSpec> specs;
+  Members parts;
+  RecordWriter cells;
+  cells.record(xlsb::record::kRowHeader, testing::row_header(0))
+      .record(xlsb::record::kCellSharedString, Payload().cell(0).u32(0));
+  RecordWriter chart;
+  chart.record(427).record(428);  // A chart sheet's first and last records.
+  for (std::size_t i = 0; i < kSheets.size(); ++i) {
+    const std::string target = "worksheets/sheet" + std::to_string(i + 1) + ".bin";
+    specs.push_back({std::u16string(kSheets[i].name.begin(), kSheets[i].name.end()), "rId" + std::to_string(i + 1),
+                     kSheets[i].type, target});
+    parts.push_back({"xl/" + target,
+                     kSheets[i].type == "chartsheet" ? chart.bytes()
+                                                     : testing::worksheet(cells, testing::dimension(0, 0, 0, 0))});
+  }
+  return testing::package_members(specs, std::move(parts));
+}
+
+// Part names as the format spells them, from a name with "{ext}".
+std::string spelled(Format format, std::string name) {
+  const std::size_t at = name.find("{ext}");
+  if (at != std::string::npos) name.replace(at, 5, format == Format::xlsx ? "xml" : "bin");
+  return name;
+}
+
+// The text with each format's own extension written as "{ext}", so that one
+// expectation serves both formats.
+std::string normalised(std::string text) {
+  for (const char* ext : {".xml", ".bin"}) {
+    for (std::size_t at = text.find(ext); at != std::string::npos; at = text.find(ext, at)) {
+      text.replace(at, 4, ".{ext}");
+    }
+  }
+  return text;
+}
+
+ZipMember& member(Members& members, const std::string& name) {
+  const auto found = std::find_if(members.begin(), members.end(), [&](const ZipMember& m) { return m.name == name; });
+  if (found == members.end()) throw std::runtime_error("no member " + name);
+  return *found;
+}
+
+void erase_member(Members& members, const std::string& name) {
+  std::erase_if(members, [&](const ZipMember& m) { return m.name == name; });
+}
+
+void replace_in(ZipMember& m, const std::string& from, const std::string& to) {
+  const std::size_t at = m.content.find(from);
+  if (at == std::string::npos) throw std::runtime_error("no " + from + " in " + m.name);
+  m.content.replace(at, from.size(), to);
+}
+
+// What happens, as one line: "refused: <outermost reason>" when the
+// workbook does not open, "sheet refused: <reasons>" when the sheet does
+// not, else its first cell as "row,col text".
+template <typename Workbook>
+std::string outcome(const std::string& bytes, const std::string& sheet) {
+  auto workbook = Workbook::open_memory(bytes);
+  if (!workbook) return normalised("refused: " + workbook.error().message());
+  auto stream = workbook->open_sheet(sheet);
+  if (!stream) return normalised("sheet refused: " + stream.error().chain());
+  StreamedCell cell;
+  auto more = stream->next(cell);
+  if (!more) return "read error: " + more.error().chain();
+  if (!*more) return "no cells";
+  return std::to_string(cell.row) + "," + std::to_string(cell.col) + " " + cell_to_text(cell.value);
+}
+
+// The members of the shared workbook in `format`, with the proper damage
+// applied; every sheet's part and the shared strings and styles are present.
+Members members_of(Format format) {
+  Members members = format == Format::xlsx ? xlsx_members() : xlsb_members();
+  // "Gone" names a relationship that is not there; "Lost" names a part that is not.
+  replace_in(member(members, spelled(format, "xl/_rels/workbook.{ext}.rels")), "Id=\"rId4\"", "Id=\"rId9\"");
+  erase_member(members, spelled(format, "xl/worksheets/sheet5.{ext}"));
+  return members;
+}
+
+struct Case {
+  const char* name;
+  std::string sheet;
+  std::function<void(Members&, Format)> damage;  // Applied before zipping; may be empty.
+  std::string expected;                          // Extensions written as "{ext}".
+};
+
+const Case kCases[] = {
+    {"ExactName", "Data", {}, "0,0 alpha"},
+    {"NameInOtherLetterCase", "data", {}, "sheet refused: no sheet named 'data'"},
+    {"NameWithTrailingSpace", "Data ", {}, "sheet refused: no sheet named 'Data '"},
+    {"EmptyName", "", {}, "sheet refused: no sheet named ''"},
+    {"ChartSheet", "Chart", {}, "sheet refused: sheet 'Chart' is a chart sheet"},
+    {"MacroSheet", "Macro", {}, "sheet refused: sheet 'Macro' is not a worksheet"},
+    {"RelationshipLeadsNowhere", "Gone", {}, "sheet refused: sheet 'Gone' has no part"},
+    {"SheetPartMissing", "Lost", {}, "sheet refused: Missing zip part 'xl/worksheets/sheet5.{ext}'"},
+    // The workbook part is found only through the package relationships.
+    {"NoPackageRelationships", "Data", [](Members& m, Format) { erase_member(m, "_rels/.rels"); },
+     "refused: missing relationships part _rels/.rels"},
+    {"NoOfficeDocumentRelationship", "Data",
+     [](Members& m, Format) { replace_in(member(m, "_rels/.rels"), "/officeDocument\"", "/other\""); },
+     "refused: the package has no office document relationship"},
+    {"NoWorkbookRelationships", "Data",
+     [](Members& m, Format f) { erase_member(m, spelled(f, "xl/_rels/workbook.{ext}.rels")); },
+     "refused: missing relationships part xl/_rels/workbook.{ext}.rels"},
+    // Shared strings and styles that the workbook declares must be there.
+    {"SharedStringsMissing", "Data",
+     [](Members& m, Format f) { erase_member(m, spelled(f, "xl/sharedStrings.{ext}")); },
+     "refused: damaged part xl/sharedStrings.{ext}"},
+    {"StylesMissing", "Data", [](Members& m, Format f) { erase_member(m, spelled(f, "xl/styles.{ext}")); },
+     "refused: damaged part xl/styles.{ext}"},
+};
+
+class ReaderCoreTest : public ::testing::TestWithParam<std::tuple<Case, Format>> {};
+
+TEST_P(ReaderCoreTest, BothFormatsAgree) {
+  const auto& [c, format] = GetParam();
+  Members members = members_of(format);
+  if (c.damage) c.damage(members, format);
+  const std::string bytes = test_support::build_zip(members);
+  const std::string got = format == Format::xlsx ? outcome<XlsxWorkbook>(bytes, c.sheet)
+                                                 : outcome<XlsbWorkbook>(bytes, c.sheet);
+  EXPECT_EQ(got, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReaderCoreTest,
+                         ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Values(Format::xlsx, Format::xlsb)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) == Format::xlsx ? "_xlsx" : "_xlsb");
+                         });
+
+TEST(ReaderCore, BothFormatsListEverySheetInDeclarationOrder) {
+  const std::vector<std::string> names = {"Data", "Chart", "Macro", "Gone", "Lost"};
+  const std::string xlsx = test_support::build_zip(members_of(Format::xlsx));
+  const std::string xlsb = test_support::build_zip(members_of(Format::xlsb));
+  auto xlsx_book = XlsxWorkbook::open_memory(xlsx);
+  auto xlsb_book = XlsbWorkbook::open_memory(xlsb);
+  ASSERT_TRUE(xlsx_book) << xlsx_book.error().chain();
+  ASSERT_TRUE(xlsb_book) << xlsb_book.error().chain();
+  EXPECT_EQ(xlsx_book->sheet_names(), names);
+  EXPECT_EQ(xlsb_book->sheet_names(), names);
+}
+
+}  // namespace
+}  // namespace gridpack
