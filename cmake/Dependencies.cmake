@@ -8,6 +8,11 @@
 # the same deflate data to the same bytes, so the output files do not
 # change.
 #
+# The Windows build is a cross build (scripts/build-windows.sh) whose
+# libraries, ISA-L included, are static archives built from Debian's source
+# packages into one prefix, searched through the toolchain file's
+# CMAKE_FIND_ROOT_PATH.
+#
 # Provides: PkgConfig::ZSTD or gridpack_zstd_static (through gridpack_zstd),
 # fmt::fmt, gridpack_inflate_library and GRIDPACK_INFLATE (isal or zlib).
 find_package(PkgConfig REQUIRED)
@@ -15,7 +20,20 @@ find_package(PkgConfig REQUIRED)
 add_library(gridpack_zstd INTERFACE)
 add_library(gridpack_inflate_library INTERFACE)
 
-if(GRIDPACK_STATIC)
+if(WIN32)
+  find_library(GRIDPACK_ZSTD_ARCHIVE NAMES libzstd.a REQUIRED)
+  find_path(GRIDPACK_ZSTD_INCLUDE zstd.h REQUIRED)
+  target_link_libraries(gridpack_zstd INTERFACE ${GRIDPACK_ZSTD_ARCHIVE})
+  target_include_directories(gridpack_zstd INTERFACE ${GRIDPACK_ZSTD_INCLUDE})
+
+  find_library(GRIDPACK_ISAL_ARCHIVE NAMES libisal.a REQUIRED)
+  find_path(GRIDPACK_ISAL_INCLUDE isa-l/igzip_lib.h REQUIRED)
+  target_link_libraries(gridpack_inflate_library INTERFACE ${GRIDPACK_ISAL_ARCHIVE})
+  target_include_directories(gridpack_inflate_library INTERFACE ${GRIDPACK_ISAL_INCLUDE})
+  set(GRIDPACK_INFLATE isal)
+
+  find_package(fmt REQUIRED)
+elseif(GRIDPACK_STATIC)
   find_library(GRIDPACK_ZSTD_ARCHIVE NAMES libzstd.a REQUIRED)
   find_path(GRIDPACK_ZSTD_INCLUDE zstd.h REQUIRED)
   target_link_libraries(gridpack_zstd INTERFACE ${GRIDPACK_ZSTD_ARCHIVE})
@@ -39,6 +57,6 @@ else()
 endif()
 
 # The tests and benchmarks write and read deflate data with ISA-L directly.
-if(NOT GRIDPACK_STATIC OR GRIDPACK_BUILD_TESTS OR GRIDPACK_BUILD_BENCHMARKS)
+if(NOT WIN32 AND (NOT GRIDPACK_STATIC OR GRIDPACK_BUILD_TESTS OR GRIDPACK_BUILD_BENCHMARKS))
   pkg_check_modules(ISAL REQUIRED IMPORTED_TARGET libisal)
 endif()

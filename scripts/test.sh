@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite. Exits non-zero when any
-# test fails. Under CI=true it then checks the Debian package and the static
-# executable (scripts/check-packages.sh), builds in Debug (build-debug) and
-# runs the unit tier there, where the contracts headers state
-# (GRIDPACK_DCHECK) are checked, runs the suite under the sanitizers
+# test fails. Under CI=true it first cross-builds gridpack.exe
+# (scripts/build-windows.sh) so that the suite also tests it under Wine;
+# after the suite it checks the Debian package and the static executable
+# (scripts/check-packages.sh), builds in Debug (build-debug) and runs the
+# unit tier there, where the contracts headers state (GRIDPACK_DCHECK) are
+# checked, runs the suite under the sanitizers
 # (scripts/sanitize.sh) and each fuzz target for FUZZ_SECONDS
 # (scripts/fuzz.sh). On two cores the sanitizer builds and runs take most
 # of CI's time, so each fuzz target gets CI_FUZZ_SECONDS (default 20) there;
@@ -14,6 +16,13 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
 "$root/scripts/setup.sh"
+
+if [[ "${CI:-}" == true ]]; then
+  # gridpack.exe, which the suite then runs under Wine (CTest label windows).
+  # The configure step registers that test now that the program exists.
+  "$root/scripts/build-windows.sh"
+  cmake -S . -B build >/dev/null
+fi
 
 jobs=${GRIDPACK_JOBS:-$(nproc)}
 ctest --test-dir build --output-on-failure -j "$jobs"

@@ -1,16 +1,18 @@
 #include "cli/entry.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "cli/console_sink.hpp"
 #include "cli/input_extension.hpp"
 #include "cli/terminal_style.hpp"
 #include "convert/convert.hpp"
 #include "platform/console.hpp"
+#include "platform/standard_streams.hpp"
+#include "platform/terminal.hpp"
 
 namespace gridpack::cli {
 namespace {
@@ -84,11 +86,7 @@ int run_program(std::span<const std::string_view> words, const EntryServices& se
   return kAbnormalStatus;
 }
 
-int run_entry(int argc, char** argv) {
-  std::vector<std::string_view> words;
-  words.reserve(argc > 0 ? static_cast<std::size_t>(argc) : 0);
-  for (int i = 0; i < argc; ++i) words.emplace_back(argv[i]);
-
+int run_entry(std::span<const std::string_view> words) {
   static ConsoleSink console;
   EntryServices services;
   services.convert_xlsx = [](ConversionConfig config) { return convert_xlsx(std::move(config), console); };
@@ -98,6 +96,20 @@ int run_entry(int argc, char** argv) {
   services.styles.stdout_style = TerminalStyle(colour_enabled(read_colour_environment(stdout)));
   services.styles.stderr_style = TerminalStyle(colour_enabled(read_colour_environment(stderr)));
   return run_program(words, services);
+}
+
+void run_process(std::span<const std::string_view> words) {
+  // Before anything is opened: a file opened on a missing descriptor 1 would
+  // receive the progress lines.
+  open_missing_standard_streams();
+  // Progress lines must be out as soon as they end, so that nothing printed
+  // is lost when the process ends early.
+  std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+  ignore_broken_pipe();
+  const int status = run_entry(words);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(status);
 }
 
 }  // namespace gridpack::cli

@@ -36,8 +36,14 @@ ConversionConfig to_conversion_config(Args args);
 // the exit status.
 int run_program(std::span<const std::string_view> words, const EntryServices& services);
 
-// Runs the program with the process's command line, console and colour
-// settings, and the real conversions.
-int run_entry(int argc, char** argv);
+// Runs the program over the process's command line `words` (UTF-8; WTF-8 on
+// Windows), with its console and colour settings and the real conversions.
+int run_entry(std::span<const std::string_view> words);
+
+// What main does on every system once it has the words: fills in missing
+// standard streams, runs the program, then ends the process with its
+// status. The conversion has joined its threads by then; ending without
+// running static destructors keeps the end of the process immediate.
+[[noreturn]] void run_process(std::span<const std::string_view> words);
 
 }  // namespace gridpack::cli

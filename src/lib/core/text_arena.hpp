@@ -11,6 +11,8 @@
 #include <string_view>
 #include <utility>
 
+#include "core/compiler.hpp"
+
 namespace gridpack {
 
 class TextArena {
@@ -86,7 +88,7 @@ class TextArena {
     }
   }
 
-  [[gnu::noinline]] void grow(std::size_t more) { reserve(std::max(size_ + more, capacity_ * 2 + 64)); }
+  GRIDPACK_NOINLINE void grow(std::size_t more) { reserve(std::max(size_ + more, capacity_ * 2 + 64)); }
 
   std::unique_ptr<char[]> data_;
   std::size_t size_ = 0;

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "core/compiler.hpp"
+
 namespace gridpack::parquet {
 namespace {
 
@@ -94,7 +96,7 @@ void DictionaryEncoder::append_indices(std::span<const std::string_view> values,
   std::uint32_t* out = indices.data() + start;
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (i + kPrefetchDistance < values.size()) {
-      __builtin_prefetch(
+      prefetch(
           &slots_[static_cast<std::size_t>(hashes[i + kPrefetchDistance] >> 32) & mask_]);
     }
     out[i] = find_or_insert(values[i], hashes[i]);

@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
+#include "core/compiler.hpp"
 #include "core/dcheck.hpp"
 
 namespace gridpack {
@@ -45,7 +47,7 @@ class LargeBuffer {
   // Appends `bytes`, growing by doubling when needed.
   void append(std::string_view bytes) {
     if (bytes.size() > capacity_ - size_) grow(bytes.size());
-    if (!bytes.empty()) __builtin_memcpy(data_ + size_, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(data_ + size_, bytes.data(), bytes.size());
     size_ += bytes.size();
   }
 
@@ -62,7 +64,7 @@ class LargeBuffer {
   std::string_view view() const { return {data_, size_}; }
 
  private:
-  [[gnu::noinline]] void grow(std::size_t more);
+  GRIDPACK_NOINLINE void grow(std::size_t more);
   void release();
 
   char* data_ = nullptr;

@@ -26,6 +26,7 @@ class MappedFile {
  private:
   MappedFile(void* data, std::size_t size) : data_(data), size_(size) {}
   void release();
+  static void unmap(void* data, std::size_t size);  // The system's part of release().
 
   void* data_ = nullptr;
   std::size_t size_ = 0;

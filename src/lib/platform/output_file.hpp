@@ -1,6 +1,7 @@
 // A file created for writing, with an 8 KiB buffer in front of it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,11 +37,21 @@ class OutputFile {
   Status close();
 
  private:
-  explicit OutputFile(int fd);
-  Status flush_buffer();
-  Status write_through(std::string_view bytes);
+  // The system's identifier of the open file (a descriptor or a handle),
+  // held in an integer wide enough for either.
+  using NativeFile = std::intptr_t;
+  static constexpr NativeFile kNoFile = -1;
 
-  int fd_ = -1;
+  explicit OutputFile(NativeFile file);
+  Status flush_buffer();
+
+  // The calls into the system, one implementation per system. Paths are
+  // UTF-8 (WTF-8 on Windows, where they may hold unpaired surrogates).
+  static Result<NativeFile> open_native(const std::string& path);
+  static Status write_native(NativeFile file, std::string_view bytes);  // All of it.
+  static Status close_native(NativeFile file);
+
+  NativeFile file_ = kNoFile;
   std::string buffer_;
   std::uint64_t position_ = 0;
 };

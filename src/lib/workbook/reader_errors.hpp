@@ -10,31 +10,32 @@
 #include <string>
 #include <string_view>
 
+#include "core/compiler.hpp"
 #include "core/error.hpp"
 
 namespace gridpack {
 
 // Opening a workbook.
-[[gnu::cold]] gridpack::unexpected<Error> no_office_document();
+GRIDPACK_COLD gridpack::unexpected<Error> no_office_document();
 // The context under which a part's own error travels.
 std::string damaged_part(std::string_view part_name);
 
 // Choosing a sheet by name.
-[[gnu::cold]] gridpack::unexpected<Error> no_sheet_named(std::string_view name);
-[[gnu::cold]] gridpack::unexpected<Error> sheet_without_part(std::string_view name);
-[[gnu::cold]] gridpack::unexpected<Error> sheet_is_chart_sheet(std::string_view name);
-[[gnu::cold]] gridpack::unexpected<Error> sheet_is_not_worksheet(std::string_view name);
+GRIDPACK_COLD gridpack::unexpected<Error> no_sheet_named(std::string_view name);
+GRIDPACK_COLD gridpack::unexpected<Error> sheet_without_part(std::string_view name);
+GRIDPACK_COLD gridpack::unexpected<Error> sheet_is_chart_sheet(std::string_view name);
+GRIDPACK_COLD gridpack::unexpected<Error> sheet_is_not_worksheet(std::string_view name);
 
 // Opening a sheet's stream: the part is not a worksheet, or lacks what
 // precedes its cells. `what` says what was found.
-[[gnu::cold]] gridpack::unexpected<Error> part_is_not_worksheet(std::string_view what);
-[[gnu::cold]] gridpack::unexpected<Error> malformed_dimension(std::string_view what);
-[[gnu::cold]] gridpack::unexpected<Error> worksheet_without_sheet_data();
+GRIDPACK_COLD gridpack::unexpected<Error> part_is_not_worksheet(std::string_view what);
+GRIDPACK_COLD gridpack::unexpected<Error> malformed_dimension(std::string_view what);
+GRIDPACK_COLD gridpack::unexpected<Error> worksheet_without_sheet_data();
 
 // Streaming cells.
-[[gnu::cold]] gridpack::unexpected<Error> worksheet_ends_inside_sheet_data();
-[[gnu::cold]] gridpack::unexpected<Error> damaged_worksheet(Error cause);
-[[gnu::cold]] gridpack::unexpected<Error> unknown_cell_error(std::string_view shown);
-[[gnu::cold]] gridpack::unexpected<Error> shared_string_index_past_table(std::uint64_t index, std::uint64_t size);
+GRIDPACK_COLD gridpack::unexpected<Error> worksheet_ends_inside_sheet_data();
+GRIDPACK_COLD gridpack::unexpected<Error> damaged_worksheet(Error cause);
+GRIDPACK_COLD gridpack::unexpected<Error> unknown_cell_error(std::string_view shown);
+GRIDPACK_COLD gridpack::unexpected<Error> shared_string_index_past_table(std::uint64_t index, std::uint64_t size);
 
 }  // namespace gridpack

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/compiler.hpp"
 #include "core/error.hpp"
 #include "platform/large_buffer.hpp"
 
@@ -64,8 +65,8 @@ class SharedStringTable {
 
  private:
   std::size_t open_begin() const { return ends_.empty() ? 0 : ends_.back(); }
-  [[gnu::cold]] static Status too_large();
-  [[gnu::cold]] Result<std::string_view> index_past_table(std::uint64_t index) const;
+  GRIDPACK_COLD static Status too_large();
+  GRIDPACK_COLD Result<std::string_view> index_past_table(std::uint64_t index) const;
 
   LargeBuffer text_;                 // Every entry, end to end.
   std::vector<std::uint32_t> ends_;  // End offset of each entry in text_.

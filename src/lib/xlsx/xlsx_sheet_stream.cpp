@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/compiler.hpp"
 #include "workbook/reader_errors.hpp"
 #include "xlsx/cell_reference.hpp"
 #include "xlsx/number_text.hpp"
@@ -20,7 +21,7 @@ constexpr std::size_t kCellDepth = 4;
 
 constexpr std::uint64_t kMaxIndex = 0xFFFFFFFEu;  // Largest 0-based row or column.
 
-[[gnu::noinline, gnu::cold]] gridpack::unexpected<Error> xml_failure(const Error& cause) {
+GRIDPACK_NOINLINE GRIDPACK_COLD gridpack::unexpected<Error> xml_failure(const Error& cause) {
   return damaged_worksheet(cause);
 }
 

@@ -2,11 +2,14 @@
 // take their commonest constructs straight from its raw window.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
 
-#if defined(__SSE2__)
+#include "core/compiler.hpp"
+
+#if defined(GRIDPACK_HAVE_SSE2)
 #include <emmintrin.h>
 #endif
 
@@ -60,7 +63,7 @@ inline const char* skip_plain_spaces(const char* p, const char* end) {
 // begin the forbidden "]]>"; returns `end` when there is none. Callers check
 // which byte stopped the scan.
 inline const char* plain_text_end(const char* p, const char* end) {
-#if defined(__SSE2__)
+#if defined(GRIDPACK_HAVE_SSE2)
   const __m128i below = _mm_set1_epi8(0x20);
   const __m128i above = _mm_set1_epi8(0x7E);
   const __m128i less = _mm_set1_epi8('<');
@@ -68,7 +71,7 @@ inline const char* plain_text_end(const char* p, const char* end) {
   const __m128i bracket = _mm_set1_epi8(']');
 #endif
   while (p < end) {
-#if defined(__SSE2__)
+#if defined(GRIDPACK_HAVE_SSE2)
     // Sixteen bytes at a time while they are printable ASCII without '<',
     // '&' or ']' (long texts are mostly that); one character at a time
     // from the first byte that needs a look.
@@ -81,7 +84,7 @@ inline const char* plain_text_end(const char* p, const char* end) {
                        _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, bracket))));
       const int mask = _mm_movemask_epi8(bad);
       if (mask != 0) {
-        p += __builtin_ctz(static_cast<unsigned>(mask));
+        p += std::countr_zero(static_cast<unsigned>(mask));
         break;
       }
       p += 16;

@@ -284,7 +284,7 @@ XmlTokenizer::Step XmlTokenizer::parse_prolog() {
   return Step::done;
 }
 
-[[gnu::always_inline]] inline XmlTokenizer::Step XmlTokenizer::parse_token(XmlEvent& event) {
+GRIDPACK_ALWAYS_INLINE XmlTokenizer::Step XmlTokenizer::parse_token(XmlEvent& event) {
   const char* const base = buffer_.get();
   if (!started_) [[unlikely]] {
     const Step step = parse_prolog();

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "core/byte_source.hpp"
+#include "core/compiler.hpp"
 #include "core/error.hpp"
 
 namespace gridpack {
@@ -108,7 +109,7 @@ class XmlTokenizer {
   enum class Step : std::uint8_t { done, more, skipped, failed };
 
   Step parse_token(XmlEvent& event);
-  [[gnu::noinline]] Step parse_prolog();
+  GRIDPACK_NOINLINE Step parse_prolog();
   Step parse_text(XmlEvent& event);
   // Character data with no '<' in the buffer yet, not to be reported.
   Step skip_partial_text(const char* p, const char* end);
@@ -138,8 +139,8 @@ class XmlTokenizer {
   // Step::more, or the error at the end of the input, for a token `what`
   // that the buffer holds only part of.
   Step incomplete(const char* what);
-  [[gnu::noinline]] void refill();  // Sets the error when reading fails.
-  [[gnu::noinline]] Result<XmlEvent> stopped_outcome() const;
+  GRIDPACK_NOINLINE void refill();  // Sets the error when reading fails.
+  GRIDPACK_NOINLINE Result<XmlEvent> stopped_outcome() const;
   Step push_element(std::string_view name);
   void pop_element();
   std::string_view innermost_open_name() const;

@@ -1,16 +1,15 @@
+// The standard streams on POSIX systems, where a file opened later takes
+// the lowest free descriptor, a missing standard one included.
 #include "platform/standard_streams.hpp"
 
-#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#endif
 
 namespace gridpack {
 
 void open_missing_standard_streams() {
-#ifndef _WIN32
   // open() takes the lowest free descriptor, so filling the gaps in
   // ascending order puts each opened null device on the missing stream.
   for (int fd = 0; fd <= 2; ++fd) {
@@ -18,7 +17,6 @@ void open_missing_standard_streams() {
     const int opened = ::open("/dev/null", O_RDWR);
     if (opened > fd) ::close(opened);  // Not expected: the lower ones are open by now.
   }
-#endif
 }
 
 }  // namespace gridpack
