@@ -3,11 +3,10 @@
 # test fails. Under CI=true it first cross-builds gridpack.exe
 # (scripts/build-windows.sh) so that the suite also tests it under Wine;
 # after the suite it checks the Debian package and the static executable
-# (scripts/check-packages.sh), builds in Debug (build-debug) and runs the
-# unit tier there, where the contracts headers state (GRIDPACK_DCHECK) are
-# checked, runs the suite under the sanitizers
-# (scripts/sanitize.sh) and each fuzz target for FUZZ_SECONDS
-# (scripts/fuzz.sh). On two cores the sanitizer builds and runs take most
+# (scripts/check-packages.sh), runs the suite under the sanitizers
+# (scripts/sanitize.sh; those builds leave NDEBUG undefined, so the
+# contracts headers state as REQUIRES are checked by GRIDPACK_DCHECK across
+# the whole suite) and each fuzz target for FUZZ_SECONDS (scripts/fuzz.sh). On two cores the sanitizer builds and runs take most
 # of CI's time, so each fuzz target gets CI_FUZZ_SECONDS (default 20) there;
 # the longer local run is in fuzz/README.md.
 set -euo pipefail
@@ -31,10 +30,6 @@ if [[ "${CI:-}" == true ]]; then
   # The Debian package from build/, the static executable from its own
   # small build folder: each converts the sample to the tested bytes.
   "$root/scripts/check-packages.sh"
-  # Debug: the contracts headers state as REQUIRES are checked; unit tier only.
-  cmake -S "$root" -B "$root/build-debug" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGRIDPACK_BUILD_BENCHMARKS=OFF >/dev/null
-  cmake --build "$root/build-debug" -j "$jobs"
-  ctest --test-dir "$root/build-debug" -L unit --output-on-failure -j "$jobs"
   "$root/scripts/sanitize.sh"
   FUZZ_SECONDS=${CI_FUZZ_SECONDS:-20} "$root/scripts/fuzz.sh"
 fi
