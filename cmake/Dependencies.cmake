@@ -20,11 +20,16 @@ find_package(PkgConfig REQUIRED)
 add_library(gridpack_zstd INTERFACE)
 add_library(gridpack_inflate_library INTERFACE)
 
-if(WIN32)
+# zstd from its static archive: both self-contained builds link it so.
+function(gridpack_link_static_zstd)
   find_library(GRIDPACK_ZSTD_ARCHIVE NAMES libzstd.a REQUIRED)
   find_path(GRIDPACK_ZSTD_INCLUDE zstd.h REQUIRED)
   target_link_libraries(gridpack_zstd INTERFACE ${GRIDPACK_ZSTD_ARCHIVE})
   target_include_directories(gridpack_zstd INTERFACE ${GRIDPACK_ZSTD_INCLUDE})
+endfunction()
+
+if(WIN32)
+  gridpack_link_static_zstd()
 
   find_library(GRIDPACK_ISAL_ARCHIVE NAMES libisal.a REQUIRED)
   find_path(GRIDPACK_ISAL_INCLUDE isa-l/igzip_lib.h REQUIRED)
@@ -34,10 +39,7 @@ if(WIN32)
 
   find_package(fmt REQUIRED)
 elseif(GRIDPACK_STATIC)
-  find_library(GRIDPACK_ZSTD_ARCHIVE NAMES libzstd.a REQUIRED)
-  find_path(GRIDPACK_ZSTD_INCLUDE zstd.h REQUIRED)
-  target_link_libraries(gridpack_zstd INTERFACE ${GRIDPACK_ZSTD_ARCHIVE})
-  target_include_directories(gridpack_zstd INTERFACE ${GRIDPACK_ZSTD_INCLUDE})
+  gridpack_link_static_zstd()
 
   set(ZLIB_USE_STATIC_LIBS ON)
   find_package(ZLIB REQUIRED)

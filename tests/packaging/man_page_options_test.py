@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The man page documents exactly the options of `gridpack --help`, in the
-same order, with the same short names and value names.
+same order, with the same short names and value names, and its title line
+names the version that `gridpack --version` prints.
 
     man_page_options_test.py MAN_PAGE GRIDPACK
 """
@@ -43,8 +44,26 @@ def man_options(path):
     return options
 
 
+def version_mismatch(man_page, gridpack):
+    """A message when the title line's version is not the program's, else None."""
+    # "gridpack X.Y.Z", whatever the line may add after it.
+    version = " ".join(subprocess.run([gridpack, "--version"], capture_output=True, text=True,
+                                      check=True).stdout.split()[:2])
+    title = next((line for line in open(man_page, encoding="utf-8").read().splitlines()
+                  if line.startswith(".TH ")), None)
+    if title is None:
+        return "the man page has no .TH title line"
+    if f'"{version}"' not in title:
+        return f"the man page's title line {title!r} does not name {version!r}"
+    return None
+
+
 def main():
     man_page, gridpack = sys.argv[1], sys.argv[2]
+    mismatch = version_mismatch(man_page, gridpack)
+    if mismatch:
+        print("FAIL: " + mismatch)
+        return 1
     expected = help_options(gridpack)
     documented = man_options(man_page)
     if not expected:
