@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "core/compiler.hpp"
 #include "core/utf8.hpp"
 
 namespace gridpack::xlsb {
@@ -47,6 +48,10 @@ void append_utf16le_as_utf8(const std::uint8_t* units, std::size_t count, std::s
       append_utf8(out, static_cast<char32_t>(kReplacement));
     }
   }
+}
+
+unexpected<Error> PayloadCursor::field_past_end() {
+  return fail("Record field runs past the end of its record");
 }
 
 Status PayloadCursor::string_units(std::uint32_t count, std::string& out) {

@@ -2,7 +2,8 @@
 //
 // Every read checks that the field lies inside the payload, so a record
 // whose fields run past its end (a string longer than the record, say) is
-// an error and never a read out of bounds.
+// an error and never a read out of bounds. A caller that checks the room for
+// a record's fixed-size fields once may read them with the unchecked reads.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,8 @@
 #include <span>
 #include <string>
 
+#include "core/compiler.hpp"
+#include "core/dcheck.hpp"
 #include "core/error.hpp"
 
 namespace gridpack::xlsb {
@@ -24,23 +27,39 @@ class PayloadCursor {
 
   // Each read fails, consuming nothing, when the field runs past the payload.
   Result<std::uint8_t> u8() {
-    GRIDPACK_TRY(require(1));
-    return payload_[position_++];
+    if (remaining() < 1) return field_past_end();
+    return u8_unchecked();
   }
   Result<std::uint16_t> u16() {
-    GRIDPACK_TRY(require(2));
+    if (remaining() < 2) return field_past_end();
     const std::uint16_t v = static_cast<std::uint16_t>(payload_[position_] | (payload_[position_ + 1] << 8));
     position_ += 2;
     return v;
   }
   Result<std::uint32_t> u32() {
-    GRIDPACK_TRY(require(4));
+    if (remaining() < 4) return field_past_end();
+    return u32_unchecked();
+  }
+  Result<double> f64() {
+    if (remaining() < 8) return field_past_end();
+    return f64_unchecked();
+  }
+
+  // The same reads for fields whose room the caller has made sure of, once
+  // for a whole record of fixed-size fields.
+  // REQUIRES: remaining() is at least the field's size.
+  std::uint8_t u8_unchecked() {
+    GRIDPACK_DCHECK(remaining() >= 1);
+    return payload_[position_++];
+  }
+  std::uint32_t u32_unchecked() {
+    GRIDPACK_DCHECK(remaining() >= 4);
     const std::uint32_t v = load_u32(position_);
     position_ += 4;
     return v;
   }
-  Result<double> f64() {
-    GRIDPACK_TRY(require(8));
+  double f64_unchecked() {
+    GRIDPACK_DCHECK(remaining() >= 8);
     const std::uint64_t bits = static_cast<std::uint64_t>(load_u32(position_)) |
                                (static_cast<std::uint64_t>(load_u32(position_ + 4)) << 32);
     position_ += 8;
@@ -48,6 +67,9 @@ class PayloadCursor {
     std::memcpy(&v, &bits, sizeof v);
     return v;
   }
+
+  // The error of a field that runs past the end of its record.
+  GRIDPACK_COLD static unexpected<Error> field_past_end();
 
   // Skips `count` bytes.
   Status skip(std::size_t count) {
@@ -66,7 +88,7 @@ class PayloadCursor {
 
  private:
   Status require(std::size_t count) const {
-    if (count > remaining()) return fail("Record field runs past the end of its record");
+    if (count > remaining()) return field_past_end();
     return {};
   }
   std::uint32_t load_u32(std::size_t at) const {

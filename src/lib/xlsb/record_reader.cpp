@@ -4,10 +4,18 @@
 #include <cstring>
 #include <utility>
 
+#include "core/compiler.hpp"
+
 namespace gridpack::xlsb {
 namespace {
 
-constexpr std::size_t kBufferSize = 64 * 1024;
+GRIDPACK_COLD unexpected<Error> header_cut_short() {
+  return fail("Record header cut short by the end of the part");
+}
+
+GRIDPACK_COLD unexpected<Error> record_cut_short() {
+  return fail("Record cut short by the end of the part");
+}
 
 }  // namespace
 
@@ -16,6 +24,7 @@ RecordReader::RecordReader(std::unique_ptr<ByteSource> source)
 
 Result<std::size_t> RecordReader::fill(std::size_t count) {
   if (end_ - begin_ >= count) return end_ - begin_;
+  // The unread tail moves to the front once, and the source fills the rest.
   if (begin_ > 0) {
     std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
     end_ -= begin_;
@@ -32,10 +41,12 @@ Result<std::size_t> RecordReader::fill(std::size_t count) {
 }
 
 Status RecordReader::skip_remaining() {
+  // What is buffered is passed over in place; the rest is read and dropped
+  // a buffer at a time.
   while (unread_payload_ > 0) {
     if (begin_ == end_) {
       GRIDPACK_ASSIGN_OR_RETURN(const std::size_t available, fill(1));
-      if (available == 0) return fail("Record cut short by the end of the part");
+      if (available == 0) return record_cut_short();
     }
     const std::size_t step = std::min<std::size_t>(unread_payload_, end_ - begin_);
     begin_ += step;
@@ -47,25 +58,27 @@ Status RecordReader::skip_remaining() {
 Status RecordReader::drain() {
   begin_ = end_ = 0;
   unread_payload_ = 0;
-  char chunk[16384];
+  payload_pending_ = false;
+  std::span<char> space(reinterpret_cast<char*>(buffer_.data()), buffer_.size());
   while (!source_ended_) {
-    GRIDPACK_ASSIGN_OR_RETURN(const std::size_t n, source_->read(chunk));
+    GRIDPACK_ASSIGN_OR_RETURN(const std::size_t n, source_->read(space));
     if (n == 0) source_ended_ = true;
   }
   return {};
 }
 
-Result<bool> RecordReader::next(RecordHeader& header) {
+Result<bool> RecordReader::next_from_refill(RecordHeader& header) {
+  payload_pending_ = false;
   GRIDPACK_TRY(skip_remaining());
-  // A header is at most six bytes; near the end of the part fewer remain.
-  GRIDPACK_ASSIGN_OR_RETURN(const std::size_t available, fill(6));
+  // Near the end of the part fewer than a whole header's bytes remain.
+  GRIDPACK_ASSIGN_OR_RETURN(const std::size_t available, fill(kMaxHeader));
   if (available == 0) return false;
   const std::uint8_t* p = buffer_.data() + begin_;
   std::size_t used = 0;
 
   std::uint32_t type = 0;
   for (int i = 0;; ++i) {
-    if (used == available) return fail("Record header cut short by the end of the part");
+    if (used == available) return header_cut_short();
     const std::uint8_t byte = p[used++];
     type |= static_cast<std::uint32_t>(byte & 0x7F) << (7 * i);
     if ((byte & 0x80) == 0) break;
@@ -73,7 +86,7 @@ Result<bool> RecordReader::next(RecordHeader& header) {
   }
   std::uint32_t size = 0;
   for (int i = 0;; ++i) {
-    if (used == available) return fail("Record header cut short by the end of the part");
+    if (used == available) return header_cut_short();
     const std::uint8_t byte = p[used++];
     size |= static_cast<std::uint32_t>(byte & 0x7F) << (7 * i);
     if ((byte & 0x80) == 0) break;
@@ -83,14 +96,15 @@ Result<bool> RecordReader::next(RecordHeader& header) {
   header.type = type;
   header.size = size;
   unread_payload_ = size;
+  payload_pending_ = true;
   return true;
 }
 
-Result<std::span<const std::uint8_t>> RecordReader::read_payload() {
+Result<std::span<const std::uint8_t>> RecordReader::payload_from_refill() {
   const std::uint32_t size = unread_payload_;
   if (size > kMaxPayload) return fail("Record too large to read");
   GRIDPACK_ASSIGN_OR_RETURN(const std::size_t available, fill(size));
-  if (available < size) return fail("Record cut short by the end of the part");
+  if (available < size) return record_cut_short();
   std::span<const std::uint8_t> payload(buffer_.data() + begin_, size);
   begin_ += size;
   unread_payload_ = 0;

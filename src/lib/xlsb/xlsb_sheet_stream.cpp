@@ -39,6 +39,21 @@ bool is_short_cell_record(std::uint32_t type) {
   return type >= record::kShortRk && type <= record::kShortSharedString;
 }
 
+// The bytes of a cell record's value fields of fixed size, after its column
+// and style; a string's text follows its count and is not included.
+std::size_t fixed_value_bytes(std::uint32_t type) {
+  switch (type) {
+    case record::kCellRk:
+    case record::kCellSharedString:
+    case record::kCellString:
+    case record::kFormulaString: return 4;
+    case record::kCellReal:
+    case record::kFormulaNumber: return 8;
+    case record::kCellRichString: return 1 + 4;
+    default: return 1;  // Error code, boolean.
+  }
+}
+
 }  // namespace
 
 Result<XlsbSheetStream> XlsbSheetStream::open(const WorksheetPart& part, const WorkbookTables& tables) {
@@ -149,26 +164,21 @@ Result<bool> XlsbSheetStream::next_cell(StreamedCell& cell) {
 Status XlsbSheetStream::read_cell(std::uint32_t type, std::span<const std::uint8_t> payload,
                                   StreamedCell& cell) {
   PayloadCursor cursor(payload);
-  if (is_short_cell_record(type)) {
-    cell.col = last_col_ + 1;
-    // A short record maps to the cell record of the same value.
-    type = type == record::kShortRk            ? record::kCellRk
-           : type == record::kShortError       ? record::kCellError
-           : type == record::kShortBool        ? record::kCellBool
-           : type == record::kShortReal        ? record::kCellReal
-           : type == record::kShortString      ? record::kCellString
-                                               : record::kCellSharedString;
-  } else {
-    GRIDPACK_ASSIGN_OR_RETURN(cell.col, cursor.u32());
-  }
+  const bool is_short = is_short_cell_record(type);
+  // A short record maps to the cell record of the same value, whose number
+  // lies the same distance below.
+  if (is_short) type -= record::kShortRk - record::kCellRk;
+  // The room for the column, style and value fields is checked once; a
+  // string's text is checked as it is read.
+  if (payload.size() < (is_short ? 0 : 4) + 4 + fixed_value_bytes(type)) return PayloadCursor::field_past_end();
+  cell.col = is_short ? last_col_ + 1 : cursor.u32_unchecked();
   last_col_ = cell.col;
-  GRIDPACK_ASSIGN_OR_RETURN(const std::uint32_t style_and_flags, cursor.u32());
-  const std::uint32_t style = style_and_flags & 0xFFFFFF;
+  const std::uint32_t style = cursor.u32_unchecked() & 0xFFFFFF;
   cell.row = row_;
   CellValue& value = cell.value;
   switch (type) {
     case record::kCellRk: {
-      GRIDPACK_ASSIGN_OR_RETURN(const std::uint32_t rk, cursor.u32());
+      const std::uint32_t rk = cursor.u32_unchecked();
       const bool times_100 = (rk & 1) != 0;
       if ((rk & 2) != 0) {
         // A signed 30-bit integer in the upper bits.
@@ -192,31 +202,27 @@ Status XlsbSheetStream::read_cell(std::uint32_t type, std::span<const std::uint8
     }
     case record::kCellReal:
     case record::kFormulaNumber: {
-      GRIDPACK_ASSIGN_OR_RETURN(const double number, cursor.f64());
-      tables_->set_number(value, number, style);
+      tables_->set_number(value, cursor.f64_unchecked(), style);
       return {};
     }
     case record::kCellError: {
-      GRIDPACK_ASSIGN_OR_RETURN(const std::uint8_t code, cursor.u8());
-      GRIDPACK_ASSIGN_OR_RETURN(value.error, error_kind(code));
+      GRIDPACK_ASSIGN_OR_RETURN(value.error, error_kind(cursor.u8_unchecked()));
       value.kind = CellKind::error;
       return {};
     }
     case record::kCellBool:
     case record::kFormulaBool: {
-      GRIDPACK_ASSIGN_OR_RETURN(const std::uint8_t flag, cursor.u8());
       value.kind = CellKind::boolean;
-      value.boolean = flag != 0;
+      value.boolean = cursor.u8_unchecked() != 0;
       return {};
     }
     case record::kCellSharedString: {
-      GRIDPACK_ASSIGN_OR_RETURN(const std::uint32_t index, cursor.u32());
-      GRIDPACK_ASSIGN_OR_RETURN(value.shared, tables_->strings.entry(index));
+      GRIDPACK_ASSIGN_OR_RETURN(value.shared, tables_->strings.entry(cursor.u32_unchecked()));
       value.kind = CellKind::shared_text;
       return {};
     }
     case record::kCellRichString:
-      GRIDPACK_TRY(cursor.u8());  // Flags: formatting runs and phonetic text follow the text.
+      cursor.u8_unchecked();  // Flags: formatting runs and phonetic text follow the text.
       [[fallthrough]];
     case record::kCellString:
     case record::kFormulaString:
