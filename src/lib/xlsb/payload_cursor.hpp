@@ -6,6 +6,7 @@
 // a record's fixed-size fields once may read them with the unchecked reads.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -32,7 +33,7 @@ class PayloadCursor {
   }
   Result<std::uint16_t> u16() {
     if (remaining() < 2) return field_past_end();
-    const std::uint16_t v = static_cast<std::uint16_t>(payload_[position_] | (payload_[position_ + 1] << 8));
+    const std::uint16_t v = load<std::uint16_t>(position_);
     position_ += 2;
     return v;
   }
@@ -54,14 +55,13 @@ class PayloadCursor {
   }
   std::uint32_t u32_unchecked() {
     GRIDPACK_DCHECK(remaining() >= 4);
-    const std::uint32_t v = load_u32(position_);
+    const std::uint32_t v = load<std::uint32_t>(position_);
     position_ += 4;
     return v;
   }
   double f64_unchecked() {
     GRIDPACK_DCHECK(remaining() >= 8);
-    const std::uint64_t bits = static_cast<std::uint64_t>(load_u32(position_)) |
-                               (static_cast<std::uint64_t>(load_u32(position_ + 4)) << 32);
+    const std::uint64_t bits = load<std::uint64_t>(position_);
     position_ += 8;
     double v;
     std::memcpy(&v, &bits, sizeof v);
@@ -91,10 +91,13 @@ class PayloadCursor {
     if (count > remaining()) return field_past_end();
     return {};
   }
-  std::uint32_t load_u32(std::size_t at) const {
-    return static_cast<std::uint32_t>(payload_[at]) | (static_cast<std::uint32_t>(payload_[at + 1]) << 8) |
-           (static_cast<std::uint32_t>(payload_[at + 2]) << 16) |
-           (static_cast<std::uint32_t>(payload_[at + 3]) << 24);
+  // Fields are little-endian and need not be aligned.
+  template <typename Unsigned>
+  Unsigned load(std::size_t at) const {
+    Unsigned v;
+    std::memcpy(&v, payload_.data() + at, sizeof v);
+    if constexpr (std::endian::native == std::endian::big) v = std::byteswap(v);
+    return v;
   }
   Status string_units(std::uint32_t count, std::string& out);
 
