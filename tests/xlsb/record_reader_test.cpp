@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/trickle_source.hpp"
 #include "xlsb/record_writer.hpp"
 
 namespace gridpack::xlsb {
@@ -15,24 +16,6 @@ namespace {
 using testing::RecordWriter;
 
 constexpr std::size_t kBuffer = RecordReader::kBufferSize;
-
-// Hands out at most `step` bytes per read, so that the reader's refills
-// fall at chosen places.
-class ChunkedByteSource final : public ByteSource {
- public:
-  ChunkedByteSource(std::string bytes, std::size_t step) : bytes_(std::move(bytes)), step_(step) {}
-  Result<std::size_t> read(std::span<char> buffer) override {
-    const std::size_t n = std::min({buffer.size(), bytes_.size() - position_, step_});
-    std::copy_n(bytes_.data() + position_, n, buffer.data());
-    position_ += n;
-    return n;
-  }
-
- private:
-  std::string bytes_;
-  std::size_t position_ = 0;
-  std::size_t step_;
-};
 
 // A record header whose type and size take exactly the given numbers of
 // bytes: seven bits a byte, padded with bytes of zero bits.
@@ -67,8 +50,8 @@ struct ReadAll {
   std::vector<ReadRecord> records;
   std::string error;
 };
-ReadAll read_all(std::string bytes, std::size_t step) {
-  RecordReader reader(std::make_unique<ChunkedByteSource>(std::move(bytes), step));
+ReadAll read_all(const std::string& bytes, std::size_t step) {
+  RecordReader reader(std::make_unique<test_support::TrickleSource>(bytes, step));
   ReadAll out;
   RecordHeader header;
   while (true) {
@@ -171,7 +154,7 @@ TEST_P(OversizedRecordTest, IsRefusedThenSkippedAndTheNextRecordReads) {
   writer.record_with_size(5, 4, "abcd");
   writer.record_with_size(6, RecordReader::kMaxPayload + 1, std::string(RecordReader::kMaxPayload + 1, 'x'));
   writer.record_with_size(7, 3, "xyz");
-  RecordReader reader(std::make_unique<ChunkedByteSource>(writer.bytes(), GetParam().step));
+  RecordReader reader(std::make_unique<test_support::TrickleSource>(writer.bytes(), GetParam().step));
   RecordHeader header;
   ASSERT_TRUE(reader.next(header).value());
   EXPECT_EQ(header.type, 5u);  // Its payload is never read, only skipped.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/byte_source.hpp"
+#include "support/trickle_source.hpp"
 #include "xml/xml_tokenizer.hpp"
 
 namespace gridpack::testing {
@@ -80,23 +81,7 @@ inline EventLines without_text(EventLines lines) {
   return lines;
 }
 
-// A source that hands out at most `step` bytes per read, so that every token
-// straddles refills somewhere.
-class TrickleSource final : public ByteSource {
- public:
-  TrickleSource(std::string_view bytes, std::size_t step) : bytes_(bytes), step_(step) {}
-  Result<std::size_t> read(std::span<char> buffer) override {
-    const std::size_t n = std::min({buffer.size(), bytes_.size() - position_, step_});
-    std::copy_n(bytes_.data() + position_, n, buffer.data());
-    position_ += n;
-    return n;
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t step_;
-  std::size_t position_ = 0;
-};
+using test_support::TrickleSource;
 
 // Our tokenizer's events over `doc`, read `step` bytes at a time into a
 // buffer of `buffer_size` bytes; with `report_text` false, text reports are
