@@ -211,9 +211,7 @@ Status XlsbSheetStream::read_cell(std::uint32_t type, std::span<const std::uint8
     }
     case record::kCellSharedString: {
       GRIDPACK_ASSIGN_OR_RETURN(const std::uint32_t index, cursor.u32());
-      GRIDPACK_ASSIGN_OR_RETURN(value.shared, tables_->strings.entry(index));
-      value.kind = CellKind::shared_text;
-      return {};
+      return tables_->set_shared_text(value, index);
     }
     case record::kCellRichString:
       GRIDPACK_TRY(cursor.u8());  // Flags: formatting runs and phonetic text follow the text.
