@@ -63,11 +63,31 @@ TEST(BuildRecordBatch, Cases) {
        {{0, 0, "Größe 価格 ✓"}},
        {{"Größe 価格 ✓"}}},
       {"an empty chunk gives an empty batch", 0, 2, {}, {}},
+      // Shared cells name entries of `table` below.
+      {"shared cells give their table's texts, and inline texts around them keep theirs", 0, 4,
+       {shared_cell(0, 0, 0), {0, 1, "after"}, shared_cell(0, 2, 3), {0, 3, "42"}},
+       {{"alpha", "after", "Größe", "42"}}},
+      {"a later cell for the same place wins, whichever kind either is", 0, 4,
+       {{0, 0, "inline"}, shared_cell(0, 0, 2), shared_cell(0, 1, 0), {0, 1, "1.5"},
+        shared_cell(0, 2, 0), shared_cell(0, 2, 2), shared_cell(0, 3, 1), {0, 3, "x"}},
+       {{"beta gamma", "1.5", "beta gamma", "x"}}},
+      {"a later cell wins across kinds when rows come back out of order", 0, 2,
+       {shared_cell(5, 0, 0), {5, 1, "1.5"}, {6, 0, "inline"}, shared_cell(6, 1, 3), shared_cell(5, 0, 2),
+        {4, 1, "7"}, {6, 1, "late"}},
+       {{null, "7"}, {"beta gamma", "1.5"}, {"inline", "late"}}},
+      {"a shared empty string is an empty value, not a null", 0, 2,
+       {shared_cell(0, 0, 1), shared_cell(1, 1, 1)},
+       {{"", null}, {null, ""}}},
+      {"one index repeated along a row and down a column", 0, 2,
+       {shared_cell(0, 0, 2), shared_cell(0, 1, 2), shared_cell(1, 0, 2), shared_cell(2, 0, 2)},
+       {{"beta gamma", "beta gamma"}, {"beta gamma", null}, {"beta gamma", null}}},
   };
+  const SharedStringTable table = table_of({"alpha", "", "beta gamma", "Größe"});
   for (const auto& c : cases) {
     std::vector<std::string> names;
     for (std::uint64_t i = 0; i < c.column_count; ++i) names.push_back(std::to_string(i));
-    auto batch = build_record_batch(make_utf8_schema(names), c.column_count, chunk_of(0, c.cells), c.first_column);
+    auto batch = build_record_batch(make_utf8_schema(names), c.column_count, chunk_of(0, c.cells, &table),
+                                    c.first_column);
     ASSERT_TRUE(batch.has_value()) << c.name;
     EXPECT_EQ(batch->num_columns(), c.column_count) << c.name;
     EXPECT_EQ(rows_of(*batch), c.expected) << c.name;

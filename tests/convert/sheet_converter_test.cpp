@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert/parquet_dump.hpp"
@@ -19,10 +21,16 @@ namespace {
 
 using test_support::TempDir;
 
+// A cell with its text, or, when `shared` is set, naming that entry of the
+// converter's shared-string table.
 struct Cell {
+  Cell(std::uint32_t row, std::uint32_t col, std::string text, std::optional<std::uint32_t> shared = std::nullopt)
+      : row(row), col(col), text(std::move(text)), shared(shared) {}
+
   std::uint32_t row;
   std::uint32_t col;
   std::string text;
+  std::optional<std::uint32_t> shared;
 };
 
 struct ConverterRun {
@@ -33,15 +41,17 @@ struct ConverterRun {
 
 // Feeds the cells through a converter as a conversion does, capturing what
 // it prints.
-ConverterRun convert_cells(const std::vector<Cell>& cells, SheetExtent extent, ConversionConfig config) {
+ConverterRun convert_cells(const std::vector<Cell>& cells, SheetExtent extent, ConversionConfig config,
+                           const SharedStringTable* strings = nullptr) {
   ConverterRun run;
   test_support::RecordingSink sink;
-  auto converter = SheetConverter::create(config, extent, sink);
+  auto converter = SheetConverter::create(config, extent, sink, strings);
   if (!converter) {
     run.status = gridpack::unexpected(converter.error());
   } else {
     for (const Cell& cell : cells) {
-      run.status = (*converter)->process_cell(cell.row, cell.col, cell.text);
+      run.status = cell.shared ? (*converter)->process_cell(cell.row, cell.col, SharedStringRef{*cell.shared})
+                               : (*converter)->process_cell(cell.row, cell.col, cell.text);
       if (!run.status) break;
     }
     if (run.status) run.status = (*converter)->finish();
@@ -113,6 +123,30 @@ TEST(SheetConverter, HeaderAndDataRowsBecomeTheFile) {
   EXPECT_EQ(run.total_rows, 2u) << "the first data row is not counted";
   EXPECT_EQ(dump_parquet(out),
             R"({"columns":["a","Field_1","Field_2","b"],"rows":[["1",null,"x",null],[null,"",null,null],[null,null,null,"é"]]})");
+}
+
+// Shared-string cells travel to the workers as table indices: in the header
+// (a skipped row's among them), in the first data row, which completes the
+// header, and in chunks after the first, where a later cell still wins.
+TEST(SheetConverter, SharedStringCellsNameColumnsAndFillThem) {
+  TempDir dir;
+  const std::string out = dir.path("out.parquet");
+  SharedStringTable table;
+  for (std::string_view text : {"id", "", "name", "x"}) {
+    table.append(text);
+    ASSERT_TRUE(table.end_entry());
+  }
+  const std::vector<Cell> cells = {
+      {0, 0, "", 2},
+      {1, 0, "", 0}, {1, 1, "", 1}, {1, 2, "name"},
+      {2, 0, "", 3}, {2, 1, "1"},
+      {3, 0, "y"},   {3, 2, "", 3},
+      {4, 1, "", 1}, {4, 1, "", 2}, {4, 2, ""}, {4, 2, "", 1},
+  };
+  const ConverterRun run = convert_cells(cells, SheetExtent{0, 0, 4, 2}, config_for(out, 2, 1), &table);
+  ASSERT_TRUE(run.status) << run.status.error().chain();
+  EXPECT_EQ(dump_parquet(out),
+            R"({"columns":["id","Field_1","name"],"rows":[["x","1",null],["y",null,"x"],[null,"name",""]]})");
 }
 
 TEST(SheetConverter, RowsToSkipDiscardEarlierRowsByNumber) {

@@ -191,22 +191,28 @@ TEST(HostileValid, LargestBatchSizeWritesOneRowGroup) {
 // and the conversion must fail rather than report success without those
 // rows. The executable under test is built with a limit of 64 KiB, so 100
 // texts of 1 KiB pass it in one batch and stay under it in batches of 50.
+// The texts are one shared string named by every row, in either format.
 TEST(HostileLimits, TextColumnPastItsLimitFails) {
   struct Case {
     const char* name;
+    const char* input;
     std::vector<std::string> extra_args;
     int status;
     const char* error_line;
   } cases[] = {
-      {"one batch of 100 KiB", {}, 1, "Error converting file: Missing record batch 0\n"},
-      {"batches of 50 KiB", {"--batch-size", "50"}, 0, ""},
+      {"xlsx, one batch of 100 KiB", "text_column_past_limit.xlsx", {}, 1,
+       "Error converting file: Missing record batch 0\n"},
+      {"xlsx, batches of 50 KiB", "text_column_past_limit.xlsx", {"--batch-size", "50"}, 0, ""},
+      {"xlsb, one batch of 100 KiB", "text_column_past_limit.xlsb", {}, 1,
+       "Error converting file: Missing record batch 0\n"},
+      {"xlsb, batches of 50 KiB", "text_column_past_limit.xlsb", {"--batch-size", "50"}, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test_support::TempDir dir;
     const std::string output = dir.path("out.parquet");
-    std::vector<std::string> argv = {GRIDPACK_SMALL_TEXT_COLUMNS_EXECUTABLE, "-i",
-                                     input_path("text_column_past_limit.xlsx"), "-o", output};
+    std::vector<std::string> argv = {GRIDPACK_SMALL_TEXT_COLUMNS_EXECUTABLE, "-i", input_path(c.input), "-o",
+                                     output};
     argv.insert(argv.end(), c.extra_args.begin(), c.extra_args.end());
     const auto outcome = run_child(argv);
     ASSERT_FALSE(outcome.timed_out);

@@ -367,6 +367,11 @@ def cases():
         sheet_head(0, 2, 0, 0) + row_header(0) + cell_shared(0, 0) + row_header(1) + cell_shared(0, 1)
         + row_header(2) + cell_shared(0, 2) + SHEET_TAIL,
         sst_bin([sst_item("head"), sst_item("one")]))
+    # The .xlsb twin of text_column_past_limit.xlsx.
+    out["text_column_past_limit.xlsb"] = xlsb(
+        sheet_head(0, 100, 0, 0) + row_header(0) + cell_string(0, "text")
+        + b"".join(row_header(r) + cell_shared(0, 0) for r in range(1, 101)) + SHEET_TAIL,
+        sst_bin([sst_item("x" * 1024)]))
     return out
 
 

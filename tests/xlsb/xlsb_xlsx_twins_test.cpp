@@ -1,5 +1,6 @@
 // The same workbook written as .xlsb and as .xlsx by SheetJS must deliver
-// the same cells, with the same texts, through the two readers.
+// the same cells, with the same texts, through the two readers; a shared
+// cell's index must name the entry whose text it views.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,7 +31,15 @@ std::vector<std::string> cell_texts(const Workbook& book, const std::string& she
       return out;
     }
     if (!*more) break;
-    out.push_back(std::to_string(cell.row) + "," + std::to_string(cell.col) + " " + cell_to_text(cell.value));
+    std::string text = cell_to_text(cell.value);
+    if (cell.value.kind == CellKind::shared_text) {
+      // The conversion takes a shared cell's text from the table by index.
+      const SharedStringTable& strings = book.shared_strings();
+      text = cell.value.shared_index < strings.size() ? std::string(strings[cell.value.shared_index])
+                                                      : "<index past the table>";
+      EXPECT_EQ(text, cell.value.shared) << cell.row << "," << cell.col;
+    }
+    out.push_back(std::to_string(cell.row) + "," + std::to_string(cell.col) + " " + text);
   }
   out.push_back("end");
   return out;

@@ -83,16 +83,19 @@ Result<RecordBatch> build_record_batch(const SchemaPtr& schema, std::uint64_t co
 
   // Bucket the in-range cells by output column, keeping arrival order, so
   // each column is then filled in one walk over its own cells.
+  // The text bytes of each column, counting cells a later one replaces, as
+  // the size to reserve. The count stops at the column limit: shared cells
+  // may name one long text many times over, and past the limit the column
+  // fails anyway.
+  const std::size_t text_limit = text_column_limit();
   std::vector<std::uint32_t> bucket_start(column_count + 1, 0);
   std::vector<std::size_t> column_bytes(column_count, 0);
-  std::uint64_t text_begin = 0;
-  for (const CellEntry& cell : cells) {
-    const std::uint32_t k = cell.col - first_column;
+  for (std::uint32_t i = 0; i < cells.size(); ++i) {
+    const std::uint32_t k = cells[i].col - first_column;
     if (k < column_count) {
       ++bucket_start[k + 1];
-      column_bytes[k] += cell.text_end - text_begin;
+      column_bytes[k] = std::min(column_bytes[k] + chunk.text_of(i).size(), text_limit);
     }
-    text_begin = cell.text_end;
   }
   std::partial_sum(bucket_start.begin(), bucket_start.end(), bucket_start.begin());
   std::vector<std::uint32_t> bucket(bucket_start.back());
@@ -129,7 +132,7 @@ Result<RecordBatch> build_record_batch(const SchemaPtr& schema, std::uint64_t co
 
   std::vector<Utf8Column> columns;
   columns.reserve(column_count);
-  Utf8ColumnBuilder builder(text_column_limit());
+  Utf8ColumnBuilder builder(text_limit);
   for (std::uint64_t k = 0; k < column_count; ++k) {
     const auto begin = bucket.begin() + bucket_start[k];
     const auto end = bucket.begin() + bucket_start[k + 1];

@@ -1,45 +1,74 @@
 // Data cells on their way from the sheet converter to a batch worker.
 //
-// A chunk keeps the texts of all its cells end to end in one arena, so
-// that collecting a cell costs no allocation of its own and a chunk's
-// storage can be emptied and filled again.
+// A chunk keeps what each cell carries end to end in one arena, so that
+// collecting a cell costs no allocation of its own and a chunk's storage
+// can be emptied and filled again. A cell carries either its text or, when
+// its text is a shared string, the string's 4-byte table index: the text
+// then stays in the workbook's table and is copied once, by the batch
+// worker, instead of once into the chunk and again into the column.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "core/dcheck.hpp"
 #include "core/text_arena.hpp"
+#include "workbook/shared_string_table.hpp"
 
 namespace gridpack {
 
 // One data cell: its 0-based sheet row, absolute 0-based sheet column and
-// where its text ends in the chunk's arena. Its text begins where the
-// previous cell's ends (at 0 for the first cell).
+// where what it carries ends in the chunk's arena; that begins where the
+// previous cell's ends (at 0 for the first cell). It carries its text, or,
+// when `shared` is set, the index of its shared string (4 bytes, native
+// byte order).
 struct CellEntry {
   std::uint32_t row = 0;
   std::uint32_t col = 0;
-  std::uint64_t text_end = 0;
+  std::uint64_t carried_end : 63 = 0;
+  std::uint64_t shared : 1 = 0;
 };
+static_assert(sizeof(CellEntry) == 16);
 
 // The cells of `batch_size` successive data rows (the last chunk holds the
 // rest), in arrival order. Sequence numbers start at 0 and have no gaps.
 struct CellChunk {
   std::uint64_t sequence = 0;
+  // The table that shared cells name, set by whoever sends the chunk.
+  // REQUIRES: it lives, unchanged, until the chunk is cleared or gone.
+  const SharedStringTable* strings = nullptr;
   std::vector<CellEntry> cells;
-  TextArena text;  // Every cell's text, end to end.
+  TextArena carried;  // What every cell carries, end to end.
 
   void append(std::uint32_t row, std::uint32_t col, std::string_view cell_text) {
-    text.append(cell_text);
-    cells.push_back(CellEntry{row, col, text.size()});
+    carried.append(cell_text);
+    end_cell(row, col, false);
   }
 
-  // The text of cell `i`. REQUIRES: i < cells.size().
+  // A cell whose text is shared string `ref.index`.
+  void append(std::uint32_t row, std::uint32_t col, SharedStringRef ref) {
+    char index[sizeof ref.index];
+    std::memcpy(index, &ref.index, sizeof index);
+    carried.append(std::string_view(index, sizeof index));
+    end_cell(row, col, true);
+  }
+
+  // The text of cell `i`, from the arena or, for a shared cell, from the
+  // table. REQUIRES: i < cells.size(); for a shared cell, `strings` is set
+  // and holds its index.
   std::string_view text_of(std::size_t i) const {
     GRIDPACK_DCHECK(i < cells.size());
-    const std::uint64_t begin = i == 0 ? 0 : cells[i - 1].text_end;
-    return text.view().substr(begin, cells[i].text_end - begin);
+    const std::uint64_t begin = i == 0 ? 0 : cells[i - 1].carried_end;
+    const CellEntry& cell = cells[i];
+    if (cell.shared) {
+      std::uint32_t index;
+      std::memcpy(&index, carried.view().data() + begin, sizeof index);
+      GRIDPACK_DCHECK(strings != nullptr && index < strings->size());
+      return (*strings)[index];
+    }
+    return carried.view().substr(begin, cell.carried_end - begin);
   }
 
   bool empty() const { return cells.empty(); }
@@ -47,8 +76,20 @@ struct CellChunk {
   // Empties the chunk, keeping its storage for the next one.
   void clear() {
     sequence = 0;
+    strings = nullptr;
     cells.clear();
-    text.clear();
+    carried.clear();
+  }
+
+ private:
+  // Records the cell whose carried bytes were just appended.
+  void end_cell(std::uint32_t row, std::uint32_t col, bool shared) {
+    CellEntry cell;
+    cell.row = row;
+    cell.col = col;
+    cell.carried_end = carried.size();
+    cell.shared = shared;
+    cells.push_back(cell);
   }
 };
 

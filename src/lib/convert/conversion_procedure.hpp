@@ -60,8 +60,10 @@ Status run_conversion(ConversionConfig config, std::string_view tag, ProgressSin
 
   const Result<SheetExtent> extent = stream->extent();
   if (!extent) return fail("Failed to read cell", extent.error());
+  // The converter's workers read shared strings from the workbook's table
+  // until the converter is gone, which is before the workbook goes.
   GRIDPACK_ASSIGN_OR_RETURN(std::unique_ptr<SheetConverter> converter,
-                            SheetConverter::create(config, *extent, sink));
+                            SheetConverter::create(config, *extent, sink, &workbook->shared_strings()));
 
   StreamedCell cell;
   std::string number_text;  // Reused for every number's text.
@@ -69,7 +71,11 @@ Status run_conversion(ConversionConfig config, std::string_view tag, ProgressSin
     auto more = stream->next(cell);
     if (!more) return fail("Failed to read cell", std::move(more).error());
     if (!*more) break;
-    GRIDPACK_TRY(converter->process_cell(cell.row, cell.col, cell_text_view(cell.value, number_text)));
+    if (cell.value.kind == CellKind::shared_text) {
+      GRIDPACK_TRY(converter->process_cell(cell.row, cell.col, SharedStringRef{cell.value.shared_index}));
+    } else {
+      GRIDPACK_TRY(converter->process_cell(cell.row, cell.col, cell_text_view(cell.value, number_text)));
+    }
   }
   GRIDPACK_TRY(converter->finish());
 

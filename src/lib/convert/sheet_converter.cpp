@@ -72,15 +72,18 @@ std::vector<std::string> make_column_names(const std::map<std::uint32_t, std::st
 }
 
 Result<std::unique_ptr<SheetConverter>> SheetConverter::create(const ConversionConfig& config,
-                                                               const SheetExtent& extent, ProgressSink& sink) {
+                                                               const SheetExtent& extent, ProgressSink& sink,
+                                                               const SharedStringTable* strings) {
   sink.progress(fmt::format("Sheet dimensions: rows {}-{}, cols {}-{}", extent.first_row, extent.last_row,
                             extent.first_col, extent.last_col));
   if (config.batch_size == 0) return fail("Batch size must be greater than 0");
-  return std::unique_ptr<SheetConverter>(new SheetConverter(config, extent, sink));
+  return std::unique_ptr<SheetConverter>(new SheetConverter(config, extent, sink, strings));
 }
 
-SheetConverter::SheetConverter(const ConversionConfig& config, const SheetExtent& extent, ProgressSink& sink)
+SheetConverter::SheetConverter(const ConversionConfig& config, const SheetExtent& extent, ProgressSink& sink,
+                               const SharedStringTable* strings)
     : sink_(&sink),
+      strings_(strings),
       output_path_(config.output_path),
       column_count_(static_cast<std::uint32_t>(extent.last_col - extent.first_col + 1u)),
       batch_size_(config.batch_size),
@@ -132,7 +135,7 @@ std::optional<Error> SheetConverter::first_worker_error() const {
 CellChunk SheetConverter::fresh_chunk_buffer() const {
   CellChunk chunk;
   chunk.cells.reserve(chunk_reservation());
-  chunk.text.reserve(last_chunk_bytes_);
+  chunk.carried.reserve(last_chunk_bytes_);
   return chunk;
 }
 
@@ -144,6 +147,18 @@ std::size_t SheetConverter::chunk_reservation() const {
 }
 
 Status SheetConverter::process_cell(std::uint32_t row, std::uint32_t col, std::string_view text) {
+  return take_cell(row, col, text);
+}
+
+Status SheetConverter::process_cell(std::uint32_t row, std::uint32_t col, SharedStringRef ref) {
+  GRIDPACK_DCHECK(strings_ != nullptr && ref.index < strings_->size());
+  return take_cell(row, col, ref);
+}
+
+std::string_view SheetConverter::text_of(SharedStringRef ref) const { return (*strings_)[ref.index]; }
+
+template <typename Carried>
+Status SheetConverter::take_cell(std::uint32_t row, std::uint32_t col, Carried carried) {
   if (header_done_) {
     if (row != current_row_) {
       ++rows_in_chunk_;
@@ -151,7 +166,7 @@ Status SheetConverter::process_cell(std::uint32_t row, std::uint32_t col, std::s
       ++total_rows_;
       if (rows_in_chunk_ >= batch_size_) GRIDPACK_TRY(send_chunk());
     }
-    cell_buffer_.append(row, col, text);
+    cell_buffer_.append(row, col, carried);
     return {};
   }
 
@@ -163,14 +178,14 @@ Status SheetConverter::process_cell(std::uint32_t row, std::uint32_t col, std::s
   if (current_row_ && row != *current_row_) {
     if (*current_row_ == header_row_) {
       GRIDPACK_TRY(complete_header());
-      cell_buffer_.append(row, col, text);
+      cell_buffer_.append(row, col, carried);
       current_row_ = row;
       return {};
     }
     header_cells_.clear();
   }
   current_row_ = row;
-  header_cells_.insert_or_assign(col, std::string(text));
+  header_cells_.insert_or_assign(col, std::string(text_of(carried)));
   return {};
 }
 
@@ -232,9 +247,10 @@ Status SheetConverter::send_chunk() {
   if (!chunk_sender_) return {};
   CellChunk chunk = std::move(cell_buffer_);
   chunk.sequence = next_sequence_;
+  chunk.strings = strings_;
   if (!chunk.cells.empty()) {
     last_chunk_cells_ = chunk.cells.size();
-    last_chunk_bytes_ = chunk.text.size();
+    last_chunk_bytes_ = chunk.carried.size();
   }
   // Storage handed back by a worker is reused as it is; fresh storage is
   // sized like the last chunk, so that filling it rarely reallocates.

@@ -26,6 +26,7 @@
 #include "core/bounded_channel.hpp"
 #include "core/error.hpp"
 #include "core/sheet_extent.hpp"
+#include "workbook/shared_string_table.hpp"
 
 namespace gridpack {
 
@@ -40,10 +41,13 @@ class SheetConverter {
   // Reports the sheet dimensions line to `sink` and prepares the channels.
   // Fails with "Batch size must be greater than 0" for a batch size of 0,
   // before any output file exists. The converter and its threads report
-  // their progress lines and warnings to `sink`. REQUIRES: `sink` outlives
-  // the converter.
+  // their progress lines and warnings to `sink`. Shared-string cells name
+  // entries of `strings`, which the batch workers read when they build the
+  // columns. REQUIRES: `sink` and `strings` (when given) outlive the
+  // converter, and the table stays unchanged meanwhile.
   static Result<std::unique_ptr<SheetConverter>> create(const ConversionConfig& config,
-                                                        const SheetExtent& extent, ProgressSink& sink);
+                                                        const SheetExtent& extent, ProgressSink& sink,
+                                                        const SharedStringTable* strings = nullptr);
 
   SheetConverter(const SheetConverter&) = delete;
   SheetConverter& operator=(const SheetConverter&) = delete;
@@ -58,6 +62,12 @@ class SheetConverter {
   // closed" when a chunk cannot be sent because every worker has ended, and
   // with a fatal error when a thread cannot be started. The text is copied.
   Status process_cell(std::uint32_t row, std::uint32_t col, std::string_view text);
+
+  // The same for a cell whose text is shared string `ref.index`, which
+  // travels to the workers as its index; the text is copied only there (or
+  // here, for a header cell). REQUIRES: create() was given the table and it
+  // holds the index.
+  Status process_cell(std::uint32_t row, std::uint32_t col, SharedStringRef ref);
 
   // Sends the last partial chunk, closes the channels, waits for the workers
   // and the writer, and returns the writer's result. When the header never
@@ -74,8 +84,14 @@ class SheetConverter {
   std::uint64_t total_rows() const { return total_rows_; }
 
  private:
-  SheetConverter(const ConversionConfig& config, const SheetExtent& extent, ProgressSink& sink);
+  SheetConverter(const ConversionConfig& config, const SheetExtent& extent, ProgressSink& sink,
+                 const SharedStringTable* strings);
 
+  // Both process_cell: `carried` is the text or the shared string's index.
+  template <typename Carried>
+  Status take_cell(std::uint32_t row, std::uint32_t col, Carried carried);
+  std::string_view text_of(std::string_view text) const { return text; }
+  std::string_view text_of(SharedStringRef ref) const;
   Status complete_header();
   // Closes every channel end the converter holds, then joins its threads.
   void stop_threads();
@@ -94,6 +110,7 @@ class SheetConverter {
   CellChunk cell_buffer_;
   ChunkBufferPoolPtr buffer_pool_ = std::make_shared<ChunkBufferPool>();
   ProgressSink* sink_;
+  const SharedStringTable* strings_;
   std::vector<std::jthread> worker_handles_;
   std::jthread writer_handle_;
   std::shared_ptr<WorkerOutcomes> worker_outcomes_;
@@ -111,7 +128,7 @@ class SheetConverter {
   std::uint32_t header_row_ = 0;
   std::uint32_t first_column_ = 0;
   std::size_t last_chunk_cells_ = 0;  // Cells of the last chunk sent; sizes the next buffer.
-  std::size_t last_chunk_bytes_ = 0;  // Its text bytes.
+  std::size_t last_chunk_bytes_ = 0;  // Its arena's bytes.
   bool header_done_ = false;
   bool finish_called_ = false;
 };

@@ -38,6 +38,7 @@ struct CellValue {
   std::string_view number_text;
   std::string text;          // text, iso_date_time, iso_duration.
   std::string_view shared;   // shared_text: valid while the cell is processed.
+  std::uint32_t shared_index = 0;  // shared_text: the entry `shared` is, in the workbook's table.
 };
 
 // A cell of a sheet's cell stream: 0-based row and column, and its value.

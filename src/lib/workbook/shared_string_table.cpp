@@ -21,6 +21,9 @@ void SharedStringTable::reserve(std::uint64_t part_bytes, std::uint64_t declared
   ends_.reserve(static_cast<std::size_t>(std::min(declared_entries, bounded_part / min_entry_bytes)));
 }
 
-Status SharedStringTable::too_large() { return fail("the shared-string table passes 4 GiB of text"); }
+Status SharedStringTable::too_large() const {
+  if (ends_.size() >= kMaxEntries) return fail("the shared-string table passes 4294967295 entries");
+  return fail("the shared-string table passes 4 GiB of text");
+}
 
 }  // namespace gridpack

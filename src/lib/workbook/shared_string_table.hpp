@@ -4,6 +4,12 @@
 //
 // Offsets are 32-bit, which halves the index of a large table; a table
 // whose text passes 4 GiB is refused when it is read, never cut short.
+// Entries are counted in 32 bits as well, so that a cell can name one by a
+// 4-byte index.
+//
+// A workbook reader reads the table when the workbook opens and never
+// changes it after; cells, chunks and batch workers refer to its entries by
+// view or by index for as long as the workbook lives.
 #pragma once
 
 #include <cstddef>
@@ -18,10 +24,18 @@
 
 namespace gridpack {
 
+// A cell whose text is entry `index` of a shared-string table, named by its
+// index so that the text stays in the table until it is needed.
+struct SharedStringRef {
+  std::uint32_t index = 0;
+};
+
 class SharedStringTable {
  public:
   // The most text the table holds: the largest 32-bit offset.
   static constexpr std::uint64_t kMaxTextBytes = UINT32_MAX;
+  // The most entries the table holds, so that every index fits 32 bits.
+  static constexpr std::uint64_t kMaxEntries = UINT32_MAX;
 
   std::size_t size() const { return ends_.size(); }
 
@@ -56,16 +70,16 @@ class SharedStringTable {
   void shrink_open_entry(std::size_t size) { text_.truncate(open_begin() + size); }
 
   // Ends the entry being built; fails when the table's text passes
-  // kMaxTextBytes.
+  // kMaxTextBytes or its entries would pass kMaxEntries.
   Status end_entry() {
-    if (text_.size() > kMaxTextBytes) [[unlikely]] return too_large();
+    if (text_.size() > kMaxTextBytes || ends_.size() >= kMaxEntries) [[unlikely]] return too_large();
     ends_.push_back(static_cast<std::uint32_t>(text_.size()));
     return {};
   }
 
  private:
   std::size_t open_begin() const { return ends_.empty() ? 0 : ends_.back(); }
-  GRIDPACK_COLD static Status too_large();
+  GRIDPACK_COLD Status too_large() const;
   GRIDPACK_COLD Result<std::string_view> index_past_table(std::uint64_t index) const;
 
   LargeBuffer text_;                 // Every entry, end to end.

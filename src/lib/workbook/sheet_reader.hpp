@@ -1,8 +1,9 @@
 // The contract of a workbook reader, as the conversion procedure uses it.
 //
 // A SheetReader opens a workbook from a path, lists every sheet it declares
-// in declaration order, and opens the CellStream of a sheet given its exact
-// name. A CellStream reports the sheet's extent (a SheetExtent, or a
+// in declaration order, offers its shared-string table (unchanged and alive
+// as long as the workbook, wherever the workbook is moved), and opens the
+// CellStream of a sheet given its exact name. A CellStream reports the sheet's extent (a SheetExtent, or a
 // Result<SheetExtent> where finding it reads the sheet, as for an .xlsx
 // sheet that declares none) and then delivers its cells in stored order,
 // one at a time, into a cell the caller reuses: next() gives true for a
@@ -20,6 +21,7 @@
 #include "core/error.hpp"
 #include "core/sheet_extent.hpp"
 #include "workbook/cell_value.hpp"
+#include "workbook/shared_string_table.hpp"
 
 namespace gridpack {
 
@@ -34,6 +36,7 @@ concept SheetReader = std::movable<Workbook> &&
     requires(const Workbook& workbook, const std::string& path, std::string_view name) {
       { Workbook::open(path) } -> std::same_as<Result<Workbook>>;
       { workbook.sheet_names() } -> std::same_as<const std::vector<std::string>&>;
+      { workbook.shared_strings() } -> std::same_as<const SharedStringTable&>;
       { workbook.open_sheet(name) } -> std::same_as<Result<typename Workbook::Stream>>;
       requires CellStream<typename Workbook::Stream>;
     };

@@ -43,6 +43,11 @@ class WorkbookReader {
   // Every declared sheet's name, in declaration order, whatever its kind.
   const std::vector<std::string>& sheet_names() const { return package_->sheet_names(); }
 
+  // The table that the shared_text cells of every sheet name by index. It
+  // lives on the heap with the package, so it stays where it is when the
+  // workbook is moved, until the workbook is gone.
+  const SharedStringTable& shared_strings() const { return package_->tables().strings; }
+
   // Whether the workbook counts dates from 1904.
   bool date1904() const { return package_->tables().date1904; }
 

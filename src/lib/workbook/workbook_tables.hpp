@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/error.hpp"
 #include "workbook/cell_formats.hpp"
 #include "workbook/cell_value.hpp"
 #include "workbook/shared_string_table.hpp"
@@ -29,6 +30,15 @@ struct WorkbookTables {
     value.kind = CellKind::date_time;
     value.is_duration = kind == DateFormatKind::duration;
     value.date1904 = date1904;
+  }
+
+  // Sets `value` to shared string `index`: its text and its index. Fails
+  // when the index is past the table.
+  Status set_shared_text(CellValue& value, std::uint64_t index) const {
+    GRIDPACK_ASSIGN_OR_RETURN(value.shared, strings.entry(index));
+    value.shared_index = static_cast<std::uint32_t>(index);  // Below size(), which fits.
+    value.kind = CellKind::shared_text;
+    return {};
   }
 };
 

@@ -217,9 +217,7 @@ Status XlsbSheetStream::read_cell(std::uint32_t type, std::span<const std::uint8
       return {};
     }
     case record::kCellSharedString: {
-      GRIDPACK_ASSIGN_OR_RETURN(value.shared, tables_->strings.entry(cursor.u32_unchecked()));
-      value.kind = CellKind::shared_text;
-      return {};
+      return tables_->set_shared_text(value, cursor.u32_unchecked());
     }
     case record::kCellRichString:
       cursor.u8_unchecked();  // Flags: formatting runs and phonetic text follow the text.

@@ -342,11 +342,8 @@ Status XlsxSheetStream::set_value(CellValue& value, CellType type, std::uint64_t
       set_number(*number);
       return {};
     }
-    case CellType::s: {
-      GRIDPACK_ASSIGN_OR_RETURN(value.shared, tables_->strings.entry(parse_unsigned_index(text).value_or(0)));
-      value.kind = CellKind::shared_text;
-      return {};
-    }
+    case CellType::s:
+      return tables_->set_shared_text(value, parse_unsigned_index(text).value_or(0));
     case CellType::str:
       keep_text();
       decode_ooxml_escapes(value.text);
