@@ -29,6 +29,13 @@ struct CellChunk {
   std::uint64_t sequence = 0;
   std::vector<CellEntry> cells;
   TextArena text;  // Every cell's text, end to end.
+  // Whether the chunk's batch is one row group of the output on its own:
+  // the rows of this chunk and of every chunk before it began in ascending
+  // order, so each earlier chunk held exactly `batch_size` distinct rows, and
+  // so does this one unless it is the last. A row that comes back within a
+  // chunk leaves its batch short, and the row groups from there on straddle
+  // batches.
+  bool whole_row_group = false;
 
   void append(std::uint32_t row, std::uint32_t col, std::string_view cell_text) {
     text.append(cell_text);
@@ -47,6 +54,7 @@ struct CellChunk {
   // Empties the chunk, keeping its storage for the next one.
   void clear() {
     sequence = 0;
+    whole_row_group = false;
     cells.clear();
     text.clear();
   }
