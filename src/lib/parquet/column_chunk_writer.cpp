@@ -57,13 +57,13 @@ ColumnChunkWriter::ColumnChunkWriter(const WriterSettings& settings, PageWorkspa
   reset_chunk();
 }
 
-void ColumnChunkWriter::start_chunk(std::string_view name) {
+void ColumnChunkWriter::start_chunk(std::string_view name, std::size_t expected_distinct) {
   GRIDPACK_DCHECK(chunk_rows_ == 0 && page_rows_ == 0);
   name_.assign(name);
+  dictionary_.clear(expected_distinct);
 }
 
 void ColumnChunkWriter::reset_chunk() {
-  dictionary_.clear();
   dictionary_mode_ = settings_.dictionary_enabled;
   page_is_dictionary_encoded_ = dictionary_mode_;
   data_pages_.clear();

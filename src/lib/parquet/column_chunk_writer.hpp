@@ -46,9 +46,14 @@ class ColumnChunkWriter {
   ColumnChunkWriter& operator=(const ColumnChunkWriter&) = delete;
   ColumnChunkWriter(ColumnChunkWriter&&) = default;
 
-  // Opens the chunk of the column named `name`.
+  // Opens the chunk of the column named `name`, whose dictionary is
+  // expected to reach about `expected_distinct` entries (the count its last
+  // chunk had, say; a wrong guess costs only speed).
   // REQUIRES: no rows appended since the last finish_chunk().
-  void start_chunk(std::string_view name);
+  void start_chunk(std::string_view name, std::size_t expected_distinct);
+
+  // Entries of the last finished chunk's dictionary, until start_chunk().
+  std::size_t distinct_values() const { return dictionary_.size(); }
 
   // Adds rows [offset, offset + count) of `column` to the open chunk.
   // REQUIRES: offset + count <= column.length().

@@ -19,6 +19,9 @@ struct RowGroupEncoder::State {
   WriterSettings settings;
   PageWorkspace workspace;
   ColumnChunkWriter column;  // Refers to settings and workspace.
+  // Per column, the dictionary entries of its last chunk: the next chunk's
+  // table is sized for as many, since columns differ widely in them.
+  std::vector<std::size_t> distinct_by_column;
   bool failed = false;       // A chunk was left half built.
 };
 
@@ -62,10 +65,11 @@ Status RowGroupEncoder::encode(std::span<const BatchRows> parts, EncodedRowGroup
 
   out.bytes.clear();
   out.columns.resize(columns);
+  s.distinct_by_column.resize(columns, 0);
   out.num_rows = static_cast<std::int64_t>(rows);
   out.total_byte_size = 0;
   for (std::size_t c = 0; c < columns; ++c) {
-    s.column.start_chunk(s.schema->fields()[c].name);
+    s.column.start_chunk(s.schema->fields()[c].name, s.distinct_by_column[c]);
     s.failed = true;  // Until the chunk is finished.
     for (const BatchRows& part : parts) {
       GRIDPACK_TRY(s.column.append(part.batch->column(c), part.offset, part.count));
@@ -73,6 +77,7 @@ Status RowGroupEncoder::encode(std::span<const BatchRows> parts, EncodedRowGroup
     WrittenChunk& chunk = out.columns[c];
     GRIDPACK_TRY(s.column.finish_chunk(out.bytes, chunk));
     s.failed = false;
+    s.distinct_by_column[c] = s.column.distinct_values();
     out.total_byte_size += chunk.metadata.total_uncompressed_size;
   }
   out.total_compressed_size = static_cast<std::int64_t>(out.bytes.size());
