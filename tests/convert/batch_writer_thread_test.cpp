@@ -5,10 +5,13 @@
 #include <filesystem>
 #include <optional>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "convert/parquet_dump.hpp"
+#include "parquet/row_group_encoder.hpp"
+#include "parquet/writer_settings.hpp"
 #include "support/recording_sink.hpp"
 #include "support/temp_dir.hpp"
 
@@ -34,22 +37,43 @@ struct WriterRun {
   std::string stderr_text;
 };
 
+// How the batches travel to the writer: as rows, or as row groups encoded
+// the way the batch workers encode them.
+enum class Sent { kRows, kEncoded };
+
 // Sends the batches in the given order, closes the channel, runs the writer.
 WriterRun run_writer(const std::string& path, std::vector<std::pair<std::uint64_t, std::vector<std::string>>> arrivals,
                      std::uint64_t batches_sent = WriterControl::kUnknown,
-                     std::optional<Error> worker_error = std::nullopt) {
+                     std::optional<Error> worker_error = std::nullopt, Sent sent = Sent::kRows,
+                     std::uint64_t batch_size = 5000) {
   auto [tx, rx] = make_channel<SequencedBatch>(64);
-  for (auto& [sequence, texts] : arrivals) EXPECT_TRUE(tx.send(SequencedBatch{sequence, batch_of(texts)}));
+  auto encoder = parquet::RowGroupEncoder::create(kSchema, parquet::build_writer_settings(batch_size));
+  EXPECT_TRUE(encoder.has_value());
+  for (auto& [sequence, texts] : arrivals) {
+    if (sent == Sent::kRows) {
+      EXPECT_TRUE(tx.send(SequencedBatch{sequence, batch_of(texts)}));
+      continue;
+    }
+    parquet::EncodedRowGroup group;
+    EXPECT_TRUE(encoder->encode(batch_of(texts), group).has_value());
+    EXPECT_TRUE(tx.send(SequencedBatch{sequence, std::move(group)}));
+  }
   tx.close();
   WriterRun run;
   test_support::RecordingSink sink;
   WriterControl control;
   control.batches_sent = batches_sent;
   control.worker_error = std::move(worker_error);
-  run.status = run_batch_writer(std::move(rx), path, kSchema, 5000, sink, &control);
+  control.row_group_pool = std::make_shared<EncodedRowGroupPool>();
+  run.status = run_batch_writer(std::move(rx), path, kSchema, batch_size, sink, &control);
   run.stderr_text = sink.warning_text();
   run.stdout_text = sink.progress_text();
   return run;
+}
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 TEST(BatchWriter, InOrderArrivals) {
@@ -79,15 +103,16 @@ TEST(BatchWriter, EarlyArrivalsWaitForTheirTurn) {
             R"({"columns":["v"],"rows":[["a"],["b"],["c"],["d"],["e"],["f"]]})");
 }
 
-TEST(BatchWriter, AMissingBatchClosesTheFileButFails) {
+// A file short of rows must not pass for a complete one: it is left
+// without its footer.
+TEST(BatchWriter, AMissingBatchFailsAndLeavesNoFooter) {
   TempDir dir;
   const auto run = run_writer(dir.path("o.parquet"), {{0, {"a"}}, {2, {"c"}}});
   ASSERT_FALSE(run.status);
   EXPECT_EQ(run.status.error().message(), "Missing record batch 1");
   EXPECT_EQ(run.stdout_text, "Writer: wrote batch 0 (1 rows). Total written: 1\n");
   EXPECT_EQ(run.stderr_text, "Warning: Writer finished with buffered batches remaining!\n");
-  // The file is complete with the rows before the gap.
-  EXPECT_EQ(dump_parquet(dir.path("o.parquet")), R"({"columns":["v"],"rows":[["a"]]})");
+  EXPECT_FALSE(file_bytes(dir.path("o.parquet")).ends_with("PAR1"));
 }
 
 TEST(BatchWriter, ALastBatchThatNeverCameFailsTheConversion) {
@@ -100,10 +125,40 @@ TEST(BatchWriter, ALastBatchThatNeverCameFailsTheConversion) {
             "Writer: wrote batch 0 (1 rows). Total written: 1\n"
             "Writer: wrote batch 1 (1 rows). Total written: 2\n");
   EXPECT_EQ(run.stderr_text, "");
-  EXPECT_EQ(dump_parquet(dir.path("o.parquet")), R"({"columns":["v"],"rows":[["a"],["b"]]})");
+  EXPECT_FALSE(file_bytes(dir.path("o.parquet")).ends_with("PAR1"));
 
   // Every batch sent arrived: a success.
   EXPECT_TRUE(run_writer(dir.path("p.parquet"), {{0, {"a"}}, {1, {"b"}}}, 2).status);
+}
+
+// Batches the workers encoded are appended as they are: the file, the
+// progress lines and the handling of early arrivals are those of batches
+// sent as rows.
+TEST(BatchWriter, EncodedBatchesGiveTheFileOfBatchesSentAsRows) {
+  TempDir dir;
+  const std::vector<std::pair<std::uint64_t, std::vector<std::string>>> arrivals = {
+      {1, {"c", "d"}}, {3, {"g"}}, {0, {"a", "b"}}, {2, {"e", "f"}}};
+  const auto rows = run_writer(dir.path("rows.parquet"), arrivals, 4, std::nullopt, Sent::kRows, 2);
+  const auto encoded = run_writer(dir.path("encoded.parquet"), arrivals, 4, std::nullopt, Sent::kEncoded, 2);
+  ASSERT_TRUE(rows.status);
+  ASSERT_TRUE(encoded.status) << encoded.status.error().chain();
+  EXPECT_EQ(encoded.stdout_text,
+            "Writer: wrote batch 0 (2 rows). Total written: 2\n"
+            "Writer: wrote buffered batch 1 (2 rows). Total written: 4\n"
+            "Writer: wrote batch 2 (2 rows). Total written: 6\n"
+            "Writer: wrote buffered batch 3 (1 rows). Total written: 7\n"
+            "Writer thread: finished.\n");
+  EXPECT_EQ(encoded.stdout_text, rows.stdout_text);
+  EXPECT_TRUE(file_bytes(dir.path("encoded.parquet")) == file_bytes(dir.path("rows.parquet")));
+  EXPECT_EQ(dump_parquet(dir.path("encoded.parquet")),
+            R"({"columns":["v"],"rows":[["a"],["b"],["c"],["d"],["e"],["f"],["g"]]})");
+
+  // A missing encoded batch fails the same way.
+  const auto gap = run_writer(dir.path("gap.parquet"), {{0, {"a", "b"}}, {2, {"e"}}}, 3, std::nullopt,
+                              Sent::kEncoded, 2);
+  ASSERT_FALSE(gap.status);
+  EXPECT_EQ(gap.status.error().message(), "Missing record batch 1");
+  EXPECT_FALSE(file_bytes(dir.path("gap.parquet")).ends_with("PAR1"));
 }
 
 TEST(BatchWriter, TheWorkersErrorIsTheCauseOfAMissingBatch) {

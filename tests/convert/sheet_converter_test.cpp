@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "convert/parquet_dump.hpp"
+#include "parquet/thrift_compact_reader.hpp"
 #include "support/recording_sink.hpp"
 #include "support/row_name.hpp"
 #include "support/temp_dir.hpp"
@@ -215,6 +216,34 @@ TEST(SheetConverter, ChunksHoldBatchSizeRows) {
   EXPECT_NE(run.stdout_text.find("batch 2 (1 rows). Total written: 5\n"), std::string::npos)
       << run.stdout_text;
   EXPECT_EQ(dump_parquet(out), R"({"columns":["n"],"rows":[["1"],["2"],["3"],["4"],["5"]]})");
+}
+
+// A row that comes back within a chunk leaves that chunk's batch short of
+// batch-size rows. Every row group but the last still holds batch-size rows,
+// so from there on row groups straddle batches: those batches must reach
+// the writer as rows, not as row groups the workers encoded on their own.
+TEST(SheetConverter, ARowThatComesBackStillGivesFullRowGroups) {
+  TempDir dir;
+  const std::string out = dir.path("out.parquet");
+  // Chunks of three row starts: rows 1-3 | 4, 5, 4 again | 6-8 | 9.
+  const std::vector<Cell> cells = {
+      {0, 0, "n"}, {0, 1, "m"}, {1, 0, "1"}, {2, 0, "2"}, {3, 0, "3"}, {4, 0, "4"}, {5, 0, "5"},
+      {4, 1, "4b"}, {6, 0, "6"}, {7, 0, "7"}, {8, 0, "8"}, {9, 0, "9"},
+  };
+  const ConverterRun run = convert_cells(cells, SheetExtent{0, 0, 9, 1}, config_for(out, 3));
+  ASSERT_TRUE(run.status) << run.status.error().chain();
+  EXPECT_NE(run.stdout_text.find("batch 1 (2 rows)"), std::string::npos) << run.stdout_text;
+  EXPECT_NE(run.stdout_text.find("Total written: 9\n"), std::string::npos) << run.stdout_text;
+  EXPECT_EQ(dump_parquet(out),
+            R"({"columns":["n","m"],"rows":[["1",null],["2",null],["3",null],["4","4b"],["5",null],)"
+            R"(["6",null],["7",null],["8",null],["9",null]]})");
+  constexpr std::int16_t kRowGroups = 4, kGroupRows = 3;
+  const auto footer = parquet::testing::read_footer(parquet::testing::read_file_bytes(out));
+  std::vector<std::int64_t> group_rows;
+  for (const auto& group : footer.at(kRowGroups).list) {
+    group_rows.push_back(group.at(kGroupRows).integer);
+  }
+  EXPECT_EQ(group_rows, (std::vector<std::int64_t>{3, 3, 3}));
 }
 
 TEST(SheetConverter, ABatchSizeOfZeroIsRefusedBeforeAnyFileExists) {

@@ -220,9 +220,8 @@ TEST(HostileLimits, TextColumnPastItsLimitFails) {
     EXPECT_EQ(outcome.status, c.status);
     EXPECT_EQ(outcome.stderr_text, c.error_line);
     EXPECT_EQ(outcome.stdout_text.find("Successfully converted") != std::string::npos, c.status == 0);
-    if (c.status == 0) {
-      EXPECT_TRUE(looks_complete(read_file(output)));
-    }
+    // Without the batch's rows, the file must not pass for complete.
+    EXPECT_EQ(looks_complete(read_file(output)), c.status == 0);
   }
 }
 

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "columnar/record_batch.hpp"
+#include "parquet/row_group_encoder.hpp"
 #include "parquet/thrift_compact_reader.hpp"
 #include "parquet/writer_settings.hpp"
 #include "platform/output_file.hpp"
+#include "support/row_name.hpp"
 
 namespace gridpack::parquet {
 namespace {
@@ -351,6 +353,159 @@ TEST_F(FileWriterTest, BoundsAreCutTo64BytesAndNullPagesHaveNone) {
   EXPECT_EQ(nulls.at(fid::kMinValues).list[0].binary, "");
   EXPECT_EQ(nulls.at(fid::kMaxValues).list[0].binary, "");
   EXPECT_EQ(nulls.at(fid::kNullCounts).list[0].integer, 3);
+}
+
+// Row groups encoded apart, by several encoders that each keep their
+// buffers from one row group to the next, and appended in order, give the
+// file that write_batch gives, and the file that encoders used only once
+// give: nothing of one row group or column leaks into the next.
+struct EncodedRowGroupsRow {
+  const char* name;
+  std::vector<std::string> columns;
+  std::uint64_t batch_size;
+  // Cell (row, column) of the whole table, row counted over all batches.
+  std::function<Cell(std::size_t row, std::size_t column)> cell;
+  std::vector<std::size_t> batches;  // Rows per batch: all but the last full.
+};
+
+std::string hundred_bytes(std::size_t n) {
+  std::string v = std::to_string(n);
+  return v + std::string(100 - v.size(), '.');
+}
+
+const EncodedRowGroupsRow kEncodedRowGroupsRows[] = {
+    {"dictionary pages, columns of different sizes", {"few", "many", "long"}, 100,
+     [](std::size_t r, std::size_t c) -> Cell {
+       if (c == 0) return "k" + std::to_string(r % 3);
+       if (c == 1) return std::to_string(r * 7919 % 1000);
+       return std::string(200 + r % 50, static_cast<char>('a' + r % 26));
+     },
+     {100, 100, 100, 37}},
+    {"PLAIN fallback when the dictionary fills, then dictionary again", {"unique", "small"}, 12000,
+     [](std::size_t r, std::size_t c) -> Cell {
+       // Row groups 0 and 2 pass 1 MiB of distinct values; row group 1 does not.
+       if (c == 1) return "s" + std::to_string(r % 5);
+       return r >= 12000 && r < 24000 ? Cell("same") : Cell(hundred_bytes(r));
+     },
+     {12000, 12000, 12000, 500}},
+    {"all-null columns next to full ones", {"nulls", "values", "half"}, 50,
+     [](std::size_t r, std::size_t c) -> Cell {
+       if (c == 0 || (c == 2 && r >= 50 && r < 100)) return std::nullopt;
+       return std::to_string(r % 9);
+     },
+     {50, 50, 50}},
+    {"empty strings and nulls", {"empty", "mixed"}, 64,
+     [](std::size_t r, std::size_t c) -> Cell {
+       if (c == 0) return std::string();
+       if (r % 3 == 0) return std::nullopt;
+       return r % 3 == 1 ? std::string() : std::string("x");
+     },
+     {64, 64, 10}},
+    {"several pages per chunk", {"counter", "constant"}, 45000,
+     [](std::size_t r, std::size_t c) -> Cell {
+       return c == 0 ? std::to_string(r % 700) : std::string("c");
+     },
+     {45000, 45000, 3}},
+    {"one row per row group", {"v"}, 1,
+     [](std::size_t r, std::size_t) -> Cell {
+       return r == 1 ? Cell() : Cell(std::to_string(r));
+     },
+     {1, 1, 1}},
+};
+
+class EncodedRowGroups : public ::testing::TestWithParam<EncodedRowGroupsRow> {
+ protected:
+  std::string path(const char* which) const {
+    return ::testing::TempDir() + "gridpack_encoded_row_groups_" +
+           test_support::row_name(GetParam().name) + "_" + which + ".parquet";
+  }
+};
+
+TEST_P(EncodedRowGroups, AppendedInOrderGiveTheFileThatWriteBatchGives) {
+  const EncodedRowGroupsRow& c = GetParam();
+  const SchemaPtr schema = make_utf8_schema(c.columns);
+  const WriterSettings settings = build_writer_settings(c.batch_size);
+  std::vector<RecordBatch> batches;
+  std::size_t first = 0;
+  for (const std::size_t rows : c.batches) {
+    std::vector<std::vector<Cell>> columns(c.columns.size());
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+      for (std::size_t r = first; r < first + rows; ++r) columns[k].push_back(c.cell(r, k));
+    }
+    batches.push_back(make_batch(schema, columns));
+    first += rows;
+  }
+
+  auto written = FileWriter::create(*OutputFile::create(path("written")), schema, settings);
+  ASSERT_TRUE(written.has_value());
+  for (const RecordBatch& batch : batches) ASSERT_TRUE((*written)->write_batch(batch).has_value());
+  ASSERT_TRUE((*written)->close().has_value());
+  const std::string expected = testing::read_file_bytes(path("written"));
+
+  // Two encoders take the batches in turn, encoding into two row groups in
+  // turn, so each encoder and each row group object is used again.
+  std::vector<RowGroupEncoder> encoders;
+  for (int i = 0; i < 2; ++i) encoders.push_back(*RowGroupEncoder::create(schema, settings));
+  std::vector<EncodedRowGroup> groups(2);
+  auto reused = FileWriter::create(*OutputFile::create(path("reused")), schema, settings);
+  ASSERT_TRUE(reused.has_value());
+  for (std::size_t b = 0; b < batches.size(); ++b) {
+    EncodedRowGroup& group = groups[b / 2 % 2];
+    ASSERT_TRUE(encoders[b % 2].encode(batches[b], group).has_value()) << "batch " << b;
+    ASSERT_TRUE((*reused)->append_row_group(group).has_value()) << "batch " << b;
+  }
+  ASSERT_TRUE((*reused)->close().has_value());
+  const std::string appended = testing::read_file_bytes(path("reused"));
+  EXPECT_TRUE(appended == expected) << "appended row groups differ from write_batch's file";
+
+  auto fresh_file = FileWriter::create(*OutputFile::create(path("fresh")), schema, settings);
+  ASSERT_TRUE(fresh_file.has_value());
+  for (const RecordBatch& batch : batches) {
+    EncodedRowGroup group;
+    ASSERT_TRUE(RowGroupEncoder::create(schema, settings)->encode(batch, group).has_value());
+    ASSERT_TRUE((*fresh_file)->append_row_group(group).has_value());
+  }
+  ASSERT_TRUE((*fresh_file)->close().has_value());
+  EXPECT_TRUE(testing::read_file_bytes(path("fresh")) == expected)
+      << "row groups of used encoders differ from those of fresh ones";
+
+  // The offsets moved to the file position point at the pages.
+  const ThriftValue footer = testing::read_footer(appended);
+  check_pages(appended, footer);
+  std::vector<std::int64_t> sizes(c.batches.begin(), c.batches.end());
+  EXPECT_EQ(row_group_sizes(footer), sizes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, EncodedRowGroups, ::testing::ValuesIn(kEncodedRowGroupsRows),
+                         test_support::RowName<EncodedRowGroupsRow>());
+
+TEST(FileWriter, AppendRefusesRowGroupsThatDoNotFit) {
+  const std::string path = ::testing::TempDir() + "gridpack_file_writer_append_misuse.parquet";
+  const SchemaPtr schema = make_utf8_schema({"a"});
+  const RecordBatch three = make_batch(schema, {{"x", "y", "z"}});
+
+  // An encoder refuses more rows than a row group of its settings holds.
+  EncodedRowGroup group;
+  auto small = RowGroupEncoder::create(schema, build_writer_settings(2));
+  EXPECT_FALSE(small->encode(three, group));
+  EXPECT_FALSE(small->encode(make_batch(schema, {{}}), group)) << "an empty row group";
+  EXPECT_FALSE(small->encode(make_batch(make_utf8_schema({"a", "b"}), {{"x"}, {"y"}}), group));
+
+  auto writer = FileWriter::create(*OutputFile::create(path), schema, build_writer_settings(2));
+  ASSERT_TRUE(writer.has_value());
+  // A row group encoded under a larger limit does not fit this file.
+  ASSERT_TRUE(RowGroupEncoder::create(schema, build_writer_settings(3))->encode(three, group));
+  EXPECT_FALSE((*writer)->append_row_group(group));
+  // Nor may a row group follow rows that still wait for theirs.
+  ASSERT_TRUE(small->encode(make_batch(schema, {{"x", "y"}}), group));
+  ASSERT_TRUE((*writer)->write_batch(make_batch(schema, {{"w"}})).has_value());
+  EXPECT_FALSE((*writer)->append_row_group(group));
+  // Once that row group is full, it may.
+  ASSERT_TRUE((*writer)->write_batch(make_batch(schema, {{"v"}})).has_value());
+  EXPECT_TRUE((*writer)->append_row_group(group).has_value());
+  ASSERT_TRUE((*writer)->close().has_value());
+  const ThriftValue footer = testing::read_footer(testing::read_file_bytes(path));
+  EXPECT_EQ(row_group_sizes(footer), (std::vector<std::int64_t>{2, 2}));
 }
 
 TEST(FileWriter, RefusesBadUse) {

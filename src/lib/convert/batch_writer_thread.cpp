@@ -30,37 +30,50 @@ Status run_batch_writer(ChannelReceiver<SequencedBatch> batch_receiver, std::str
 
   std::uint64_t expected_sequence = 0;
   std::uint64_t rows_written = 0;
-  std::unordered_map<std::uint64_t, RecordBatch> pending_batches;
+  std::unordered_map<std::uint64_t, SequencedBatch> pending_batches;
 
   const auto abandoned = [control] {
     return control != nullptr && control->abandoned.load(std::memory_order_acquire);
   };
+  const auto write = [&](SequencedBatch& batch) -> Status {
+    if (batch.encoded) return writer->append_row_group(*batch.encoded);
+    return writer->write_batch(batch.batch);
+  };
+  // The written batch's storage goes back for the workers to fill again.
+  const auto recycle = [control](SequencedBatch& batch) {
+    if (control == nullptr) return;
+    if (batch.encoded) {
+      if (control->row_group_pool) control->row_group_pool->give_back(std::move(*batch.encoded));
+    } else if (control->column_pool) {
+      give_back_columns(*control->column_pool, std::move(batch.batch));
+    }
+  };
   while (auto received = batch_receiver.receive()) {
     if (abandoned()) break;
     if (received->sequence != expected_sequence) {
-      pending_batches.insert_or_assign(received->sequence, std::move(received->batch));
+      const std::uint64_t sequence = received->sequence;
+      pending_batches.insert_or_assign(sequence, std::move(*received));
       continue;
     }
-    const RecordBatch& batch = received->batch;
-    auto written = writer->write_batch(batch);
+    auto written = write(*received);
     if (!written) return fail("Failed to write record batch", std::move(written).error());
-    rows_written += batch.num_rows();
+    rows_written += received->num_rows();
     sink.progress(fmt::format("Writer: wrote batch {} ({} rows). Total written: {}", received->sequence,
-                              batch.num_rows(), rows_written));
+                              received->num_rows(), rows_written));
     ++expected_sequence;
-    if (control != nullptr && control->column_pool) give_back_columns(*control->column_pool, std::move(received->batch));
+    recycle(*received);
 
     for (auto it = pending_batches.find(expected_sequence); it != pending_batches.end();
          it = pending_batches.find(expected_sequence)) {
-      RecordBatch buffered = std::move(it->second);
+      SequencedBatch buffered = std::move(it->second);
       pending_batches.erase(it);
-      auto drained = writer->write_batch(buffered);
+      auto drained = write(buffered);
       if (!drained) return fail("Failed to write buffered batch", std::move(drained).error());
       rows_written += buffered.num_rows();
       sink.progress(fmt::format("Writer: wrote buffered batch {} ({} rows). Total written: {}",
                                 expected_sequence, buffered.num_rows(), rows_written));
       ++expected_sequence;
-      if (control != nullptr && control->column_pool) give_back_columns(*control->column_pool, std::move(buffered));
+      recycle(buffered);
     }
   }
   batch_receiver.close();
@@ -83,12 +96,14 @@ Status run_batch_writer(ChannelReceiver<SequencedBatch> batch_receiver, std::str
     pending_batches.clear();
   }
 
-  GRIDPACK_TRY(writer->close());
+  // Rows are missing: the writer is dropped unclosed, so that no footer
+  // makes the file look complete.
   if (batch_missing) {
     std::string message = fmt::format("Missing record batch {}", expected_sequence);
     if (control != nullptr && control->worker_error) return fail(std::move(message), *control->worker_error);
     return fail(std::move(message));
   }
+  GRIDPACK_TRY(writer->close());
   sink.progress("Writer thread: finished.");
   return {};
 }

@@ -9,6 +9,7 @@
 
 #include "columnar/schema.hpp"
 #include "convert/column_storage_pool.hpp"
+#include "convert/encoded_row_group_pool.hpp"
 #include "convert/progress_sink.hpp"
 #include "convert/sequenced_batch.hpp"
 #include "core/bounded_channel.hpp"
@@ -31,17 +32,21 @@ struct WriterControl {
   std::optional<Error> worker_error;
   // Where written batches leave their columns for reuse, when set.
   ColumnStoragePoolPtr column_pool;
+  // Where appended row groups are left for reuse, when set.
+  EncodedRowGroupPoolPtr row_group_pool;
 };
 
 // Creates the output file, then writes the batches received strictly in
 // sequence order 0, 1, 2, ..., keeping early arrivals until their turn, and
-// closes the file once the channel is closed. Reports a progress line per
-// batch written and "Writer thread: finished." on success to `sink`.
+// closes the file once the channel is closed. A batch a worker has encoded
+// is appended as it is; one sent as rows is cut into row groups here.
+// Reports a progress line per batch written and "Writer thread: finished."
+// on success to `sink`.
 // If a batch never arrived (a gap before a batch that did, or fewer batches
-// than `control` says were sent), the file is still closed with the batches
-// before the gap, and the error "Missing record batch {n}" is returned, with
-// the worker's error from `control` as its cause when there is one, so that
-// a conversion that lost rows is not reported as a success; batches left
+// than `control` says were sent), the error "Missing record batch {n}" is
+// returned, with the worker's error from `control` as its cause when there
+// is one, and the file is left without its footer, so that a conversion
+// that lost rows leaves no valid file short of rows behind; batches left
 // waiting also get a warning line.
 // When `control` says the conversion was abandoned, the writer stops taking
 // batches, leaves the file without its footer and returns "Conversion

@@ -41,6 +41,13 @@ struct CellChunk {
   const SharedStringTable* strings = nullptr;
   std::vector<CellEntry> cells;
   TextArena carried;  // What every cell carries, end to end.
+  // Whether the chunk's batch is one row group of the output on its own:
+  // the rows of this chunk and of every chunk before it began in ascending
+  // order, so each earlier chunk held exactly `batch_size` distinct rows, and
+  // so does this one unless it is the last. A row that comes back within a
+  // chunk leaves its batch short, and the row groups from there on straddle
+  // batches.
+  bool whole_row_group = false;
 
   void append(std::uint32_t row, std::uint32_t col, std::string_view cell_text) {
     carried.append(cell_text);
@@ -77,6 +84,7 @@ struct CellChunk {
   void clear() {
     sequence = 0;
     strings = nullptr;
+    whole_row_group = false;
     cells.clear();
     carried.clear();
   }

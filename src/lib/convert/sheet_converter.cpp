@@ -161,10 +161,14 @@ template <typename Carried>
 Status SheetConverter::take_cell(std::uint32_t row, std::uint32_t col, Carried carried) {
   if (header_done_) {
     if (row != current_row_) {
+      const bool back_to_earlier_row = row < *current_row_;
       ++rows_in_chunk_;
       current_row_ = row;
       ++total_rows_;
       if (rows_in_chunk_ >= batch_size_) GRIDPACK_TRY(send_chunk());
+      // This row goes into the chunk being filled: from it on, batches may
+      // fall short of batch-size rows.
+      if (back_to_earlier_row) rows_ascending_ = false;
     }
     cell_buffer_.append(row, col, carried);
     return {};
@@ -204,17 +208,27 @@ Status SheetConverter::complete_header() {
   worker_outcomes_ = std::make_shared<WorkerOutcomes>();
   auto column_pool = std::make_shared<ColumnStoragePool>();
   writer_outcome_->control.column_pool = column_pool;
+  // The workers encode with the writer's settings; a batch size the writer
+  // refuses (0) has no settings, and its batches are left as rows.
+  std::shared_ptr<const RowGroupEncoding> encoding;
+  if (batch_size_ > 0) {
+    auto row_group_pool = std::make_shared<EncodedRowGroupPool>();
+    writer_outcome_->control.row_group_pool = row_group_pool;
+    encoding = std::make_shared<const RowGroupEncoding>(
+        RowGroupEncoding{parquet::build_writer_settings(batch_size_), std::move(row_group_pool)});
+  }
   worker_handles_.reserve(kWorkerCount);
   for (int i = 0; i < kWorkerCount; ++i) {
     GRIDPACK_ASSIGN_OR_RETURN(
         std::jthread worker,
         spawn_thread([chunks, batches = *batch_sender_, schema, column_count = column_count_,
-                      first_column = first_column_, pool = buffer_pool_, column_pool, sink = sink_,
+                      first_column = first_column_, pool = buffer_pool_, column_pool, encoding, sink = sink_,
                       outcome = worker_outcomes_, slot = static_cast<std::size_t>(i)]() mutable {
           Status result;
           try {
             result = run_batch_worker(std::move(chunks), std::move(batches), std::move(schema), column_count,
-                                      first_column, std::move(pool), std::move(column_pool));
+                                      first_column, std::move(pool), std::move(column_pool),
+                                      std::move(encoding));
           } catch (...) {
             const std::string text =
                 fmt::format("batch worker ended abnormally: {}", exception_text(std::current_exception()));
@@ -248,6 +262,7 @@ Status SheetConverter::send_chunk() {
   CellChunk chunk = std::move(cell_buffer_);
   chunk.sequence = next_sequence_;
   chunk.strings = strings_;
+  chunk.whole_row_group = rows_ascending_;
   if (!chunk.cells.empty()) {
     last_chunk_cells_ = chunk.cells.size();
     last_chunk_bytes_ = chunk.carried.size();

@@ -129,6 +129,9 @@ class SheetConverter {
   std::uint32_t first_column_ = 0;
   std::size_t last_chunk_cells_ = 0;  // Cells of the last chunk sent; sizes the next buffer.
   std::size_t last_chunk_bytes_ = 0;  // Its arena's bytes.
+  // No data row so far began below the row before it: every chunk sent
+  // holds exactly batch-size distinct rows and is one row group of the file.
+  bool rows_ascending_ = true;
   bool header_done_ = false;
   bool finish_called_ = false;
 };

@@ -52,20 +52,28 @@ BoundaryOrder boundary_order(const ColumnIndex& index) {
 
 }  // namespace
 
-ColumnChunkWriter::ColumnChunkWriter(std::string name, const WriterSettings& settings,
-                                     PageWorkspace& workspace)
-    : name_(std::move(name)), settings_(settings), workspace_(workspace) {
+ColumnChunkWriter::ColumnChunkWriter(const WriterSettings& settings, PageWorkspace& workspace)
+    : settings_(settings), workspace_(workspace) {
   reset_chunk();
 }
 
+void ColumnChunkWriter::start_chunk(std::string_view name, std::size_t expected_distinct) {
+  GRIDPACK_DCHECK(chunk_rows_ == 0 && page_rows_ == 0);
+  name_.assign(name);
+  dictionary_.clear(expected_distinct);
+}
+
 void ColumnChunkWriter::reset_chunk() {
-  dictionary_.clear();
   dictionary_mode_ = settings_.dictionary_enabled;
   page_is_dictionary_encoded_ = dictionary_mode_;
   data_pages_.clear();
   data_pages_uncompressed_ = 0;
   offset_index_.page_locations.clear();
-  column_index_ = ColumnIndex{};
+  column_index_.null_pages.clear();
+  column_index_.min_values.clear();
+  column_index_.max_values.clear();
+  column_index_.null_counts.clear();
+  column_index_.boundary_order = BoundaryOrder::kUnordered;
   dictionary_encoded_pages_ = 0;
   plain_pages_ = 0;
   chunk_rows_ = 0;
@@ -279,30 +287,34 @@ Status ColumnChunkWriter::close_page() {
   return {};
 }
 
-Result<WrittenChunk> ColumnChunkWriter::write_chunk(OutputFile& file) {
+Status ColumnChunkWriter::finish_chunk(std::string& out, WrittenChunk& chunk) {
   GRIDPACK_DCHECK(chunk_rows_ > 0 || page_rows_ > 0);
   GRIDPACK_TRY(close_page());
-  const auto chunk_start = static_cast<std::int64_t>(file.position());
-  WrittenChunk out;
-  ColumnChunkMetaData& meta = out.metadata;
+  const auto chunk_start = static_cast<std::int64_t>(out.size());
+  ColumnChunkMetaData& meta = chunk.metadata;
+  meta.encodings.clear();
+  meta.encoding_stats.clear();
+  meta.dictionary_page_offset.reset();
+  meta.statistics = Statistics{};
+  meta.offset_index_offset = meta.column_index_offset = 0;
+  meta.offset_index_length = meta.column_index_length = 0;
   std::int64_t uncompressed = data_pages_uncompressed_;
 
-  workspace_.page.clear();
-  const bool has_dictionary = dictionary_encoded_pages_ > 0;
-  if (has_dictionary) {
+  std::size_t dictionary_page_size = 0;
+  if (dictionary_encoded_pages_ > 0) {
     const std::string_view body = dictionary_.plain_bytes();
     GRIDPACK_TRY(compress_page(body, PageType::kDictionaryPage, Encoding::kPlainDictionary,
-                               static_cast<std::int32_t>(dictionary_.size()), workspace_.page));
-    uncompressed += static_cast<std::int64_t>(workspace_.page.size() -
+                               static_cast<std::int32_t>(dictionary_.size()), out));
+    dictionary_page_size = out.size() - static_cast<std::size_t>(chunk_start);
+    uncompressed += static_cast<std::int64_t>(dictionary_page_size -
                                               workspace_.compressed.size() + body.size());
-    GRIDPACK_TRY(file.write(workspace_.page));
     meta.dictionary_page_offset = chunk_start;
     meta.encoding_stats.push_back({PageType::kDictionaryPage, Encoding::kPlainDictionary, 1});
     meta.encodings.push_back(Encoding::kPlainDictionary);
   }
-  GRIDPACK_TRY(file.write(data_pages_));
+  out.append(data_pages_);
 
-  const auto data_start = chunk_start + static_cast<std::int64_t>(workspace_.page.size());
+  const auto data_start = chunk_start + static_cast<std::int64_t>(dictionary_page_size);
   if (dictionary_encoded_pages_ > 0) {
     meta.encoding_stats.push_back(
         {PageType::kDataPage, Encoding::kPlainDictionary, dictionary_encoded_pages_});
@@ -316,7 +328,7 @@ Result<WrittenChunk> ColumnChunkWriter::write_chunk(OutputFile& file) {
   meta.num_values = chunk_rows_;
   meta.total_uncompressed_size = uncompressed;
   meta.total_compressed_size =
-      static_cast<std::int64_t>(workspace_.page.size() + data_pages_.size());
+      static_cast<std::int64_t>(dictionary_page_size + data_pages_.size());
   meta.data_page_offset = data_start;
   meta.statistics.null_count = chunk_nulls_;
   if (!chunk_bounds_.empty()) {
@@ -328,12 +340,14 @@ Result<WrittenChunk> ColumnChunkWriter::write_chunk(OutputFile& file) {
     meta.statistics.is_max_value_exact = max.exact;
   }
 
-  out.offset_index = std::move(offset_index_);
-  for (PageLocation& page : out.offset_index.page_locations) page.offset += data_start;
-  out.column_index = std::move(column_index_);
-  out.column_index.boundary_order = boundary_order(out.column_index);
+  // The chunk's index vectors are handed out and the caller's old ones kept
+  // for the next chunk, so their storage goes round instead of being freed.
+  std::swap(chunk.offset_index, offset_index_);
+  for (PageLocation& page : chunk.offset_index.page_locations) page.offset += data_start;
+  std::swap(chunk.column_index, column_index_);
+  chunk.column_index.boundary_order = boundary_order(chunk.column_index);
   reset_chunk();
-  return out;
+  return {};
 }
 
 }  // namespace gridpack::parquet

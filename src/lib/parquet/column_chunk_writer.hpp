@@ -1,13 +1,15 @@
 // Encodes the values of one column into the pages of its column chunk, one
-// row group at a time.
+// chunk at a time. One writer serves every column of a row group in turn:
+// a chunk is started under its column's name, filled and finished before
+// the next column's chunk starts.
 //
 // Each chunk starts dictionary encoded and falls back to PLAIN for the rest
 // of the chunk once the dictionary reaches its size limit. Values arrive in
 // runs of at most write_batch_size; between runs a data page is closed when
 // it reaches the page size or row limit, so a page never holds more rows
 // than the row limit. Pages are compressed as they close and held in memory
-// until write_chunk() puts the chunk in the file: the dictionary page first,
-// then the data pages. Buffers are kept from chunk to chunk.
+// until finish_chunk() hands the chunk out: the dictionary page first, then
+// the data pages. Buffers are kept from chunk to chunk.
 #pragma once
 
 #include <cstddef>
@@ -23,11 +25,12 @@
 #include "parquet/page_workspace.hpp"
 #include "parquet/statistics.hpp"
 #include "parquet/writer_settings.hpp"
-#include "platform/output_file.hpp"
 
 namespace gridpack::parquet {
 
-// What the footer and the page index need to know of a written chunk.
+// What the footer and the page index need to know of a finished chunk. File
+// offsets (the chunk's page offsets and the page locations) count from the
+// start of the buffer the chunk was appended to.
 struct WrittenChunk {
   ColumnChunkMetaData metadata;  // Page index offsets still unset.
   OffsetIndex offset_index;
@@ -36,21 +39,31 @@ struct WrittenChunk {
 
 class ColumnChunkWriter {
  public:
-  // A writer for the column named `name`. `settings` and `workspace` must
-  // outlive it.
-  ColumnChunkWriter(std::string name, const WriterSettings& settings, PageWorkspace& workspace);
+  // `settings` and `workspace` must outlive the writer.
+  ColumnChunkWriter(const WriterSettings& settings, PageWorkspace& workspace);
 
   ColumnChunkWriter(const ColumnChunkWriter&) = delete;
   ColumnChunkWriter& operator=(const ColumnChunkWriter&) = delete;
   ColumnChunkWriter(ColumnChunkWriter&&) = default;
 
+  // Opens the chunk of the column named `name`, whose dictionary is
+  // expected to reach about `expected_distinct` entries (the count its last
+  // chunk had, say; a wrong guess costs only speed).
+  // REQUIRES: no rows appended since the last finish_chunk().
+  void start_chunk(std::string_view name, std::size_t expected_distinct);
+
+  // Entries of the last finished chunk's dictionary, until start_chunk().
+  std::size_t distinct_values() const { return dictionary_.size(); }
+
   // Adds rows [offset, offset + count) of `column` to the open chunk.
   // REQUIRES: offset + count <= column.length().
   Status append(const Utf8Column& column, std::size_t offset, std::size_t count);
 
-  // Closes the last page, writes the chunk's pages to `file` and starts a
-  // new, empty chunk. REQUIRES: at least one row was appended.
-  Result<WrittenChunk> write_chunk(OutputFile& file);
+  // Closes the last page, appends the chunk's pages to `out` and describes
+  // them in `chunk` (its previous contents replaced, its storage reused),
+  // with offsets counted from the start of `out`. The writer is then empty,
+  // ready for start_chunk(). REQUIRES: at least one row was appended.
+  Status finish_chunk(std::string& out, WrittenChunk& chunk);
 
  private:
   void append_run(const Utf8Column& column, std::size_t offset, std::size_t count);

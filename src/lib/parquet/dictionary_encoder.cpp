@@ -9,7 +9,7 @@
 namespace gridpack::parquet {
 namespace {
 
-constexpr std::size_t kInitialSlots = 64;  // Small: a wide table has one dictionary per column.
+constexpr std::size_t kInitialSlots = 64;  // For a chunk expected to be small.
 
 std::uint64_t load64(const char* p) {
   std::uint64_t v;
@@ -146,15 +146,11 @@ void DictionaryEncoder::grow() {
   }
 }
 
-void DictionaryEncoder::clear() {
-  // Clearing costs as much as the table is large; a table much larger than
-  // the last chunk needed is shrunk so that small chunks stay cheap.
-  const std::size_t wanted = std::max(kInitialSlots, std::bit_ceil(entries_.size() * 4 + 1));
-  if (slots_.size() > wanted) {
-    slots_.assign(wanted, 0);
-  } else {
-    std::fill(slots_.begin(), slots_.end(), 0);
-  }
+void DictionaryEncoder::clear(std::size_t expected_entries) {
+  // Kept at most half full (see find_or_insert). Within the capacity the
+  // table already has, assigning allocates nothing.
+  const std::size_t wanted = std::max(kInitialSlots, std::bit_ceil(expected_entries * 2 + 1));
+  slots_.assign(wanted, 0);
   mask_ = slots_.size() - 1;
   arena_.clear();
   entries_.clear();

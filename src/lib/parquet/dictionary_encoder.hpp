@@ -42,8 +42,10 @@ class DictionaryEncoder {
     return std::string_view(arena_).substr(e.offset, e.length);
   }
 
-  // Forgets every entry.
-  void clear();
+  // Forgets every entry and sizes the table for `expected_entries`, so that
+  // a chunk about that large needs no growing on the way. The storage is
+  // kept: one encoder serves column after column, large and small.
+  void clear(std::size_t expected_entries);
 
   // The hash used for lookups; exposed for tests of its spread.
   static std::uint64_t hash(std::string_view value);

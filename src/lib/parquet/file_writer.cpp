@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "parquet/arrow_schema.hpp"
-#include "parquet/column_chunk_writer.hpp"
 #include "parquet/metadata.hpp"
-#include "parquet/page_compressor.hpp"
 
 namespace gridpack::parquet {
 namespace {
@@ -22,28 +21,40 @@ struct IndexSpan {
   std::size_t length = 0;
 };
 
+// A copy of rows [offset, offset + count) of `batch`.
+Result<RecordBatch> copy_rows(const RecordBatch& batch, std::size_t offset, std::size_t count) {
+  std::vector<Utf8Column> columns;
+  columns.reserve(batch.num_columns());
+  for (std::size_t c = 0; c < batch.num_columns(); ++c) {
+    const Utf8Column& column = batch.column(c);
+    Utf8ColumnBuilder builder;
+    builder.reserve(count);
+    for (std::size_t r = offset; r < offset + count; ++r) {
+      if (column.is_null(r)) {
+        builder.append_null();
+      } else {
+        builder.append(column.value(r));
+      }
+    }
+    GRIDPACK_ASSIGN_OR_RETURN(Utf8Column copy, builder.finish());
+    columns.push_back(std::move(copy));
+  }
+  return RecordBatch::make(batch.schema(), std::move(columns));
+}
+
 class ParquetFileWriter final : public FileWriter {
  public:
-  ParquetFileWriter(OutputFile file, SchemaPtr schema, WriterSettings settings,
-                    PageCompressor compressor)
-      : file_(std::move(file)),
-        schema_(std::move(schema)),
-        settings_(std::move(settings)),
-        workspace_(std::move(compressor)) {
-    columns_.reserve(schema_->num_fields());
-    for (const Field& field : schema_->fields()) {
-      columns_.emplace_back(field.name, settings_, workspace_);
-    }
-  }
+  ParquetFileWriter(OutputFile file, SchemaPtr schema, WriterSettings settings)
+      : file_(std::move(file)), schema_(std::move(schema)), settings_(std::move(settings)) {}
 
   Status write_batch(const RecordBatch& batch) override {
     GRIDPACK_TRY(check_usable());
-    if (batch.num_columns() != columns_.size()) {
+    if (batch.num_columns() != schema_->num_fields()) {
       return fail("Record batch has " + std::to_string(batch.num_columns()) +
-                  " columns, the file has " + std::to_string(columns_.size()));
+                  " columns, the file has " + std::to_string(schema_->num_fields()));
     }
     const std::size_t rows = batch.num_rows();
-    for (std::size_t c = 0; c < columns_.size(); ++c) {
+    for (std::size_t c = 0; c < batch.num_columns(); ++c) {
       if (batch.column(c).length() != rows) return fail("Record batch columns differ in length");
     }
     std::size_t offset = 0;
@@ -51,20 +62,43 @@ class ParquetFileWriter final : public FileWriter {
       // Fill the open row group up to its limit; the rest opens the next one.
       const std::size_t room = static_cast<std::size_t>(settings_.max_row_group_rows - open_rows_);
       const std::size_t take = std::min(room, rows - offset);
-      for (std::size_t c = 0; c < columns_.size(); ++c) {
-        GRIDPACK_TRY(guard(columns_[c].append(batch.column(c), offset, take)));
+      if (take == room) {
+        GRIDPACK_TRY(guard(write_open_row_group(BatchRows{&batch, offset, take})));
+      } else {
+        // The batch ends before the row group fills: its rows wait, copied,
+        // for the next batch or for close().
+        GRIDPACK_ASSIGN_OR_RETURN(RecordBatch held, guard(copy_rows(batch, offset, take)));
+        held_.push_back(std::move(held));
+        open_rows_ += take;
       }
-      open_rows_ += take;
       offset += take;
-      if (open_rows_ == settings_.max_row_group_rows) GRIDPACK_TRY(guard(write_row_group()));
     }
     return {};
+  }
+
+  Status append_row_group(const EncodedRowGroup& group) override {
+    GRIDPACK_TRY(check_usable());
+    if (open_rows_ > 0) {
+      return fail("A row group cannot follow the " + std::to_string(open_rows_) +
+                  " rows that wait for theirs");
+    }
+    if (group.columns.size() != schema_->num_fields()) {
+      return fail("Row group has " + std::to_string(group.columns.size()) +
+                  " columns, the file has " + std::to_string(schema_->num_fields()));
+    }
+    if (group.num_rows <= 0 ||
+        static_cast<std::uint64_t>(group.num_rows) > settings_.max_row_group_rows) {
+      return fail("Row group of " + std::to_string(group.num_rows) +
+                  " rows does not fit a row limit of " +
+                  std::to_string(settings_.max_row_group_rows));
+    }
+    return guard(write_row_group(group));
   }
 
   Status close() override {
     GRIDPACK_TRY(check_usable());
     closed_ = true;
-    if (open_rows_ > 0) GRIDPACK_TRY(guard(write_row_group()));
+    if (open_rows_ > 0) GRIDPACK_TRY(guard(write_open_row_group(std::nullopt)));
     GRIDPACK_TRY(guard(write_page_index()));
     GRIDPACK_TRY(guard(write_footer()));
     return guard(file_.close());
@@ -77,40 +111,62 @@ class ParquetFileWriter final : public FileWriter {
     return {};
   }
 
-  // Marks the writer failed when `status` is an error: the file is then
+  // Marks the writer failed when `result` is an error: the file is then
   // incomplete and nothing more may be added to it.
-  Status guard(Status status) {
-    if (!status) failed_ = true;
-    return status;
+  template <typename T>
+  Result<T> guard(Result<T> result) {
+    if (!result) failed_ = true;
+    return result;
   }
 
-  Status write_row_group() {
-    RowGroupMetaData group;
-    group.num_rows = static_cast<std::int64_t>(open_rows_);
-    group.file_offset = static_cast<std::int64_t>(file_.position());
-    if (metadata_.row_groups.size() <= static_cast<std::size_t>(INT16_MAX)) {
-      group.ordinal = static_cast<std::int16_t>(metadata_.row_groups.size());
+  // Encodes the held rows, then `last` when given, as one row group and
+  // writes it.
+  Status write_open_row_group(std::optional<BatchRows> last) {
+    if (!encoder_) {
+      GRIDPACK_ASSIGN_OR_RETURN(RowGroupEncoder encoder, RowGroupEncoder::create(schema_, settings_));
+      encoder_.emplace(std::move(encoder));
     }
-    group.columns.reserve(columns_.size());
-    for (ColumnChunkWriter& column : columns_) {
-      GRIDPACK_ASSIGN_OR_RETURN(WrittenChunk chunk, column.write_chunk(file_));
-      group.total_byte_size += chunk.metadata.total_uncompressed_size;
-      group.total_compressed_size += chunk.metadata.total_compressed_size;
+    parts_.clear();
+    for (const RecordBatch& held : held_) parts_.push_back({&held, 0, held.num_rows()});
+    if (last) parts_.push_back(*last);
+    GRIDPACK_TRY(encoder_->encode(parts_, encoded_));
+    held_.clear();
+    open_rows_ = 0;
+    return write_row_group(encoded_);
+  }
+
+  Status write_row_group(const EncodedRowGroup& group) {
+    const auto start = static_cast<std::int64_t>(file_.position());
+    GRIDPACK_TRY(file_.write(group.bytes));
+    RowGroupMetaData meta;
+    meta.num_rows = group.num_rows;
+    meta.file_offset = start;
+    if (metadata_.row_groups.size() <= static_cast<std::size_t>(INT16_MAX)) {
+      meta.ordinal = static_cast<std::int16_t>(metadata_.row_groups.size());
+    }
+    meta.total_byte_size = group.total_byte_size;
+    meta.total_compressed_size = group.total_compressed_size;
+    meta.columns.reserve(group.columns.size());
+    for (const WrittenChunk& chunk : group.columns) {
+      ColumnChunkMetaData& column = meta.columns.emplace_back(chunk.metadata);
+      column.data_page_offset += start;
+      if (column.dictionary_page_offset) *column.dictionary_page_offset += start;
       // The page index goes after the last row group; until then it is kept
       // serialised, with its place in the file filled in by write_page_index.
       column_index_spans_.push_back({column_indexes_.size(), 0});
       append_column_index(chunk.column_index, column_indexes_);
       column_index_spans_.back().length =
           column_indexes_.size() - column_index_spans_.back().offset;
+      shifted_.page_locations.assign(chunk.offset_index.page_locations.begin(),
+                                     chunk.offset_index.page_locations.end());
+      for (PageLocation& page : shifted_.page_locations) page.offset += start;
       offset_index_spans_.push_back({offset_indexes_.size(), 0});
-      append_offset_index(chunk.offset_index, offset_indexes_);
+      append_offset_index(shifted_, offset_indexes_);
       offset_index_spans_.back().length =
           offset_indexes_.size() - offset_index_spans_.back().offset;
-      group.columns.push_back(std::move(chunk.metadata));
     }
-    metadata_.num_rows += group.num_rows;
-    metadata_.row_groups.push_back(std::move(group));
-    open_rows_ = 0;
+    metadata_.num_rows += meta.num_rows;
+    metadata_.row_groups.push_back(std::move(meta));
     return {};
   }
 
@@ -154,9 +210,14 @@ class ParquetFileWriter final : public FileWriter {
   OutputFile file_;
   SchemaPtr schema_;
   WriterSettings settings_;
-  PageWorkspace workspace_;
-  std::vector<ColumnChunkWriter> columns_;  // One per field; they share workspace_.
-  std::uint64_t open_rows_ = 0;             // Rows in the open row group.
+  // For write_batch: made at its first use, so that a writer that is only
+  // handed encoded row groups holds no encoder.
+  std::optional<RowGroupEncoder> encoder_;
+  EncodedRowGroup encoded_;
+  std::vector<RecordBatch> held_;  // Rows of the open row group, in order.
+  std::vector<BatchRows> parts_;
+  std::uint64_t open_rows_ = 0;    // Rows in held_.
+  OffsetIndex shifted_;            // One chunk's offset index, moved to its file position.
   FileMetaData metadata_;
   std::string column_indexes_;
   std::string offset_indexes_;
@@ -172,10 +233,9 @@ Result<std::unique_ptr<FileWriter>> FileWriter::create(OutputFile file, SchemaPt
                                                        WriterSettings settings) {
   if (schema == nullptr) return fail("Parquet writer needs a schema");
   if (settings.max_row_group_rows == 0) return fail("Row group row limit must be at least 1");
-  GRIDPACK_ASSIGN_OR_RETURN(PageCompressor compressor, PageCompressor::create(settings.zstd_level));
   GRIDPACK_TRY(file.write(kMagic));
   return std::unique_ptr<FileWriter>(std::make_unique<ParquetFileWriter>(
-      std::move(file), std::move(schema), std::move(settings), std::move(compressor)));
+      std::move(file), std::move(schema), std::move(settings)));
 }
 
 }  // namespace gridpack::parquet

@@ -1,8 +1,12 @@
-// Writes record batches of nullable UTF-8 columns to an Apache Parquet file.
+// Writes row groups of nullable UTF-8 columns to an Apache Parquet file.
 //
-// Batches are cut into row groups of settings.max_row_group_rows rows: a
-// batch may be split across row groups, no row group is empty, and every row
-// group but the last is full. At most one row group is held in memory.
+// Rows arrive either as record batches (write_batch), which the writer
+// encodes itself, or as row groups already encoded by a RowGroupEncoder
+// with the file's schema and settings (append_row_group), which it only
+// appends. Batches are cut into row groups of settings.max_row_group_rows
+// rows: a batch may be split across row groups, no row group is empty, and
+// every row group but the last is full. Rows of an unfilled row group are
+// kept until it fills or the file closes.
 // close() writes the last row group, the page index and the footer (with the
 // "ARROW:schema" entry). Destroying a writer that was not closed discards it:
 // nothing more is written and no footer is added.
@@ -13,6 +17,7 @@
 #include "columnar/record_batch.hpp"
 #include "columnar/schema.hpp"
 #include "core/error.hpp"
+#include "parquet/row_group_encoder.hpp"
 #include "parquet/writer_settings.hpp"
 #include "platform/output_file.hpp"
 
@@ -20,8 +25,7 @@ namespace gridpack::parquet {
 
 class FileWriter {
  public:
-  // Takes over `file`, writes the leading magic and prepares one column
-  // writer per field of `schema`.
+  // Takes over `file` and writes the leading magic.
   static Result<std::unique_ptr<FileWriter>> create(OutputFile file, SchemaPtr schema,
                                                     WriterSettings settings);
 
@@ -29,6 +33,14 @@ class FileWriter {
 
   // Adds the batch's rows. REQUIRES: the batch matches the writer's schema.
   virtual Status write_batch(const RecordBatch& batch) = 0;
+
+  // Writes `group` as the next row group, its offsets moved to where it
+  // lands in the file. Fails when write_batch left rows waiting for their
+  // row group (a row group may only follow a full one), or when the group
+  // does not fit the file: another number of columns, no rows or more than
+  // max_row_group_rows. REQUIRES: `group` was encoded with the file's schema
+  // and settings.
+  virtual Status append_row_group(const EncodedRowGroup& group) = 0;
 
   // Writes the open row group, the page index and the footer, and closes the
   // file. REQUIRES: close() has not been called before.

@@ -1,4 +1,4 @@
-// The page-building state that the column writers of one file share.
+// The scratch state of page building, kept from page to page.
 #pragma once
 
 #include <cstdint>
@@ -11,16 +11,15 @@
 
 namespace gridpack::parquet {
 
-// What the column writers of one file share. Only one column writes a page
-// at a time, so one compression context and one set of page buffers serve
-// them all, and a wide table does not hold a set of buffers per column.
+// The scratch buffers of page building and the compression context. Only
+// one page is built at a time, so one set serves every column of a row
+// group, and a wide table does not hold a set of buffers per column.
 struct PageWorkspace {
   explicit PageWorkspace(PageCompressor c) : compressor(std::move(c)) {}
 
   PageCompressor compressor;
   std::string body;        // The page being assembled, uncompressed.
   std::string compressed;  // Its compressed bytes.
-  std::string page;        // A dictionary page: header and compressed bytes.
   std::vector<std::string_view> run_values;  // The non-null values of one run.
   std::vector<std::uint64_t> run_hashes;     // Their hashes, for dictionary lookups.
 };

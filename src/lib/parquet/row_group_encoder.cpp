@@ -1,0 +1,87 @@
+#include "parquet/row_group_encoder.hpp"
+
+#include <string>
+#include <utility>
+
+#include "core/dcheck.hpp"
+#include "parquet/page_compressor.hpp"
+
+namespace gridpack::parquet {
+
+struct RowGroupEncoder::State {
+  State(SchemaPtr s, WriterSettings w, PageCompressor compressor)
+      : schema(std::move(s)),
+        settings(std::move(w)),
+        workspace(std::move(compressor)),
+        column(settings, workspace) {}
+
+  SchemaPtr schema;
+  WriterSettings settings;
+  PageWorkspace workspace;
+  ColumnChunkWriter column;  // Refers to settings and workspace.
+  // Per column, the dictionary entries of its last chunk: the next chunk's
+  // table is sized for as many, since columns differ widely in them.
+  std::vector<std::size_t> distinct_by_column;
+  bool failed = false;       // A chunk was left half built.
+};
+
+RowGroupEncoder::RowGroupEncoder(std::unique_ptr<State> state) : state_(std::move(state)) {}
+RowGroupEncoder::RowGroupEncoder(RowGroupEncoder&&) noexcept = default;
+RowGroupEncoder& RowGroupEncoder::operator=(RowGroupEncoder&&) noexcept = default;
+RowGroupEncoder::~RowGroupEncoder() = default;
+
+Result<RowGroupEncoder> RowGroupEncoder::create(SchemaPtr schema, WriterSettings settings) {
+  if (schema == nullptr) return fail("Parquet writer needs a schema");
+  if (settings.max_row_group_rows == 0) return fail("Row group row limit must be at least 1");
+  GRIDPACK_ASSIGN_OR_RETURN(PageCompressor compressor, PageCompressor::create(settings.zstd_level));
+  return RowGroupEncoder(
+      std::make_unique<State>(std::move(schema), std::move(settings), std::move(compressor)));
+}
+
+Status RowGroupEncoder::encode(const RecordBatch& batch, EncodedRowGroup& out) {
+  const BatchRows whole{&batch, 0, batch.num_rows()};
+  return encode(std::span<const BatchRows>(&whole, 1), out);
+}
+
+Status RowGroupEncoder::encode(std::span<const BatchRows> parts, EncodedRowGroup& out) {
+  State& s = *state_;
+  if (s.failed) return fail("Row group encoder stopped after an earlier error");
+  const std::size_t columns = s.schema->num_fields();
+  std::uint64_t rows = 0;
+  for (const BatchRows& part : parts) {
+    GRIDPACK_DCHECK(part.offset <= part.batch->num_rows() &&
+                    part.count <= part.batch->num_rows() - part.offset);
+    if (part.batch->num_columns() != columns) {
+      return fail("Record batch has " + std::to_string(part.batch->num_columns()) +
+                  " columns, the file has " + std::to_string(columns));
+    }
+    rows += part.count;
+  }
+  if (rows == 0) return fail("A row group needs at least one row");
+  if (rows > s.settings.max_row_group_rows) {
+    return fail("A row group of " + std::to_string(rows) + " rows exceeds the limit of " +
+                std::to_string(s.settings.max_row_group_rows));
+  }
+
+  out.bytes.clear();
+  out.columns.resize(columns);
+  s.distinct_by_column.resize(columns, 0);
+  out.num_rows = static_cast<std::int64_t>(rows);
+  out.total_byte_size = 0;
+  for (std::size_t c = 0; c < columns; ++c) {
+    s.column.start_chunk(s.schema->fields()[c].name, s.distinct_by_column[c]);
+    s.failed = true;  // Until the chunk is finished.
+    for (const BatchRows& part : parts) {
+      GRIDPACK_TRY(s.column.append(part.batch->column(c), part.offset, part.count));
+    }
+    WrittenChunk& chunk = out.columns[c];
+    GRIDPACK_TRY(s.column.finish_chunk(out.bytes, chunk));
+    s.failed = false;
+    s.distinct_by_column[c] = s.column.distinct_values();
+    out.total_byte_size += chunk.metadata.total_uncompressed_size;
+  }
+  out.total_compressed_size = static_cast<std::int64_t>(out.bytes.size());
+  return {};
+}
+
+}  // namespace gridpack::parquet
