@@ -121,6 +121,7 @@ class ReadAheadSource final : public ByteSource {
   // The helper thread: fills free slots from the inner source until it ends
   // or fails, or until the source is destroyed.
   void fill_ring() {
+    name_this_thread("gp-inflate");
     for (std::uint64_t next = 0;; ++next) {
       {
         std::unique_lock lock(mutex_);
