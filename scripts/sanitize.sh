@@ -35,15 +35,22 @@ fi
 
 if [[ -z "$only" || "$only" == tsan ]]; then
   # The tests whose code starts threads: the channels, the batch workers,
-  # the writer thread and the converter.
-  tsan_tests=(core_tests batch_tests batch_writer_tests sheet_converter_tests)
+  # the writer thread and the converter, the read-ahead of large parts
+  # (alone, over the archive's parts, and in the executable, whose TSan
+  # report would fail the e2e case). An entry may add a gtest filter
+  # after a colon.
+  tsan_tests=(core_tests batch_tests batch_writer_tests sheet_converter_tests
+              read_ahead_source_test zip_archive_test "e2e_tests:*DamagedLargePart*")
   configure "$root/build-tsan" thread
-  ninja -C "$root/build-tsan" -j "$jobs" "${tsan_tests[@]}"
+  ninja -C "$root/build-tsan" -j "$jobs" gridpack "${tsan_tests[@]%%:*}"
   # CTest names the gtest cases, not the executables, so the executables
   # are run directly.
-  for t in "${tsan_tests[@]}"; do
+  for entry in "${tsan_tests[@]}"; do
+    t=${entry%%:*}
+    filter=*
+    [[ "$entry" == *:* ]] && filter=${entry#*:}
     exe=$(find "$root/build-tsan/tests" -type f -name "$t" -perm -u+x | head -1)
-    echo "tsan: $t"
-    "$exe" --gtest_brief=1
+    echo "tsan: $entry"
+    "$exe" --gtest_brief=1 "--gtest_filter=$filter"
   done
 fi

@@ -17,6 +17,7 @@
 #include "support/requirements.hpp"
 #include "support/zip_writer.hpp"
 #include "zip/allocation_watch.hpp"
+#include "zip/read_ahead_source.hpp"
 
 namespace gridpack {
 namespace {
@@ -56,6 +57,35 @@ Result<std::string> stream_part(const ZipArchive& archive, std::string_view name
                                 std::size_t read_size) {
   GRIDPACK_ASSIGN_OR_RETURN(auto stream, archive.open_part(name));
   return drain(*stream, read_size);
+}
+
+// The same part through a read-ahead ring of odd, small slots, so that
+// slot edges fall everywhere; the helper thread inflates it.
+Result<std::string> stream_part_read_ahead(const ZipArchive& archive, std::string_view name,
+                                           std::size_t read_size) {
+  GRIDPACK_ASSIGN_OR_RETURN(auto stream, archive.open_part(name));
+  GRIDPACK_ASSIGN_OR_RETURN(auto ahead, read_ahead(std::move(stream), {3, 4093}));
+  return drain(*ahead, read_size);
+}
+
+// What a stream delivers before its end or error, and that end or error.
+struct Drained {
+  std::string bytes;
+  Status outcome;
+};
+
+Drained drain_all(ByteSource& stream, std::size_t read_size) {
+  Drained out;
+  std::vector<char> buffer(read_size);
+  for (;;) {
+    const Result<std::size_t> n = stream.read(buffer);
+    if (!n) {
+      out.outcome = gridpack::unexpected(n.error());
+      return out;
+    }
+    if (*n == 0) return out;
+    out.bytes.append(buffer.data(), *n);
+  }
 }
 
 void put32_at(std::string& bytes, std::uint64_t at, std::uint32_t value) {
@@ -168,6 +198,17 @@ TEST_P(GoodArchiveTest, EveryPartReadsBackExactly) {
     auto whole = archive->read_part(m.name, m.content.size());
     ASSERT_TRUE(whole) << whole.error().chain();
     EXPECT_TRUE(*whole == m.content) << "read_part content differs";
+
+    auto ahead = stream_part_read_ahead(*archive, m.name, c.read_size);
+    ASSERT_TRUE(ahead) << ahead.error().chain();
+    EXPECT_TRUE(*ahead == m.content) << "read-ahead content differs";
+    if (m.content.size() >= ZipArchive::kReadAheadMinSize) {
+      auto opened = archive->open_part_read_ahead(m.name);
+      ASSERT_TRUE(opened) << opened.error().chain();
+      auto streamed_ahead = drain(**opened, c.read_size);
+      ASSERT_TRUE(streamed_ahead) << streamed_ahead.error().chain();
+      EXPECT_TRUE(*streamed_ahead == m.content) << "open_part_read_ahead content differs";
+    }
   }
 }
 
@@ -447,6 +488,22 @@ TEST_P(BadArchiveTest, FailsCleanly) {
   auto whole = archive->read_part(name, 1 << 20);
   ASSERT_FALSE(whole);
   EXPECT_THAT(whole.error().message(), HasSubstr(c.message));
+
+  // Inflated ahead on a helper thread, the part delivers the same bytes
+  // before the same error.
+  for (const std::size_t read_size : {std::size_t{1} << 16, std::size_t{3}}) {
+    SCOPED_TRACE(read_size);
+    auto plain = archive->open_part(name);
+    auto inner = archive->open_part(name);
+    ASSERT_TRUE(plain && inner);
+    auto ahead = read_ahead(std::move(*inner), {2, 1000});
+    ASSERT_TRUE(ahead) << ahead.error().chain();
+    const Drained expected = drain_all(**plain, read_size);
+    const Drained got = drain_all(**ahead, read_size);
+    ASSERT_FALSE(got.outcome);
+    EXPECT_EQ(got.outcome.error().message(), expected.outcome.error().message());
+    EXPECT_TRUE(got.bytes == expected.bytes) << got.bytes.size() << " bytes against " << expected.bytes.size();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Archives, BadArchiveTest, ::testing::ValuesIn(bad_cases()),

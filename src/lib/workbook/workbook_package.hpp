@@ -54,8 +54,9 @@ class WorksheetPart {
  public:
   WorksheetPart(const ZipArchive& archive, std::string name) : archive_(&archive), name_(std::move(name)) {}
 
-  // The part from its first byte. Fails when it cannot be read.
-  Result<std::unique_ptr<ByteSource>> open() const { return archive_->open_part(name_); }
+  // The part from its first byte, a large one inflated ahead of the reader
+  // on a helper thread. Fails when it cannot be read.
+  Result<std::unique_ptr<ByteSource>> open() const { return archive_->open_part_read_ahead(name_); }
 
   const std::string& name() const { return name_; }
 

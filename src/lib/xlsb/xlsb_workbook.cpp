@@ -78,7 +78,7 @@ Result<WorkbookPart> read_workbook(const ZipArchive& archive, std::string_view p
 }
 
 Result<SharedStringTable> read_strings(const ZipArchive& archive, std::string_view part_name) {
-  GRIDPACK_ASSIGN_OR_RETURN(std::unique_ptr<ByteSource> part, archive.open_part(part_name));
+  GRIDPACK_ASSIGN_OR_RETURN(std::unique_ptr<ByteSource> part, archive.open_part_read_ahead(part_name));
   const std::uint64_t part_size = part->size_hint();
   xlsb::RecordReader reader(std::move(part));
   return xlsb::read_shared_strings(reader, part_size);

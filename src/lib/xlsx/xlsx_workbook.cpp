@@ -16,7 +16,7 @@ Result<WorkbookPart> read_workbook(const ZipArchive& archive, std::string_view p
 }
 
 Result<SharedStringTable> read_strings(const ZipArchive& archive, std::string_view part_name) {
-  GRIDPACK_ASSIGN_OR_RETURN(std::unique_ptr<ByteSource> part, archive.open_part(part_name));
+  GRIDPACK_ASSIGN_OR_RETURN(std::unique_ptr<ByteSource> part, archive.open_part_read_ahead(part_name));
   return read_shared_strings(std::move(part));
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/ascii.hpp"
 #include "zip/part_stream.hpp"
+#include "zip/read_ahead_source.hpp"
 #include "zip/zip_format.hpp"
 
 namespace gridpack {
@@ -243,6 +244,13 @@ Result<std::unique_ptr<ByteSource>> ZipArchive::open_part(std::string_view part_
   const std::string_view data = bytes_.substr(static_cast<std::size_t>(data_start),
                                               static_cast<std::size_t>(entry->compressed_size));
   return make_part_stream(data, *entry);
+}
+
+Result<std::unique_ptr<ByteSource>> ZipArchive::open_part_read_ahead(std::string_view part_name) const {
+  GRIDPACK_ASSIGN_OR_RETURN(std::unique_ptr<ByteSource> stream, open_part(part_name));
+  // open_part has found the entry, so find cannot fail here.
+  if (find(part_name)->uncompressed_size < kReadAheadMinSize) return stream;
+  return read_ahead(std::move(stream));
 }
 
 Result<std::string> ZipArchive::read_part(std::string_view part_name,

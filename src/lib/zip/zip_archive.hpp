@@ -51,6 +51,18 @@ class ZipArchive {
   // after the CRC-32 and size have been verified.
   Result<std::unique_ptr<ByteSource>> open_part(std::string_view part_name) const;
 
+  // The same stream, but a part of kReadAheadMinSize uncompressed bytes or
+  // more is inflated on a helper thread, ahead of the reader, into a small
+  // fixed ring (zip/read_ahead_source.hpp). For the large parts read from
+  // start to end: a sheet, the shared strings. Fails as open_part does, or
+  // with a fatal error when the thread cannot be started.
+  Result<std::unique_ptr<ByteSource>> open_part_read_ahead(std::string_view part_name) const;
+
+  // Below this size a part is inflated on the reader's thread: it takes
+  // about a millisecond to inflate, so there is less to overlap than a
+  // thread and a ring of buffers cost, and it fits in the ring anyway.
+  static constexpr std::uint64_t kReadAheadMinSize = std::uint64_t{1} << 20;
+
   // The whole part, for small parts (workbook, relationships, styles).
   // Fails when the part is missing or its content exceeds `max_bytes`.
   Result<std::string> read_part(std::string_view part_name, std::uint64_t max_bytes) const;
