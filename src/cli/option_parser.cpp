@@ -125,16 +125,18 @@ class Parser {
 };
 
 gridpack::expected<Args, ParseExit> Parser::run() {
-  std::optional<OptionId> waiting;  // A value option whose value is the next word.
+  // A value option whose value is the next word. A pointer rather than an
+  // optional enum: GCC at -O1 sees the optional's value as maybe unset.
+  const OptionSpec* waiting = nullptr;
   bool options_ended = false;
 
   for (std::size_t i = 1; i < words_.size(); ++i) {
     const std::string_view word = words_[i];
     if (options_ended) return gridpack::unexpected(unexpected_word(word));
 
-    if (waiting) {
-      const OptionId id = *waiting;
-      waiting.reset();
+    if (waiting != nullptr) {
+      const OptionId id = waiting->id;
+      waiting = nullptr;
       if (looks_like_option(word)) {
         const OptionWord option = classify(word);
         if (option.end_of_options || option.id) return gridpack::unexpected(missing_value(id));
@@ -175,10 +177,10 @@ gridpack::expected<Args, ParseExit> Parser::run() {
     if (option.attached) {
       if (auto error = take_value(spec.id, *option.attached)) return gridpack::unexpected(std::move(*error));
     } else {
-      waiting = spec.id;
+      waiting = &spec;
     }
   }
-  if (waiting) return gridpack::unexpected(missing_value(*waiting));
+  if (waiting != nullptr) return gridpack::unexpected(missing_value(waiting->id));
 
   std::string missing;
   for (const OptionSpec& spec : kOptions) {
