@@ -224,6 +224,7 @@ Status SheetConverter::complete_header() {
         spawn_thread([chunks, batches = *batch_sender_, schema, column_count = column_count_,
                       first_column = first_column_, pool = buffer_pool_, column_pool, encoding, sink = sink_,
                       outcome = worker_outcomes_, slot = static_cast<std::size_t>(i)]() mutable {
+          name_this_thread(fmt::format("gp-worker-{}", slot));
           Status result;
           try {
             result = run_batch_worker(std::move(chunks), std::move(batches), std::move(schema), column_count,
@@ -244,6 +245,7 @@ Status SheetConverter::complete_header() {
       writer_handle_,
       spawn_thread([outcome = writer_outcome_, receiver = std::move(*batch_receiver_), path = output_path_, schema,
                     batch_size = batch_size_, sink = sink_]() mutable {
+        name_this_thread("gp-writer");
         try {
           outcome->status =
               run_batch_writer(std::move(receiver), std::move(path), std::move(schema), batch_size, *sink,
