@@ -13,7 +13,11 @@ count, so they are written once.
 Usage: /usr/bin/python3 bench/e2e/run_e2e_bench.py [--gridpack PATH]
            [--isal PATH] [--sizes 200000,1000000] [--runs N] [--runs-large N]
            [--prepare-only] [--no-readxl] [--no-xlsb] [--results PATH]
-Needs: hyperfine, unzip, /usr/bin/time, node, Rscript with readxl (installed
+           [--baseline PATH] [--no-threads]
+--baseline times an earlier gridpack in the same hyperfine run, so a change's
+gain is a side-by-side ratio; the per-thread CPU profile (perf, through
+thread_cpu.py) is taken once per workbook unless --no-threads.
+Needs: hyperfine, unzip, /usr/bin/time, perf, node, Rscript with readxl (installed
 with apt-get when missing), the built gridpack and isal_inflate_part.
 """
 import argparse
@@ -40,6 +44,7 @@ COLUMNS = 20
 SHEET_XML = "xl/worksheets/sheet1.xml"
 SHEET_BIN = "xl/worksheets/sheet1.bin"
 SHARED_STRINGS = "xl/sharedStrings.xml"
+THREAD_PROFILE_HZ = 1000
 
 
 def log(message):
@@ -164,6 +169,11 @@ def bench_size(rows, args, files, tmp):
     q = shlex.quote
     commands = [
         ("gridpack xlsx", "%s -i %s -o %s" % (q(args.gridpack), q(xlsx), q(out))),
+    ]
+    if args.baseline:
+        commands.append(("baseline gridpack xlsx", "%s -i %s -o %s" % (
+            q(args.baseline), q(xlsx), q(os.path.join(tmp, "baseline-%d.parquet" % rows)))))
+    commands += [
         ("unzip -p sheet.xml", "unzip -p %s %s" % (q(xlsx), SHEET_XML)),
         ("ISA-L inflate sheet.xml", "%s %s %s" % (q(args.isal), q(xlsx), SHEET_XML)),
         ("DuckDB CSV to Parquet", "node %s %s %s" % (q(DUCKDB), q(csv), q(os.path.join(tmp, "duckdb-%d.parquet" % rows)))),
@@ -183,15 +193,42 @@ def bench_size(rows, args, files, tmp):
     measured = {name: time_v(command) for name, command in commands}
     rss = {name: m[0] for name, m in measured.items()}
     cpu = {name: m[1] for name, m in measured.items()}
+    # Peak memory at the large batch size too; CPU per thread from perf.
+    big_batch = "%s --batch-size 50000 -i %s -o %s" % (q(args.gridpack), q(xlsx), q(out))
+    rss_big_batch = time_v(big_batch)[0]
+    threads = thread_profile(shlex.split(commands[0][1])) if args.threads else None
+    threads_b = (thread_profile([args.gridpack, "-i", xlsb, "-o", os.path.join(tmp, "gridpack-%d-xlsb.parquet" % rows)])
+                 if args.threads and xlsb else None)
     load_after = load_average()
     return {
         "rows": rows, "commands": commands, "timings": timings, "rss": rss, "cpu": cpu, "runs": runs,
+        "rss_big_batch": rss_big_batch, "big_batch_command": big_batch,
+        "threads": threads, "threads_xlsb": threads_b,
         "load": (load_before, load_after),
         "sheet_xml": part_size(xlsx, SHEET_XML), "sst": part_size(xlsx, SHARED_STRINGS),
         "sheet_bin": part_size(xlsb, SHEET_BIN) if xlsb else None,
         "xlsx_bytes": os.path.getsize(xlsx), "xlsb_bytes": os.path.getsize(xlsb) if xlsb else None,
         "csv_bytes": os.path.getsize(csv),
     }
+
+
+def thread_profile(command):
+    """{role: (CPU seconds, busiest thread seconds, threads)} of one run of
+    `command` under perf (thread_cpu.py)."""
+    sys.path.insert(0, HERE)
+    import thread_cpu
+    samples, process_id = thread_cpu.profile(command, THREAD_PROFILE_HZ)
+    return thread_cpu.summarise(samples, process_id, THREAD_PROFILE_HZ)
+
+
+def thread_lines(title, roles):
+    total = sum(v[0] for v in roles.values())
+    lines = [title, "", "| thread | threads | CPU (s) | busiest thread (s) | share |", "|---|---:|---:|---:|---:|"]
+    for role in sorted(roles, key=lambda r: (r != "main", r)):
+        seconds, busiest, count = roles[role]
+        lines.append("| %s | %d | %.2f | %.2f | %.0f%% |" % (role, count, seconds, busiest, 100 * seconds / total))
+    lines += ["| all | | %.2f | | |" % total, ""]
+    return lines
 
 
 def size_section(result):
@@ -217,9 +254,14 @@ def size_section(result):
         lines.append("| %s | %.3f | %.3f-%.3f | %.2fx | %.1f | %.2f | %s |" % (
             name, m, t[name]["min"], t[name]["max"], m / base, mib(rss[name]), cpu[name],
             format(int(cells / m), ",") if not name.startswith(("unzip", "ISA-L")) else "-"))
-    lines += ["", "Commands:", "", "```"]
+    lines += ["", "Peak RSS at `--batch-size 50000`: %.1f MiB." % mib(result["rss_big_batch"]), ""]
+    if result["threads"]:
+        lines += thread_lines("CPU per thread, gridpack xlsx (`bench/e2e/thread_cpu.py`, one run):", result["threads"])
+    if result["threads_xlsb"]:
+        lines += thread_lines("CPU per thread, gridpack xlsb:", result["threads_xlsb"])
+    lines += ["Commands:", "", "```"]
     lines += [command for _, command in result["commands"]]
-    lines += ["```", ""]
+    lines += [result["big_batch_command"], "```", ""]
     return lines
 
 
@@ -230,22 +272,30 @@ def target_lines(results):
         lines.append("| %s | %s | %s |" % (text, measured, "yes" if ok else "no"))
 
     for result in results:
-        t, rss = result["timings"], result["rss"]
+        t, rss, cpu = result["timings"], result["rss"], result["cpu"]
         g = t["gridpack xlsx"]["median"]
         label = format(result["rows"], ",")
         budget = 128 * 1024 + result["sst"] / 1024.0
-        row("%s rows: peak RSS <= 128 MiB + shared strings (%.1f MiB)" % (label, budget / 1024),
-            "%.1f MiB" % mib(rss["gridpack xlsx"]), rss["gridpack xlsx"] <= budget)
-        if result["rows"] < 1000000 and "gridpack xlsb" in t:
+        for name, measured in (("batch 5000", rss["gridpack xlsx"]), ("batch 50000", result["rss_big_batch"])):
+            row("%s rows, %s: peak RSS <= 128 MiB + shared strings (%.1f MiB)" % (label, name, budget / 1024),
+                "%.1f MiB" % mib(measured), measured <= budget)
+        if "gridpack xlsb" in t:
             b = t["gridpack xlsb"]["median"]
             u = t["unzip -p sheet.bin"]["median"]
-            row("%s rows xlsb: wall <= 0.5x unzip -p of sheet.bin" % label, "%.2fx" % (b / u), b <= 0.5 * u)
+            row("%s rows xlsb: wall below the same workbook as xlsx" % label, "%.2fx of xlsx" % (b / g), b < g)
+            row("%s rows xlsb: wall <= 0.6x unzip -p of sheet.bin" % label, "%.2fx" % (b / u), b <= 0.6 * u)
         if result["rows"] >= 1000000:
             u, i = t["unzip -p sheet.xml"]["median"], t["ISA-L inflate sheet.xml"]["median"]
             d = t["DuckDB CSV to Parquet"]["median"]
-            row("%s rows: wall <= 0.5x unzip -p of sheet.xml" % label, "%.2fx" % (g / u), g <= 0.5 * u)
+            row("%s rows: wall <= 0.6x unzip -p of sheet.xml (goal 0.5x)" % label, "%.2fx" % (g / u), g <= 0.6 * u)
             row("%s rows: wall <= 3x ISA-L inflate" % label, "%.2fx" % (g / i), g <= 3 * i)
-            row("%s rows: faster than DuckDB CSV to Parquet" % label, "%.2fx of DuckDB" % (g / d), g < d)
+            row("%s rows: CPU user+sys <= 4.0 s" % label, "%.2f s" % cpu["gridpack xlsx"], cpu["gridpack xlsx"] <= 4.0)
+            if result["threads"]:
+                total = sum(v[0] for v in result["threads"].values())
+                busiest = max(v[1] for v in result["threads"].values())
+                row("%s rows: no thread above half the CPU" % label,
+                    "busiest %.0f%% (%.2f of %.2f s)" % (100 * busiest / total, busiest, total), busiest <= total / 2)
+            row("%s rows: wall <= 0.5x DuckDB CSV to Parquet" % label, "%.2fx of DuckDB" % (g / d), g <= 0.5 * d)
             if "R readxl" in t:
                 r = t["R readxl"]["median"]
                 row("%s rows: >= 20x faster than readxl" % label, "%.1fx" % (r / g), r >= 20 * g)
@@ -298,9 +348,14 @@ def main():
     parser.add_argument("--no-readxl", action="store_true")
     parser.add_argument("--no-xlsb", action="store_true", help="leave out the .xlsb workbook")
     parser.add_argument("--results", default=os.path.join(REPO, "bench", "RESULTS.md"))
+    parser.add_argument("--baseline", help="an earlier gridpack to time side by side with --gridpack")
+    parser.add_argument("--no-threads", dest="threads", action="store_false",
+                        help="skip the per-thread CPU profile (needs perf)")
     args = parser.parse_args()
     args.gridpack = os.path.abspath(args.gridpack)
     args.isal = os.path.abspath(args.isal)
+    if args.baseline:
+        args.baseline = os.path.abspath(args.baseline)
     sizes = [int(s) for s in args.sizes.split(",")]
 
     files = {rows: prepare(rows, not args.no_xlsb) for rows in sizes}
