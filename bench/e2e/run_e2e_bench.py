@@ -184,6 +184,11 @@ def bench_size(rows, args, files, tmp):
         out_b = os.path.join(tmp, "gridpack-%d-xlsb.parquet" % rows)
         commands += [
             ("gridpack xlsb", "%s -i %s -o %s" % (q(args.gridpack), q(xlsb), q(out_b))),
+        ]
+        if args.baseline:
+            commands.append(("baseline gridpack xlsb", "%s -i %s -o %s" % (
+                q(args.baseline), q(xlsb), q(os.path.join(tmp, "baseline-%d-xlsb.parquet" % rows)))))
+        commands += [
             ("unzip -p sheet.bin", "unzip -p %s %s" % (q(xlsb), SHEET_BIN)),
             ("ISA-L inflate sheet.bin", "%s %s %s" % (q(args.isal), q(xlsb), SHEET_BIN)),
         ]
