@@ -14,22 +14,32 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
-"$root/scripts/setup.sh"
+# Each stage's wall time, printed as it ends, so that a slow CI run shows
+# where its time went.
+stage() {
+  local name=$1 start=$SECONDS
+  shift
+  "$@"
+  echo "== stage $name: $((SECONDS - start)) s"
+}
+
+stage setup "$root/scripts/setup.sh"
 
 if [[ "${CI:-}" == true ]]; then
   # gridpack.exe, which the suite then runs under Wine (CTest label windows).
   # The configure step registers that test now that the program exists.
-  "$root/scripts/build-windows.sh"
+  stage windows-build "$root/scripts/build-windows.sh"
   cmake -S . -B build >/dev/null
 fi
 
 jobs=${GRIDPACK_JOBS:-$(nproc)}
-ctest --test-dir build --output-on-failure -j "$jobs"
+stage suite ctest --test-dir build --output-on-failure -j "$jobs"
 
 if [[ "${CI:-}" == true ]]; then
   # The Debian package from build/, the static executable from its own
   # small build folder: each converts the sample to the tested bytes.
-  "$root/scripts/check-packages.sh"
-  "$root/scripts/sanitize.sh"
-  FUZZ_SECONDS=${CI_FUZZ_SECONDS:-20} "$root/scripts/fuzz.sh"
+  stage packages "$root/scripts/check-packages.sh"
+  stage asan env SANITIZE_ONLY=asan "$root/scripts/sanitize.sh"
+  stage tsan env SANITIZE_ONLY=tsan "$root/scripts/sanitize.sh"
+  stage fuzz env FUZZ_SECONDS="${CI_FUZZ_SECONDS:-20}" "$root/scripts/fuzz.sh"
 fi
