@@ -15,15 +15,14 @@ only=${SANITIZE_ONLY:-}
 
 # -O1 halves the build time of -O2 and keeps stack traces readable; line
 # tables (-g1) are all a symbolized report needs and compile in about 60%
-# of the time of full debug information. The test executables' own
-# sources, gtest-heavy and doing little of the work, are built at -O0. The
-# flags replace RelWithDebInfo's own, so NDEBUG stays undefined: every
-# contract a header states as REQUIRES is checked (GRIDPACK_DCHECK) while
-# the sanitizers run, which is CI's only contract-checking build.
+# of the time of full debug information. The flags replace RelWithDebInfo's own, so NDEBUG stays
+# undefined: every contract a header states as REQUIRES is checked
+# (GRIDPACK_DCHECK) while the sanitizers run, which is CI's only
+# contract-checking build.
 configure() {
   cmake -S "$root" -B "$1" -G Ninja -DGRIDPACK_SANITIZE="$2" -DGRIDPACK_BUILD_BENCHMARKS=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DGRIDPACK_TEST_COMPILE_FLAGS=-O0 >/dev/null
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" >/dev/null
 }
 
 export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
