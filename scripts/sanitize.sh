@@ -15,10 +15,10 @@ only=${SANITIZE_ONLY:-}
 
 # -O1 halves the build time of -O2 and keeps stack traces readable; line
 # tables (-g1) are all a symbolized report needs and compile in about 60%
-# of the time of full debug information. The flags replace RelWithDebInfo's own, so NDEBUG stays
-# undefined: every contract a header states as REQUIRES is checked
-# (GRIDPACK_DCHECK) while the sanitizers run, which is CI's only
-# contract-checking build.
+# of the time of full debug information. The flags replace
+# RelWithDebInfo's own, so NDEBUG stays undefined: every contract a header
+# states as REQUIRES is checked (GRIDPACK_DCHECK) while the sanitizers run,
+# which is CI's only contract-checking build.
 configure() {
   cmake -S "$root" -B "$1" -G Ninja -DGRIDPACK_SANITIZE="$2" -DGRIDPACK_BUILD_BENCHMARKS=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
