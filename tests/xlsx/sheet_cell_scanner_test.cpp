@@ -17,6 +17,8 @@
 
 #include <fmt/format.h>
 
+#include "xlsx/cell_reference.hpp"
+#include "xlsx/number_text.hpp"
 #include "xlsx/sheet_cell_scanner.hpp"
 #include "xlsx/xlsx_book.hpp"
 #include "xml/xml_tokenizer.hpp"
@@ -217,6 +219,62 @@ TEST(ScanSimpleCell, ChecksEveryByteOfLongTexts) {
         const std::string text = std::string(before, 'a') + std::string(piece) + std::string(after, 'b');
         EXPECT_EQ(scan("<c><v>" + text + "</v></c>"), 0u) << before << " " << after << " " << piece;
         EXPECT_EQ(scan("<c><f>" + text + "</f><v>1</v></c>"), 0u) << before << " " << after << " " << piece;
+      }
+    }
+  }
+}
+
+// The scanner reads r and s as it passes them: it must read a reference
+// exactly when parse_cell_reference takes the value, and a style index only
+// as the general reading gives it.
+TEST(ScanSimpleCell, ReadsReferencesAndStylesAsTheGeneralReadingDoes) {
+  const char* references[] = {"A1", "B7", "XFD1048576", "MWLQKWU4294967295", "MWLQKWV1", "A4294967296",
+                              "A0", "A01", "a1", "$A$1", "A$1", "A", "1", "A1B", "AB12C", "", "A1:B2",
+                              "AAAAAAAAAAAAAAAAAAAA1", "A99999999999999999999", "Z9~", "ZZ 9"};
+  const char* styles[] = {"0", "3", "007", "+3", "123456789012345678", "1234567890123456789",
+                          "99999999999999999999", "-1", "", "1x", "1.0", " 1"};
+  for (const char* reference : references) {
+    for (const char* style : styles) {
+      const std::string cell = fmt::format("<c r=\"{}\" s=\"{}\" t=\"n\"><v>1</v></c>", reference, style);
+      const std::string window = cell + "</row>";
+      ScannedCell got;
+      ASSERT_EQ(scan_simple_cell(window, got), cell.size()) << cell;
+      const std::optional<CellPosition> position = parse_cell_reference(reference);
+      ASSERT_EQ(got.has_position, position.has_value()) << cell;
+      if (position) {
+        EXPECT_EQ(got.position.row, position->row) << cell;
+        EXPECT_EQ(got.position.col, position->col) << cell;
+      }
+      if (got.has_style_index) {
+        EXPECT_EQ(got.style_index, parse_unsigned_index(style)) << cell;
+      }
+      EXPECT_EQ(got.reference, reference);
+      EXPECT_EQ(got.style, style);
+    }
+  }
+}
+
+// Attribute values of every length up to well past a 16-byte block, with one
+// piece at every offset: plain pieces are taken as written, others stop the
+// match, in each of the cell's attributes and in a formula's.
+TEST(ScanSimpleCell, ChecksEveryByteOfLongAttributeValues) {
+  const std::string_view plain[] = {"A1", "~", " ", ">", "]]>", "'", "0"};
+  const std::string_view refused[] = {"&amp;", "<", "\t", "\n", "\r", "\x01", "\x7F", "\x80", "\xC3\xA9"};
+  const char* templates[] = {"<c r=\"{}\"/>", "<c s=\"{}\"/>", "<c r=\"A1\" t=\"{}\"><v>1</v></c>",
+                             "<c><f ref=\"{}\"/><v>1</v></c>"};
+  for (const char* form : templates) {
+    for (std::size_t before = 0; before <= 20; ++before) {
+      for (std::size_t after : {0, 1, 15, 16, 17}) {
+        for (std::string_view piece : plain) {
+          const std::string text = std::string(before, 'B') + std::string(piece) + std::string(after, '7');
+          const std::string cell = fmt::format(fmt::runtime(form), text);
+          EXPECT_EQ(scan(cell + "<c/>"), cell.size()) << cell;
+          EXPECT_EQ(scan(cell.substr(0, cell.size() - 1)), 0u) << cell;
+        }
+        for (std::string_view piece : refused) {
+          const std::string text = std::string(before, 'B') + std::string(piece) + std::string(after, '7');
+          EXPECT_EQ(scan(fmt::format(fmt::runtime(form), text) + "<c/>"), 0u) << form << " " << text;
+        }
       }
     }
   }

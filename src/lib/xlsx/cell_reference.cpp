@@ -14,24 +14,11 @@ std::optional<std::uint32_t> parse_row_number(std::string_view text) {
 }
 
 std::optional<CellPosition> parse_cell_reference(std::string_view text) {
-  // One pass over letters then digits: this runs for every cell.
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  std::uint64_t col = 0;
-  while (p < end && static_cast<unsigned>(*p - 'A') < 26) {
-    col = col * 26 + static_cast<std::uint64_t>(*p - 'A' + 1);
-    if (col > 0xFFFFFFFFu) return std::nullopt;
-    ++p;
-  }
-  if (col == 0 || p == end || *p == '0') return std::nullopt;
-  std::uint64_t row = 0;
-  for (; p < end; ++p) {
-    const unsigned digit = static_cast<unsigned>(*p - '0');
-    if (digit > 9) return std::nullopt;
-    row = row * 10 + digit;
-    if (row > 0xFFFFFFFFu) return std::nullopt;
-  }
-  return CellPosition{static_cast<std::uint32_t>(row - 1), static_cast<std::uint32_t>(col - 1)};
+  const char* const end = text.data() + text.size();
+  CellPosition position;
+  const char* const stop = scan_cell_reference(text.data(), end, position);
+  if (stop == nullptr || stop != end) return std::nullopt;
+  return position;
 }
 
 std::optional<SheetExtent> parse_dimension(std::string_view text) {

@@ -20,6 +20,33 @@ struct CellPosition {
 // 32 bits. nullopt when the text is not of that form.
 std::optional<CellPosition> parse_cell_reference(std::string_view text);
 
+// Reads the longest run of column letters then row digits at p (before
+// `end`) in the form above and returns the byte after it, or nullptr when
+// that run is not a whole reference (no letters, no digits, a row starting
+// with 0, a number past 32 bits). The text from p is a reference exactly
+// when the returned byte is the end of that text: callers that find the
+// reference inside larger input check the byte it stops at.
+inline const char* scan_cell_reference(const char* p, const char* end, CellPosition& position) {
+  // One pass over letters then digits: this runs for every cell.
+  std::uint64_t col = 0;
+  while (p < end && static_cast<unsigned>(*p - 'A') < 26) {
+    col = col * 26 + static_cast<std::uint64_t>(*p - 'A' + 1);
+    if (col > 0xFFFFFFFFu) return nullptr;
+    ++p;
+  }
+  if (col == 0 || p == end || *p == '0') return nullptr;
+  std::uint64_t row = 0;
+  for (; p < end; ++p) {
+    const unsigned digit = static_cast<unsigned>(*p - '0');
+    if (digit > 9) break;
+    row = row * 10 + digit;
+    if (row > 0xFFFFFFFFu) return nullptr;
+  }
+  if (row == 0) return nullptr;
+  position = CellPosition{static_cast<std::uint32_t>(row - 1), static_cast<std::uint32_t>(col - 1)};
+  return p;
+}
+
 // A row element's 1-based number ("7" gives 6), under the same rules.
 std::optional<std::uint32_t> parse_row_number(std::string_view text);
 

@@ -1,7 +1,14 @@
 #include "xlsx/sheet_cell_scanner.hpp"
 
+#include <bit>
+#include <cstdint>
 
+#include "core/compiler.hpp"
 #include "xml/xml_chars.hpp"
+
+#if defined(GRIDPACK_HAVE_SSE2)
+#include <emmintrin.h>
+#endif
 
 namespace gridpack {
 namespace {
@@ -10,6 +17,26 @@ namespace {
 // '&': exactly what a parser reports unchanged. Returns the closing quote,
 // or nullptr.
 const char* plain_ascii_value(const char* p, const char* end) {
+#if defined(GRIDPACK_HAVE_SSE2)
+  // Values are short: one look at sixteen bytes settles most of them.
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Signed compares: bytes from 0x80 up count as below 0x20.
+    const __m128i bad = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+                                                  _mm_cmpgt_epi8(v, _mm_set1_epi8(0x7E))),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')),
+                                                  _mm_cmpeq_epi8(v, _mm_set1_epi8('&'))));
+    const auto bad_mask = static_cast<unsigned>(_mm_movemask_epi8(bad));
+    const auto quote_mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"'))));
+    if (quote_mask != 0) {
+      const int quote = std::countr_zero(quote_mask);
+      // Every byte before the quote must be plain.
+      return (bad_mask & ((1u << quote) - 1)) == 0 ? p + quote : nullptr;
+    }
+    if (bad_mask != 0) return nullptr;
+    p += 16;
+  }
+#endif
   while (p < end) {
     const char c = *p;
     if (c == '"') return p;
@@ -19,14 +46,45 @@ const char* plain_ascii_value(const char* p, const char* end) {
   return nullptr;
 }
 
+// The closing quote of an r value starting at p, reading the reference
+// into cell.position on the way when the value is one.
+const char* reference_value(const char* p, const char* end, ScannedCell& cell) {
+  const char* stop = scan_cell_reference(p, end, cell.position);
+  if (stop == nullptr) return plain_ascii_value(p, end);
+  if (stop < end && *stop == '"') {
+    cell.has_position = true;
+    return stop;
+  }
+  // Letters and digits so far: the rest decides whether the value is plain.
+  return plain_ascii_value(stop, end);
+}
+
+// The closing quote of an s value starting at p, reading the value into
+// cell.style_index on the way when it is up to eighteen digits.
+const char* style_value(const char* p, const char* end, ScannedCell& cell) {
+  const char* q = p;
+  std::uint64_t index = 0;
+  while (q < end && q - p < 18 && static_cast<unsigned>(*q - '0') < 10) {
+    index = index * 10 + static_cast<unsigned>(*q - '0');
+    ++q;
+  }
+  if (q != p && q < end && *q == '"') {
+    cell.style_index = index;
+    cell.has_style_index = true;
+    return q;
+  }
+  return plain_ascii_value(q, end);
+}
+
 bool is_ascii_name_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
 // The rest of an f element after "<f": attributes with ASCII letter-and-
 // digit names and plain values, no name twice, then "/>" or ">" plain
-// text "</f>". Returns the byte after the element, or nullptr.
-const char* skip_formula(const char* p, const char* end) {
+// text "</f>". Returns the byte after the element, or nullptr. Kept out of
+// line: its table of names would otherwise weigh on every cell's call.
+GRIDPACK_NOINLINE const char* skip_formula(const char* p, const char* end) {
   constexpr int kMaxAttributes = 8;
   std::string_view names[kMaxAttributes];
   int count = 0;
@@ -67,33 +125,49 @@ std::size_t scan_simple_cell(std::string_view window, ScannedCell& cell) {
   if (!starts_with_bytes(p, end, "<c")) return 0;
   p += 2;
 
-  cell = ScannedCell{};
+  // Only the flags: a field is read only when its flag is set.
+  cell.has_reference = cell.has_style = cell.has_type = cell.has_value = false;
+  cell.has_position = cell.has_style_index = false;
   for (;;) {
     if (p == end) return 0;
-    if (*p == '/') {
-      if (!starts_with_bytes(p, end, "/>")) return 0;
-      return static_cast<std::size_t>(p + 2 - begin);
-    }
     if (*p == '>') {
       ++p;
       break;
     }
+    if (*p == '/') {
+      if (!starts_with_bytes(p, end, "/>")) return 0;
+      return static_cast<std::size_t>(p + 2 - begin);
+    }
     if (*p != ' ') return 0;
     while (p < end && *p == ' ') ++p;
     if (end - p < 3 || p[1] != '=' || p[2] != '"') return 0;
+    const char* const text = p + 3;
+    const char* close = nullptr;
     std::string_view* value = nullptr;
-    bool* seen = nullptr;
+    // A repeated attribute is an error, reported by the general path.
     switch (p[0]) {
-      case 'r': value = &cell.reference; seen = &cell.has_reference; break;
-      case 's': value = &cell.style; seen = &cell.has_style; break;
-      case 't': value = &cell.type; seen = &cell.has_type; break;
+      case 'r':
+        if (cell.has_reference) return 0;
+        close = reference_value(text, end, cell);
+        value = &cell.reference;
+        cell.has_reference = true;
+        break;
+      case 's':
+        if (cell.has_style) return 0;
+        close = style_value(text, end, cell);
+        value = &cell.style;
+        cell.has_style = true;
+        break;
+      case 't':
+        if (cell.has_type) return 0;
+        close = plain_ascii_value(text, end);
+        value = &cell.type;
+        cell.has_type = true;
+        break;
       default: return 0;
     }
-    if (*seen) return 0;  // A repeated attribute is an error, reported by the general path.
-    const char* close = plain_ascii_value(p + 3, end);
     if (close == nullptr) return 0;
-    *value = std::string_view(p + 3, static_cast<std::size_t>(close - (p + 3)));
-    *seen = true;
+    *value = std::string_view(text, static_cast<std::size_t>(close - text));
     p = close + 1;
   }
 

@@ -12,7 +12,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
+
+#include "xlsx/cell_reference.hpp"
 
 namespace gridpack {
 
@@ -21,10 +24,18 @@ struct ScannedCell {
   std::string_view style;      // s, when has_style.
   std::string_view type;       // t, when has_type.
   std::string_view value;      // The v child's text, when has_value.
+  // Read while scanning, so that nothing looks at these bytes again:
+  CellPosition position;        // r read as a reference, when has_position.
+  std::uint64_t style_index = 0;  // s read as digits, when has_style_index.
   bool has_reference = false;
   bool has_style = false;
   bool has_type = false;
   bool has_value = false;
+  // r is a well-formed reference (exactly when parse_cell_reference takes it).
+  bool has_position = false;
+  // s is one to eighteen digits (the unsigned index it is, then, never
+  // overflows).
+  bool has_style_index = false;
 };
 
 // Matches one cell element in the form above at the start of `window`,

@@ -166,10 +166,15 @@ bool XlsxSheetStream::take_scanned_cell(const ScannedCell& scanned, StreamedCell
     type = cell_type(scanned.type);
     if (type == CellType::other) return false;
   }
-  const std::optional<CellPosition> position =
-      scanned.has_reference ? parse_cell_reference(scanned.reference) : position_after_previous();
+  // The scanner has read r and s when they are in their usual form; what it
+  // could not read as a reference is none.
+  std::optional<CellPosition> position;
+  if (scanned.has_position) position = scanned.position;
+  else if (!scanned.has_reference) position = position_after_previous();
   if (!position) return false;
-  const std::uint64_t style = scanned.has_style ? style_index(scanned.style) : UINT64_MAX;
+  std::uint64_t style = UINT64_MAX;
+  if (scanned.has_style_index) style = scanned.style_index;
+  else if (scanned.has_style) style = style_index(scanned.style);
   if (!scanned.has_value || positions_only_) {
     cell.value.kind = CellKind::empty;
   } else {
