@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 
 namespace gridpack {
 namespace {
@@ -105,6 +110,138 @@ TEST(NumberText, ShortestFormTextsRenderToThemselves) {
     ASSERT_EQ(rendered, text);
   }
   EXPECT_GT(checked, 50000);
+}
+
+// The one-pass reading of texts that are their own cell text against the
+// general way (parse, then render): whenever it takes a text, the number
+// must be the parsed one, bit for bit, and rendering it must give the text
+// back. Rows marked `taken` must also be taken, so that the shortcut keeps
+// its reach.
+struct OwnTextCase {
+  const char* name;
+  const char* text;
+  bool taken;
+};
+
+const OwnTextCase kOwnTextCases[] = {
+    {"zero", "0", true},
+    {"negative zero", "-0", true},
+    {"fifteen-digit integer", "123456789012345", true},
+    {"sixteen-digit integer below 2^53", "9007199254740991", true},
+    {"2^53 itself", "9007199254740992", false},
+    {"seventeen-digit integer", "12345678901234567", false},
+    {"fifteen-digit fraction", "1.23456789012345", true},
+    {"small fraction of fifteen places", "0.000000000000001", true},
+    {"sixteen places, one significant digit", "0.0000000000000001", false},
+    {"sixteen digits, shortest", "617558.3474314243", true},
+    {"sixteen digits, shortest, negative", "-169832.5736085073", true},
+    {"sixteen digits below one", "0.2994460961436525", true},
+    {"sixteen digits past leading zeros", "0.0008140294295653861", false},
+    {"sixteen digits, a nearer sixteen-digit text", "753789981519589.3", false},
+    {"sixteen digits, a nearer one below one", "0.07576629587018057", false},
+    {"sixteen digits, a fifteen-digit text reads the same", "686.9027593621601", false},
+    {"sixteen digits, rounds to a fourteen-digit text", "86608639254957.91", false},
+    {"sixteen digits just above a power of ten", "1.000000000000001", true},
+    {"sixteen digits just below a power of ten", "0.9999999999999999", false},  // Past 2^53.
+    {"sixteen digits just above a power of two", "0.5000000000000001", true},
+    {"sixteen digits just below a power of two", "1.999999999999999", true},
+    {"sixteen digits, mantissa past 2^53", "9.999999999999999", false},
+    {"sixteen digits, rounds up to the next text", "9.000000000000001", false},
+    {"twenty-two places", "0.0000001234567890123456", true},
+    {"twenty-three places", "0.00000001234567890123456", false},
+    {"seventeen digits", "0.30000000000000004", false},
+    {"trailing zero", "1.50", false},
+    {"point without fraction", "1.", false},
+    {"fraction without integer", ".5", false},
+    {"leading zero", "007", false},
+    {"plus sign", "+1", false},
+    {"exponent", "1e3", false},
+    {"capital exponent", "1E+3", false},
+    {"leading space", " 1", false},
+    {"trailing space", "1 ", false},
+    {"infinity", "inf", false},
+    {"not a number", "nan", false},
+    {"minus alone", "-", false},
+    {"empty", "", false},
+    {"two points", "1.2.3", false},
+};
+
+class OwnTextNumber : public testing::TestWithParam<OwnTextCase> {};
+
+// Compares the shortcut with the general way on one text; returns whether
+// the shortcut took it.
+bool agrees_with_general_way(const std::string& text) {
+  const std::optional<double> fast = parse_own_text_number(text);
+  if (!fast) return false;
+  const std::optional<double> parsed = parse_decimal_number(text);
+  EXPECT_TRUE(parsed) << text;
+  if (!parsed) return true;
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(*fast), std::bit_cast<std::uint64_t>(*parsed)) << text;
+  std::string rendered;
+  append_float_text(*parsed, rendered);
+  EXPECT_EQ(rendered, text);
+  return true;
+}
+
+TEST_P(OwnTextNumber, AgreesWithParsingAndRendering) {
+  const OwnTextCase& c = GetParam();
+  EXPECT_EQ(agrees_with_general_way(c.text), c.taken);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OwnTextNumber, testing::ValuesIn(kOwnTextCases),
+                         [](const testing::TestParamInfo<OwnTextCase>& info) {
+                           std::string name;
+                           for (const char c : std::string_view(info.param.name)) {
+                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           }
+                           return name;
+                         });
+
+// Random texts of every shape near the shortcut's limits: the rendered
+// text of random doubles (own texts, mostly of 16 and 17 digits), and
+// random digit strings of 14 to 18 digits with the point anywhere (many of
+// them not their own text).
+TEST(OwnTextNumberRandom, AgreesWithParsingAndRendering) {
+  std::mt19937_64 random(11);
+  int rendered_taken = 0;
+  int rendered_sixteen = 0;
+  for (int i = 0; i < 200000; ++i) {
+    // A double of random bits, within the magnitudes that render without
+    // long runs of zeros.
+    const double magnitude = std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 120) - 90);
+    std::string text;
+    append_float_text(random() % 2 ? -magnitude : magnitude, text);
+    std::string digits;
+    for (const char c : text) {
+      if (c >= '0' && c <= '9' && (c != '0' || !digits.empty())) digits += c;
+    }
+    const std::size_t significant = digits.size();
+    const bool taken = agrees_with_general_way(text);
+    if (significant == 16 && text.find('.') != std::string::npos) {
+      ++rendered_sixteen;
+      rendered_taken += taken ? 1 : 0;
+    }
+  }
+  // Most rendered 16-digit texts below 2^53 are taken (the rest lie past
+  // 2^53 as integers of digits, or within the rounding margin).
+  EXPECT_GT(rendered_sixteen, 10000);
+  EXPECT_GT(rendered_taken, rendered_sixteen / 2);
+
+  for (int i = 0; i < 300000; ++i) {
+    const int digits = 14 + static_cast<int>(random() % 5);
+    std::string mantissa;
+    for (int d = 0; d < digits; ++d) mantissa += static_cast<char>('0' + random() % 10);
+    const int point = static_cast<int>(random() % (digits + 1));
+    std::string text = random() % 2 ? "-" : "";
+    if (random() % 4 == 0) {
+      text += "0." + std::string(random() % 8, '0') + mantissa;
+    } else {
+      text += mantissa.substr(0, point);
+      if (point == 0) text += '0';
+      if (point < digits) text += "." + mantissa.substr(point);
+    }
+    agrees_with_general_way(text);
+  }
 }
 
 TEST(NumberText, ReadsUnsignedIndexes) {

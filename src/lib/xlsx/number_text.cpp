@@ -30,7 +30,75 @@ bool is_decimal_form(std::string_view text) {
   return i == text.size();
 }
 
+// Powers of ten that doubles hold exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::size_t kMaxExactScale = 22;
+constexpr std::uint64_t kExactIntegerLimit = std::uint64_t{1} << 53;  // Doubles hold every integer below.
+
+// The correctly rounded double of mantissa / 10^scale: both operands are
+// exact doubles (mantissa below 2^53, scale at most 22), so the one
+// rounding of the division is the only one.
+double exact_quotient(std::uint64_t mantissa, std::size_t scale) {
+  return static_cast<double>(mantissa) / kExactPowersOfTen[scale];
+}
+
 }  // namespace
+
+std::optional<double> parse_own_text_number(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  // The integer part: at most 16 digits, no leading zero.
+  const char* const integer_start = p;
+  std::uint64_t mantissa = 0;
+  while (p < end && static_cast<unsigned>(*p - '0') < 10) {
+    mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    ++p;
+    if (p - integer_start > 16) return std::nullopt;
+  }
+  const auto integer_digits = static_cast<std::size_t>(p - integer_start);
+  if (integer_digits == 0 || (integer_digits > 1 && *integer_start == '0')) return std::nullopt;
+  // The fraction: at most 22 digits, at most 16 significant ones in all, and
+  // a last digit other than 0.
+  std::size_t scale = 0;
+  if (p < end) {
+    if (*p != '.') return std::nullopt;
+    const char* const fraction_start = ++p;
+    while (p < end && static_cast<unsigned>(*p - '0') < 10) {
+      mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+      ++p;
+      if (p - fraction_start > static_cast<std::ptrdiff_t>(kMaxExactScale) || mantissa >= 10'000'000'000'000'000u) {
+        return std::nullopt;
+      }
+    }
+    scale = static_cast<std::size_t>(p - fraction_start);
+    if (p != end || scale == 0 || p[-1] == '0') return std::nullopt;
+  }
+  if (mantissa >= kExactIntegerLimit) return std::nullopt;
+  const double magnitude = exact_quotient(mantissa, scale);
+  const double number = negative ? -magnitude : magnitude;
+  const std::size_t positions = (integer_digits == 1 && *integer_start == '0' ? 0 : integer_digits) + scale;
+  // At most 15 digits (the rule of is_shortest_decimal_text), or an integer.
+  if (positions <= 15 || scale == 0) return number;
+  if (mantissa < 1'000'000'000'000'000u) return std::nullopt;  // Fewer than 16 significant digits.
+  // 16 significant digits. The decimals of 15 digits nearest the text are
+  // its neighbours on the grid ten last-digit units wide; the numbers that
+  // read as one double form an interval, so if neither neighbour reads as
+  // this double, no decimal of 15 or fewer digits does.
+  const std::uint64_t below = mantissa / 10;
+  if (exact_quotient(below, scale - 1) == magnitude || exact_quotient(below + 1, scale - 1) == magnitude) {
+    return std::nullopt;
+  }
+  // Another 16-digit decimal is nearer the double unless the text lies
+  // within half a last-digit unit of it. In those units the distance is
+  // magnitude * 10^scale - mantissa, which the fused multiply-add gives
+  // with one rounding; the margin below 0.5 covers that rounding.
+  const double distance = std::fma(magnitude, kExactPowersOfTen[scale], -static_cast<double>(mantissa));
+  if (!(std::fabs(distance) < 0.4375)) return std::nullopt;
+  return number;
+}
 
 std::optional<double> parse_decimal_number(std::string_view text) {
   bool negative = false;
@@ -52,8 +120,6 @@ std::optional<double> parse_decimal_number(std::string_view text) {
   // form an integer below 2^53 and its scale a power of ten that doubles
   // hold exactly, so one division gives the correctly rounded value.
   {
-    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
-                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     std::uint64_t mantissa = 0;
     std::size_t digits = 0;
     std::size_t scale = 0;
@@ -72,7 +138,7 @@ std::optional<double> parse_decimal_number(std::string_view text) {
       }
     }
     if (simple && digits > 0 && digits <= 15) {
-      const double magnitude = static_cast<double>(mantissa) / kPowers[scale];
+      const double magnitude = exact_quotient(mantissa, scale);
       return negative ? -magnitude : magnitude;
     }
   }

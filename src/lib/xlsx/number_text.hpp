@@ -22,6 +22,23 @@ std::optional<double> parse_decimal_number(std::string_view text);
 // round-trip digits laid out positionally are these very characters.
 bool is_shortest_decimal_text(std::string_view text);
 
+// The number of a decimal text that is already its own cell text, read in
+// one pass without rendering anything: the text is laid out as cell texts
+// lay numbers out (an optional '-', an integer part without leading zeros,
+// an optional fraction that does not end in 0, no exponent) and
+//  - is a text that is_shortest_decimal_text accepts, or
+//  - is an integer below 2^53, which a double holds exactly and which is
+//    rendered as that integer, or
+//  - has 16 significant digits forming an integer below 2^53, at most 22
+//    of them after the point, and reads as a double that no decimal of 15
+//    or fewer digits reads as and to which no other 16-digit decimal is
+//    nearer: then its digits are the shortest round-trip digits.
+// nullopt for every other text, including ones that are their own cell
+// text but that this reading cannot prove so (17 digits, for one): the
+// caller then parses and renders them the general way. The number is the
+// one parse_decimal_number gives.
+std::optional<double> parse_own_text_number(std::string_view text);
+
 // An unsigned decimal index with an optional '+'. nullopt when the text is
 // not of that form; UINT64_MAX when it is but does not fit.
 std::optional<std::uint64_t> parse_unsigned_index(std::string_view text);

@@ -316,11 +316,19 @@ Status XlsxSheetStream::read_cell(StreamedCell& cell) {
 
 Status XlsxSheetStream::set_value(CellValue& value, CellType type, std::uint64_t style,
                                   std::string_view text) {
-  auto set_number = [&](double number) {
-    // A number stored in its shortest form is its own text: rendering it
-    // again would give the same characters.
-    value.number_text = is_shortest_decimal_text(text) ? text : std::string_view();
-    tables_->set_number(value, number, style);
+  // A number stored as its own cell text keeps that text, and rendering it
+  // again is skipped; any other is parsed and rendered the general way.
+  auto set_number = [&]() -> bool {
+    if (const std::optional<double> number = parse_own_text_number(text)) {
+      value.number_text = text;
+      tables_->set_number(value, *number, style);
+      return true;
+    }
+    const std::optional<double> number = parse_decimal_number(text);
+    if (!number) return false;
+    value.number_text = std::string_view();
+    tables_->set_number(value, *number, style);
+    return true;
   };
   // Kinds that keep the text hold it in value.text; the view may already be
   // of it.
@@ -329,9 +337,7 @@ Status XlsxSheetStream::set_value(CellValue& value, CellType type, std::uint64_t
   };
   switch (type) {
     case CellType::absent:
-      if (const std::optional<double> number = parse_decimal_number(text)) {
-        set_number(*number);
-      } else {
+      if (!set_number()) {
         keep_text();
         decode_ooxml_escapes(value.text);
         value.kind = CellKind::text;
@@ -342,9 +348,7 @@ Status XlsxSheetStream::set_value(CellValue& value, CellType type, std::uint64_t
         value.kind = CellKind::empty;
         return {};
       }
-      const std::optional<double> number = parse_decimal_number(text);
-      if (!number) return fail(fmt::format("numeric cell value '{}' is not a number", text));
-      set_number(*number);
+      if (!set_number()) return fail(fmt::format("numeric cell value '{}' is not a number", text));
       return {};
     }
     case CellType::s:
