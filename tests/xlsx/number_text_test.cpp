@@ -164,6 +164,11 @@ const OwnTextCase kOwnTextCases[] = {
     {"minus alone", "-", false},
     {"empty", "", false},
     {"two points", "1.2.3", false},
+    {"letter among eight digits", "1234567a.5", false},
+    {"colon among eight digits", "0.1234567:12", false},
+    {"question mark among eight digits", "12?45678", false},
+    {"slash among eight digits", "0.1234/5678", false},
+    {"eight-digit runs on both sides", "12345678.12345678", true},
 };
 
 class OwnTextNumber : public testing::TestWithParam<OwnTextCase> {};

@@ -1,7 +1,9 @@
 #include "xlsx/number_text.hpp"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "core/ascii.hpp"
@@ -43,6 +45,49 @@ double exact_quotient(std::uint64_t mantissa, std::size_t scale) {
   return static_cast<double>(mantissa) / kExactPowersOfTen[scale];
 }
 
+constexpr std::uint64_t kSixteenDigitLimit = 10'000'000'000'000'000u;  // 10^16.
+
+// Whether the eight bytes of `chunk` (in text order from its lowest byte)
+// are all ASCII digits: each byte's high nibble is 3, also after adding 6,
+// which carries into it from the low nibbles 10 to 15.
+bool eight_digits(std::uint64_t chunk) {
+  constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0u;
+  constexpr std::uint64_t kThrees = 0x3030303030303030u;
+  return (chunk & kHighNibbles) == kThrees && ((chunk + 0x0606060606060606u) & kHighNibbles) == kThrees;
+}
+
+// The value of eight digits: neighbouring digits are joined into values of
+// two, then four, then eight digits, each step one multiplication that
+// scales the first of every pair and adds the second in place.
+std::uint64_t eight_digit_value(std::uint64_t chunk) {
+  chunk -= 0x3030303030303030u;
+  chunk = (chunk * (10 * 256 + 1)) >> 8;                                          // Two digits a byte.
+  chunk = ((chunk & 0x00FF00FF00FF00FFu) * (100 * 65536 + 1)) >> 16;              // Four digits a 16-bit lane.
+  chunk = ((chunk & 0x0000FFFF0000FFFFu) * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32;  // Eight digits.
+  return chunk & 0xFFFFFFFFu;
+}
+
+// Reads the run of digits at p (before `end`) onto `mantissa`, eight at a
+// time while it can. Returns the byte after the run, or nullptr once
+// `mantissa` reaches 10^16.
+const char* read_digits(const char* p, const char* end, std::uint64_t& mantissa) {
+  while (end - p >= 8) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, p, sizeof chunk);
+    if constexpr (std::endian::native == std::endian::big) chunk = std::byteswap(chunk);
+    if (!eight_digits(chunk)) break;
+    if (mantissa >= 100'000'000u) return nullptr;  // Eight more digits would pass 10^16.
+    mantissa = mantissa * 100'000'000u + eight_digit_value(chunk);
+    p += 8;
+  }
+  while (p < end && static_cast<unsigned>(*p - '0') < 10) {
+    mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    ++p;
+    if (mantissa >= kSixteenDigitLimit) return nullptr;
+  }
+  return mantissa < kSixteenDigitLimit ? p : nullptr;
+}
+
 }  // namespace
 
 std::optional<double> parse_own_text_number(std::string_view text) {
@@ -50,31 +95,23 @@ std::optional<double> parse_own_text_number(std::string_view text) {
   const char* const end = p + text.size();
   const bool negative = p < end && *p == '-';
   if (negative) ++p;
-  // The integer part: at most 16 digits, no leading zero.
+  // The integer part: no leading zero, and (like the whole text) at most
+  // 16 significant digits.
   const char* const integer_start = p;
   std::uint64_t mantissa = 0;
-  while (p < end && static_cast<unsigned>(*p - '0') < 10) {
-    mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-    ++p;
-    if (p - integer_start > 16) return std::nullopt;
-  }
+  p = read_digits(p, end, mantissa);
+  if (p == nullptr) return std::nullopt;
   const auto integer_digits = static_cast<std::size_t>(p - integer_start);
   if (integer_digits == 0 || (integer_digits > 1 && *integer_start == '0')) return std::nullopt;
-  // The fraction: at most 22 digits, at most 16 significant ones in all, and
-  // a last digit other than 0.
+  // The fraction: at most 22 digits and a last digit other than 0.
   std::size_t scale = 0;
   if (p < end) {
     if (*p != '.') return std::nullopt;
     const char* const fraction_start = ++p;
-    while (p < end && static_cast<unsigned>(*p - '0') < 10) {
-      mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-      ++p;
-      if (p - fraction_start > static_cast<std::ptrdiff_t>(kMaxExactScale) || mantissa >= 10'000'000'000'000'000u) {
-        return std::nullopt;
-      }
-    }
+    p = read_digits(p, end, mantissa);
+    if (p == nullptr) return std::nullopt;
     scale = static_cast<std::size_t>(p - fraction_start);
-    if (p != end || scale == 0 || p[-1] == '0') return std::nullopt;
+    if (p != end || scale == 0 || scale > kMaxExactScale || p[-1] == '0') return std::nullopt;
   }
   if (mantissa >= kExactIntegerLimit) return std::nullopt;
   const double magnitude = exact_quotient(mantissa, scale);
@@ -83,20 +120,24 @@ std::optional<double> parse_own_text_number(std::string_view text) {
   // At most 15 digits (the rule of is_shortest_decimal_text), or an integer.
   if (positions <= 15 || scale == 0) return number;
   if (mantissa < 1'000'000'000'000'000u) return std::nullopt;  // Fewer than 16 significant digits.
-  // 16 significant digits. The decimals of 15 digits nearest the text are
-  // its neighbours on the grid ten last-digit units wide; the numbers that
-  // read as one double form an interval, so if neither neighbour reads as
-  // this double, no decimal of 15 or fewer digits does.
-  const std::uint64_t below = mantissa / 10;
-  if (exact_quotient(below, scale - 1) == magnitude || exact_quotient(below + 1, scale - 1) == magnitude) {
-    return std::nullopt;
-  }
-  // Another 16-digit decimal is nearer the double unless the text lies
-  // within half a last-digit unit of it. In those units the distance is
-  // magnitude * 10^scale - mantissa, which the fused multiply-add gives
-  // with one rounding; the margin below 0.5 covers that rounding.
+  // 16 significant digits. Another 16-digit decimal is nearer the double
+  // unless the text lies within half a last-digit unit of it. In those
+  // units the distance is magnitude * 10^scale - mantissa, which the fused
+  // multiply-add gives with one rounding; the margin below 0.5 covers that
+  // rounding.
   const double distance = std::fma(magnitude, kExactPowersOfTen[scale], -static_cast<double>(mantissa));
   if (!(std::fabs(distance) < 0.4375)) return std::nullopt;
+  // The decimals of 15 digits nearest the text are its neighbours on the
+  // grid ten units wide; the numbers that read as one double form an
+  // interval, so if neither neighbour reads as this double, no decimal of
+  // 15 or fewer digits does. A double of 16 digits spans less than 2.3
+  // units, so a number reading as it lies within 1.2 units of it and
+  // within 1.7 of the text: only a neighbour one unit away can, the one
+  // below a last digit 1 or the one above a last digit 9.
+  const std::uint64_t last_digit = mantissa % 10;
+  const std::uint64_t below = mantissa / 10;
+  if (last_digit == 1 && exact_quotient(below, scale - 1) == magnitude) return std::nullopt;
+  if (last_digit == 9 && exact_quotient(below + 1, scale - 1) == magnitude) return std::nullopt;
   return number;
 }
 
