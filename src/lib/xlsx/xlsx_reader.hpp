@@ -24,11 +24,10 @@
 #include "workbook/workbook_reader.hpp"
 #include "workbook/workbook_tables.hpp"
 #include "xlsx/cell_reference.hpp"
+#include "xlsx/sheet_cell_scanner.hpp"
 #include "xml/xml_tokenizer.hpp"
 
 namespace gridpack {
-
-struct ScannedCell;
 
 class XlsxSheetStream {
  public:
@@ -96,6 +95,9 @@ class XlsxSheetStream {
   std::uint64_t next_col_ = 0;     // Column of a following cell without r.
   std::string type_;               // The open cell's t attribute, when not a known type.
   std::string inline_text_;        // The open cell's is text.
+  // The cell the scanner matched last; kept here so that no cell pays for
+  // clearing a fresh one (the scanner sets what it matches).
+  ScannedCell scanned_;
 };
 
 // How the .xlsx format reads its workbook, shared strings and styles parts,

@@ -192,9 +192,8 @@ Result<bool> XlsxSheetStream::next(StreamedCell& cell) {
   for (;;) {
     // Inside a row, a cell in its usual form is taken without events.
     if (tokenizer_.depth() == kRowDepth) {
-      ScannedCell scanned;
-      const std::size_t length = scan_simple_cell(tokenizer_.raw_window(), scanned);
-      if (length != 0 && take_scanned_cell(scanned, cell)) {
+      const std::size_t length = scan_simple_cell(tokenizer_.raw_window(), scanned_);
+      if (length != 0 && take_scanned_cell(scanned_, cell)) {
         tokenizer_.consume_raw(length);
         return true;
       }
