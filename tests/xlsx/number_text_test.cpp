@@ -254,7 +254,14 @@ TEST(NumberText, ReadsUnsignedIndexes) {
   EXPECT_EQ(parse_unsigned_index("+12"), 12u);
   EXPECT_EQ(parse_unsigned_index("18446744073709551615"), std::numeric_limits<std::uint64_t>::max());
   EXPECT_EQ(parse_unsigned_index("99999999999999999999999"), std::numeric_limits<std::uint64_t>::max());
-  for (const char* text : {"", "-1", "1.0", " 1", "x", "+"}) EXPECT_FALSE(parse_unsigned_index(text)) << text;
+  // Around the length where overflow becomes possible.
+  EXPECT_EQ(parse_unsigned_index("9999999999999999999"), 9999999999999999999u);
+  EXPECT_EQ(parse_unsigned_index("+9999999999999999999"), 9999999999999999999u);
+  EXPECT_EQ(parse_unsigned_index("18446744073709551616"), std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(parse_unsigned_index("0000000000000000000042"), 42u);
+  for (const char* text : {"", "-1", "1.0", " 1", "x", "+", "12x", "1:", "999999999999999999/", "++1"}) {
+    EXPECT_FALSE(parse_unsigned_index(text)) << text;
+  }
 }
 
 }  // namespace

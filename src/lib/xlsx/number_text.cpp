@@ -246,6 +246,17 @@ bool is_shortest_decimal_text(std::string_view text) {
 std::optional<std::uint64_t> parse_unsigned_index(std::string_view text) {
   if (!text.empty() && text[0] == '+') text.remove_prefix(1);
   if (text.empty()) return std::nullopt;
+  // Up to 19 digits never pass 2^64: no overflow to watch for (shared-string
+  // indexes of every text cell take this way).
+  if (text.size() <= 19) {
+    std::uint64_t value = 0;
+    for (const char c : text) {
+      const unsigned digit = static_cast<unsigned>(c - '0');
+      if (digit > 9) return std::nullopt;
+      value = value * 10 + digit;
+    }
+    return value;
+  }
   std::uint64_t value = 0;
   bool overflow = false;
   for (const char c : text) {
