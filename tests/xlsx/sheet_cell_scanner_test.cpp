@@ -226,18 +226,23 @@ TEST(ScanSimpleCell, ChecksEveryByteOfLongTexts) {
 
 // The scanner reads r and s as it passes them: it must read a reference
 // exactly when parse_cell_reference takes the value, and a style index only
-// as the general reading gives it.
+// as the general reading gives it. One ScannedCell serves every cell, as in
+// a sheet stream, so each reference also meets the row digits the one
+// before it left (same digits, their prefixes and extensions, the same
+// digits followed by something other than the closing quote).
 TEST(ScanSimpleCell, ReadsReferencesAndStylesAsTheGeneralReadingDoes) {
   const char* references[] = {"A1", "B7", "XFD1048576", "MWLQKWU4294967295", "MWLQKWV1", "A4294967296",
                               "A0", "A01", "a1", "$A$1", "A$1", "A", "1", "A1B", "AB12C", "", "A1:B2",
-                              "AAAAAAAAAAAAAAAAAAAA1", "A99999999999999999999", "Z9~", "ZZ 9"};
+                              "AAAAAAAAAAAAAAAAAAAA1", "A99999999999999999999", "Z9~", "ZZ 9",
+                              "A12", "B12", "B12x", "C12$", "C1", "D12", "D123", "AB12", "12", "A1234567",
+                              "B1234567", "B12345678", "C12345678", "C1234567", "D1234567 ", "E1234567"};
   const char* styles[] = {"0", "3", "007", "+3", "123456789012345678", "1234567890123456789",
                           "99999999999999999999", "-1", "", "1x", "1.0", " 1"};
+  ScannedCell got;
   for (const char* reference : references) {
     for (const char* style : styles) {
       const std::string cell = fmt::format("<c r=\"{}\" s=\"{}\" t=\"n\"><v>1</v></c>", reference, style);
       const std::string window = cell + "</row>";
-      ScannedCell got;
       ASSERT_EQ(scan_simple_cell(window, got), cell.size()) << cell;
       const std::optional<CellPosition> position = parse_cell_reference(reference);
       ASSERT_EQ(got.has_position, position.has_value()) << cell;

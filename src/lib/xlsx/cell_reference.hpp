@@ -25,25 +25,45 @@ std::optional<CellPosition> parse_cell_reference(std::string_view text);
 // that run is not a whole reference (no letters, no digits, a row starting
 // with 0, a number past 32 bits). The text from p is a reference exactly
 // when the returned byte is the end of that text: callers that find the
-// reference inside larger input check the byte it stops at.
-inline const char* scan_cell_reference(const char* p, const char* end, CellPosition& position) {
-  // One pass over letters then digits: this runs for every cell.
-  std::uint64_t col = 0;
+// reference inside larger input check the byte it stops at. These run for
+// every cell.
+inline const char* scan_cell_reference(const char* p, const char* end, CellPosition& position);
+
+// The two halves of scan_cell_reference, under the same rules: the column
+// letters (into the 1-based `col`) and the row digits (into the 0-based
+// `row`).
+inline const char* scan_column_letters(const char* p, const char* end, std::uint64_t& col) {
+  col = 0;
   while (p < end && static_cast<unsigned>(*p - 'A') < 26) {
     col = col * 26 + static_cast<std::uint64_t>(*p - 'A' + 1);
     if (col > 0xFFFFFFFFu) return nullptr;
     ++p;
   }
-  if (col == 0 || p == end || *p == '0') return nullptr;
-  std::uint64_t row = 0;
+  return col == 0 ? nullptr : p;
+}
+
+inline const char* scan_row_digits(const char* p, const char* end, std::uint32_t& row) {
+  if (p == end || *p == '0') return nullptr;
+  std::uint64_t number = 0;
   for (; p < end; ++p) {
     const unsigned digit = static_cast<unsigned>(*p - '0');
     if (digit > 9) break;
-    row = row * 10 + digit;
-    if (row > 0xFFFFFFFFu) return nullptr;
+    number = number * 10 + digit;
+    if (number > 0xFFFFFFFFu) return nullptr;
   }
-  if (row == 0) return nullptr;
-  position = CellPosition{static_cast<std::uint32_t>(row - 1), static_cast<std::uint32_t>(col - 1)};
+  if (number == 0) return nullptr;
+  row = static_cast<std::uint32_t>(number - 1);
+  return p;
+}
+
+inline const char* scan_cell_reference(const char* p, const char* end, CellPosition& position) {
+  std::uint64_t col = 0;
+  std::uint32_t row = 0;
+  p = scan_column_letters(p, end, col);
+  if (p == nullptr) return nullptr;
+  p = scan_row_digits(p, end, row);
+  if (p == nullptr) return nullptr;
+  position = CellPosition{row, static_cast<std::uint32_t>(col - 1)};
   return p;
 }
 

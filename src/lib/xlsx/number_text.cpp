@@ -1,12 +1,11 @@
 #include "xlsx/number_text.hpp"
 
-#include <bit>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "core/ascii.hpp"
+#include "core/text_word.hpp"
 
 namespace gridpack {
 namespace {
@@ -72,9 +71,7 @@ std::uint64_t eight_digit_value(std::uint64_t chunk) {
 // `mantissa` reaches 10^16.
 const char* read_digits(const char* p, const char* end, std::uint64_t& mantissa) {
   while (end - p >= 8) {
-    std::uint64_t chunk;
-    std::memcpy(&chunk, p, sizeof chunk);
-    if constexpr (std::endian::native == std::endian::big) chunk = std::byteswap(chunk);
+    const std::uint64_t chunk = load_text_word(p);
     if (!eight_digits(chunk)) break;
     if (mantissa >= 100'000'000u) return nullptr;  // Eight more digits would pass 10^16.
     mantissa = mantissa * 100'000'000u + eight_digit_value(chunk);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/compiler.hpp"
+#include "core/text_word.hpp"
 #include "xml/xml_chars.hpp"
 
 #if defined(GRIDPACK_HAVE_SSE2)
@@ -49,14 +50,34 @@ const char* plain_ascii_value(const char* p, const char* end) {
 // The closing quote of an r value starting at p, reading the reference
 // into cell.position on the way when the value is one.
 const char* reference_value(const char* p, const char* end, ScannedCell& cell) {
-  const char* stop = scan_cell_reference(p, end, cell.position);
-  if (stop == nullptr) return plain_ascii_value(p, end);
-  if (stop < end && *stop == '"') {
+  std::uint64_t col = 0;
+  const char* const digits = scan_column_letters(p, end, col);
+  if (digits == nullptr) return plain_ascii_value(p, end);
+  const bool whole_word = end - digits >= 8;
+  // The row digits of the last reference and its closing quote: the same row.
+  if (whole_word && cell.row_word_mask != 0 && (load_text_word(digits) & cell.row_word_mask) == cell.row_word) {
+    cell.position = CellPosition{cell.row_word_row, static_cast<std::uint32_t>(col - 1)};
     cell.has_position = true;
-    return stop;
+    return digits + cell.row_word_digits;
   }
-  // Letters and digits so far: the rest decides whether the value is plain.
-  return plain_ascii_value(stop, end);
+  std::uint32_t row = 0;
+  const char* const stop = scan_row_digits(digits, end, row);
+  if (stop == nullptr) return plain_ascii_value(p, end);
+  if (stop == end || *stop != '"') {
+    // Letters and digits so far: the rest decides whether the value is plain.
+    return plain_ascii_value(stop, end);
+  }
+  cell.position = CellPosition{row, static_cast<std::uint32_t>(col - 1)};
+  cell.has_position = true;
+  const auto count = static_cast<std::uint32_t>(stop - digits);
+  if (whole_word && count < 8) {
+    // The digits and the quote, which the word holds whole.
+    cell.row_word_mask = count == 7 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * (count + 1))) - 1;
+    cell.row_word = load_text_word(digits) & cell.row_word_mask;
+    cell.row_word_digits = count;
+    cell.row_word_row = row;
+  }
+  return stop;
 }
 
 // The closing quote of an s value starting at p, reading the value into

@@ -36,6 +36,15 @@ struct ScannedCell {
   // s is one to eighteen digits (the unsigned index it is, then, never
   // overflows).
   bool has_style_index = false;
+  // The row digits of the last reference read, with its closing quote, as
+  // the low bytes of a text word (see core/text_word.hpp), and the row they
+  // name: the cells of a row repeat them, and comparing one word is cheaper
+  // than reading the number again. Kept from call to call when the same
+  // ScannedCell is passed again; an empty mask caches nothing.
+  std::uint64_t row_word = 0;
+  std::uint64_t row_word_mask = 0;
+  std::uint32_t row_word_digits = 0;
+  std::uint32_t row_word_row = 0;
 };
 
 // Matches one cell element in the form above at the start of `window`,
