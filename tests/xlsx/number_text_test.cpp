@@ -85,24 +85,34 @@ TEST(NumberText, RecognisesTextsThatAreTheirOwnShortestForm) {
   for (const auto& c : cases) EXPECT_EQ(is_shortest_decimal_text(c.text), c.shortest) << c.text;
 }
 
+// A random decimal text laid out as cell texts lay numbers out, but with
+// any digits: `first_digits` up to first_digits + digit_choices - 1 random
+// digits, a '-' half of the time, and the point anywhere, or (a quarter of
+// the time) after "0." and up to zero_choices - 1 zeros, for small
+// magnitudes.
+std::string random_decimal_text(std::mt19937_64& random, int first_digits, int digit_choices, int zero_choices) {
+  const int digits = first_digits + static_cast<int>(random() % digit_choices);
+  std::string mantissa;
+  for (int d = 0; d < digits; ++d) mantissa += static_cast<char>('0' + random() % 10);
+  const int point = static_cast<int>(random() % (digits + 1));
+  std::string text = random() % 2 ? "-" : "";
+  if (random() % 4 == 0) {
+    text += "0." + std::string(random() % zero_choices, '0') + mantissa;
+  } else {
+    text += mantissa.substr(0, point);
+    if (point == 0) text += '0';
+    if (point < digits) text += "." + mantissa.substr(point);
+  }
+  return text;
+}
+
 // The shortcut is sound only if rendering the parsed number gives the text
 // back: checked over random decimals of every length and point position.
 TEST(NumberText, ShortestFormTextsRenderToThemselves) {
   std::mt19937_64 random(7);
   int checked = 0;
   for (int i = 0; i < 200000; ++i) {
-    const int digits = 1 + static_cast<int>(random() % 15);
-    std::string mantissa;
-    for (int d = 0; d < digits; ++d) mantissa += static_cast<char>('0' + random() % 10);
-    const int point = static_cast<int>(random() % (digits + 1));
-    std::string text = random() % 2 ? "-" : "";
-    if (random() % 4 == 0) {
-      text += "0." + std::string(random() % 20, '0') + mantissa;  // Small magnitudes.
-    } else {
-      text += mantissa.substr(0, point);
-      if (point == 0) text += '0';
-      if (point < digits) text += "." + mantissa.substr(point);
-    }
+    const std::string text = random_decimal_text(random, 1, 15, 20);
     if (!is_shortest_decimal_text(text)) continue;
     ++checked;
     std::string rendered;
@@ -233,19 +243,7 @@ TEST(OwnTextNumberRandom, AgreesWithParsingAndRendering) {
   EXPECT_GT(rendered_taken, rendered_sixteen / 2);
 
   for (int i = 0; i < 300000; ++i) {
-    const int digits = 14 + static_cast<int>(random() % 5);
-    std::string mantissa;
-    for (int d = 0; d < digits; ++d) mantissa += static_cast<char>('0' + random() % 10);
-    const int point = static_cast<int>(random() % (digits + 1));
-    std::string text = random() % 2 ? "-" : "";
-    if (random() % 4 == 0) {
-      text += "0." + std::string(random() % 8, '0') + mantissa;
-    } else {
-      text += mantissa.substr(0, point);
-      if (point == 0) text += '0';
-      if (point < digits) text += "." + mantissa.substr(point);
-    }
-    agrees_with_general_way(text);
+    agrees_with_general_way(random_decimal_text(random, 14, 5, 8));
   }
 }
 
