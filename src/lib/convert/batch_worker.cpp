@@ -2,11 +2,37 @@
 
 #include <optional>
 #include <utility>
+#include <vector>
 
+#include "columnar/text_ref.hpp"
 #include "convert/batch_builder.hpp"
+#include "convert/chunk_columns.hpp"
 #include "parquet/row_group_encoder.hpp"
 
 namespace gridpack {
+namespace {
+
+// Encodes the chunk's batch as one row group into `group`, column by
+// column: each column's values are laid out by reference into `values`,
+// which then serves the next column, so no text is copied and no column
+// of the batch outlives its encoding. Fails as building the batch would
+// when a column's texts are too large.
+Status encode_chunk(const CellChunk& chunk, std::uint64_t column_count, std::uint32_t first_column,
+                    parquet::RowGroupEncoder& encoder, std::vector<TextRef>& values,
+                    parquet::EncodedRowGroup& group) {
+  const ChunkColumns layout(chunk, column_count, first_column);
+  if (Status fits = layout.check_text_limit(); !fits) {
+    return fail("Failed to create record batch", std::move(fits).error());
+  }
+  GRIDPACK_TRY(encoder.begin_row_group(layout.row_count(), group));
+  for (std::uint64_t k = 0; k < column_count; ++k) {
+    layout.column_refs(k, values);
+    GRIDPACK_TRY(encoder.encode_column(values, group));
+  }
+  return encoder.finish_row_group(group);
+}
+
+}  // namespace
 
 Status run_batch_worker(SharedChunkReceiverPtr chunks, ChannelSender<SequencedBatch> batches,
                         SchemaPtr schema, std::uint64_t column_count,
@@ -16,6 +42,7 @@ Status run_batch_worker(SharedChunkReceiverPtr chunks, ChannelSender<SequencedBa
   // Made for the first batch it encodes, then kept: its buffers serve every
   // later row group of this worker.
   std::optional<parquet::RowGroupEncoder> encoder;
+  std::vector<TextRef> column_values;  // One column of a batch being encoded.
   for (;;) {
     std::optional<CellChunk> chunk;
     {
@@ -23,15 +50,9 @@ Status run_batch_worker(SharedChunkReceiverPtr chunks, ChannelSender<SequencedBa
       chunk = chunks->receiver.receive();
     }
     if (!chunk) return {};
-    Result<RecordBatch> batch = build_record_batch(schema, column_count, *chunk, first_column, column_pool.get());
     const std::uint64_t sequence = chunk->sequence;
-    const bool whole_row_group = chunk->whole_row_group;
-    chunk->clear();
-    pool->give_back(std::move(*chunk));
-    chunk.reset();
-    if (!batch) return gridpack::unexpected(std::move(batch).error());
-
-    if (encoding != nullptr && whole_row_group) {
+    // A column count the schema does not match is refused as the batch is built.
+    if (encoding != nullptr && chunk->whole_row_group && column_count == schema->num_fields()) {
       if (!encoder) {
         GRIDPACK_ASSIGN_OR_RETURN(parquet::RowGroupEncoder made,
                                   parquet::RowGroupEncoder::create(schema, encoding->settings));
@@ -40,13 +61,22 @@ Status run_batch_worker(SharedChunkReceiverPtr chunks, ChannelSender<SequencedBa
       std::optional<parquet::EncodedRowGroup> group;
       if (encoding->pool) group = encoding->pool->take();
       if (!group) group.emplace();
-      const Status encoded = encoder->encode(*batch, *group);
-      if (column_pool) give_back_columns(*column_pool, std::move(*batch));
+      const Status encoded =
+          encode_chunk(*chunk, column_count, first_column, *encoder, column_values, *group);
+      chunk->clear();
+      pool->give_back(std::move(*chunk));
+      chunk.reset();
       if (!encoded) return encoded;
       if (!batches.send(SequencedBatch(sequence, std::move(*group)))) return {};
-    } else {
-      if (!batches.send(SequencedBatch(sequence, std::move(*batch)))) return {};
+      continue;
     }
+
+    Result<RecordBatch> batch = build_record_batch(schema, column_count, *chunk, first_column, column_pool.get());
+    chunk->clear();
+    pool->give_back(std::move(*chunk));
+    chunk.reset();
+    if (!batch) return gridpack::unexpected(std::move(batch).error());
+    if (!batches.send(SequencedBatch(sequence, std::move(*batch)))) return {};
   }
 }
 

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "columnar/text_ref.hpp"
+#include "core/compiler.hpp"
 #include "core/dcheck.hpp"
 #include "core/text_arena.hpp"
 #include "workbook/shared_string_table.hpp"
@@ -66,17 +68,28 @@ struct CellChunk {
   // table. REQUIRES: i < cells.size(); for a shared cell, `strings` is set
   // and holds its index.
   std::string_view text_of(std::size_t i) const {
-    GRIDPACK_DCHECK(i < cells.size());
-    const std::uint64_t begin = i == 0 ? 0 : cells[i - 1].carried_end;
+    const std::uint64_t begin = carried_begin(i);
     const CellEntry& cell = cells[i];
-    if (cell.shared) {
-      std::uint32_t index;
-      std::memcpy(&index, carried.view().data() + begin, sizeof index);
-      GRIDPACK_DCHECK(strings != nullptr && index < strings->size());
-      return (*strings)[index];
-    }
+    if (cell.shared) return (*strings)[shared_index(begin)];
     return carried.view().substr(begin, cell.carried_end - begin);
   }
+
+  // Cell `i` as a value by reference: its text and, for a shared cell, the
+  // table entry it names. REQUIRES: as text_of, and the text is shorter
+  // than 4 GiB.
+  TextRef ref_of(std::size_t i) const {
+    const std::uint64_t begin = carried_begin(i);
+    const CellEntry& cell = cells[i];
+    if (cell.shared) {
+      const std::uint32_t index = shared_index(begin);
+      return TextRef::entry(index, (*strings)[index]);
+    }
+    return TextRef::text(carried.view().substr(begin, cell.carried_end - begin));
+  }
+
+  // Asks the cache for what cell `i` carries, ahead of ref_of(i) or
+  // text_of(i); only a hint. REQUIRES: i < cells.size().
+  void prefetch_carried(std::size_t i) const { prefetch(carried.view().data() + carried_begin(i)); }
 
   bool empty() const { return cells.empty(); }
 
@@ -90,6 +103,19 @@ struct CellChunk {
   }
 
  private:
+  std::uint64_t carried_begin(std::size_t i) const {
+    GRIDPACK_DCHECK(i < cells.size());
+    return i == 0 ? 0 : cells[i - 1].carried_end;
+  }
+
+  // The index a shared cell carries from `begin`.
+  std::uint32_t shared_index(std::uint64_t begin) const {
+    std::uint32_t index;
+    std::memcpy(&index, carried.view().data() + begin, sizeof index);
+    GRIDPACK_DCHECK(strings != nullptr && index < strings->size());
+    return index;
+  }
+
   // Records the cell whose carried bytes were just appended.
   void end_cell(std::uint32_t row, std::uint32_t col, bool shared) {
     CellEntry cell;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "core/dcheck.hpp"
@@ -16,14 +17,41 @@ namespace {
 
 constexpr auto kMaxPageBytes = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
 
-// The bitmap is consulted only when the column has nulls at all.
-bool has_validity(const Utf8Column& column) {
-  return column.null_count() != 0 && !column.validity().empty();
-}
+// The rows of a column: its bitmap is consulted only when the column has
+// nulls at all.
+class ColumnRows {
+ public:
+  explicit ColumnRows(const Utf8Column& column)
+      : offsets_(column.offsets().data()),
+        data_(column.data().data()),
+        validity_(column.null_count() != 0 && !column.validity().empty() ? column.validity().data()
+                                                                          : nullptr) {}
 
-bool is_null(const std::uint8_t* validity, std::size_t i) {
-  return (validity[i >> 3] & (1u << (i & 7))) == 0;
-}
+  bool has_nulls() const { return validity_ != nullptr; }
+  bool is_null(std::size_t i) const { return (validity_[i >> 3] & (1u << (i & 7))) == 0; }
+  std::string_view text(std::size_t i) const {
+    return std::string_view(data_ + offsets_[i], static_cast<std::size_t>(offsets_[i + 1] - offsets_[i]));
+  }
+
+ private:
+  const std::int32_t* offsets_;
+  const char* data_;
+  const std::uint8_t* validity_;
+};
+
+// Rows given by reference; any of them may be null.
+class RefRows {
+ public:
+  explicit RefRows(std::span<const TextRef> values) : values_(values) {}
+
+  bool has_nulls() const { return true; }
+  bool is_null(std::size_t i) const { return values_[i].is_null(); }
+  std::string_view text(std::size_t i) const { return values_[i].view(); }
+  const TextRef& ref(std::size_t i) const { return values_[i]; }
+
+ private:
+  std::span<const TextRef> values_;
+};
 
 void put_u32_le(char* dst, std::uint32_t v) {
   for (int b = 0; b < 4; ++b) dst[b] = static_cast<char>((v >> (8 * b)) & 0xff);
@@ -84,12 +112,21 @@ void ColumnChunkWriter::reset_chunk() {
 
 Status ColumnChunkWriter::append(const Utf8Column& column, std::size_t offset, std::size_t count) {
   GRIDPACK_DCHECK(offset <= column.length() && count <= column.length() - offset);
+  return append_rows(ColumnRows(column), offset, count);
+}
+
+Status ColumnChunkWriter::append(std::span<const TextRef> values) {
+  return append_rows(RefRows(values), 0, values.size());
+}
+
+template <typename Rows>
+Status ColumnChunkWriter::append_rows(const Rows& rows, std::size_t offset, std::size_t count) {
   const std::size_t write_batch = std::max<std::size_t>(settings_.write_batch_size, 1);
   const std::size_t row_limit = std::max<std::size_t>(settings_.data_page_row_limit, 1);
   while (count > 0) {
     // A run never crosses the page row limit, so a full page closes exactly there.
     const std::size_t run = std::min({write_batch, count, row_limit - page_rows_});
-    append_run(column, offset, run);
+    append_run(rows, offset, run);
     offset += run;
     count -= run;
     if (dictionary_mode_ &&
@@ -107,15 +144,15 @@ Status ColumnChunkWriter::append(const Utf8Column& column, std::size_t offset, s
   return {};
 }
 
-void ColumnChunkWriter::append_run(const Utf8Column& column, std::size_t offset,
-                                   std::size_t count) {
-  if (!has_validity(column)) {
+template <typename Rows>
+void ColumnChunkWriter::append_run(const Rows& rows, std::size_t offset, std::size_t count) {
+  if (!rows.has_nulls()) {
     definition_levels_.insert(definition_levels_.end(), count, 1);
   }
   if (page_is_dictionary_encoded_) {
-    append_run_dictionary(column, offset, count);
+    append_run_dictionary(rows, offset, count);
   } else {
-    append_run_plain(column, offset, count);
+    append_run_plain(rows, offset, count);
   }
   page_rows_ += count;
 }
@@ -134,34 +171,41 @@ void ColumnChunkWriter::widen_page_bounds(std::uint32_t index) {
   }
 }
 
-template <typename Visit>
-void ColumnChunkWriter::for_each_present_value(const Utf8Column& column, std::size_t offset,
+template <typename Rows, typename Visit>
+void ColumnChunkWriter::for_each_present_value(const Rows& rows, std::size_t offset,
                                                std::size_t count, Visit&& visit) {
-  const std::int32_t* offsets = column.offsets().data();
-  const char* data = column.data().data();
-  const std::uint8_t* validity = has_validity(column) ? column.validity().data() : nullptr;
   for (std::size_t i = offset; i < offset + count; ++i) {
-    if (validity != nullptr) {
-      const bool null = is_null(validity, i);
+    if (rows.has_nulls()) {
+      const bool null = rows.is_null(i);
       definition_levels_.push_back(null ? 0 : 1);
       if (null) {
         ++page_nulls_;
         continue;
       }
     }
-    visit(std::string_view(data + offsets[i], static_cast<std::size_t>(offsets[i + 1] - offsets[i])));
+    visit(i);
   }
 }
 
-void ColumnChunkWriter::append_run_dictionary(const Utf8Column& column, std::size_t offset,
+template <typename Rows>
+void ColumnChunkWriter::append_run_dictionary(const Rows& rows, std::size_t offset,
                                               std::size_t count) {
-  std::vector<std::string_view>& run_values = workspace_.run_values;
-  run_values.clear();
-  for_each_present_value(column, offset, count,
-                         [&](std::string_view value) { run_values.push_back(value); });
   const auto entries_before = static_cast<std::uint32_t>(dictionary_.size());
   const std::size_t first_index = indices_.size();
-  dictionary_.append_indices(run_values, indices_, workspace_.run_hashes);
+  if constexpr (std::is_same_v<Rows, RefRows>) {
+    std::vector<TextRef>& run_refs = workspace_.run_refs;
+    run_refs.clear();
+    for_each_present_value(rows, offset, count,
+                           [&](std::size_t i) { run_refs.push_back(rows.ref(i)); });
+    dictionary_.append_indices(std::span<const TextRef>(run_refs), indices_, workspace_.run_hashes);
+  } else {
+    std::vector<std::string_view>& run_values = workspace_.run_values;
+    run_values.clear();
+    for_each_present_value(rows, offset, count,
+                           [&](std::size_t i) { run_values.push_back(rows.text(i)); });
+    dictionary_.append_indices(std::span<const std::string_view>(run_values), indices_,
+                               workspace_.run_hashes);
+  }
 
   // Bounds: every entry added by this run is used by this page and is
   // compared once. Entries added earlier in this page were compared then;
@@ -177,9 +221,11 @@ void ColumnChunkWriter::append_run_dictionary(const Utf8Column& column, std::siz
   }
 }
 
-void ColumnChunkWriter::append_run_plain(const Utf8Column& column, std::size_t offset,
+template <typename Rows>
+void ColumnChunkWriter::append_run_plain(const Rows& rows, std::size_t offset,
                                          std::size_t count) {
-  for_each_present_value(column, offset, count, [&](std::string_view value) {
+  for_each_present_value(rows, offset, count, [&](std::size_t i) {
+    const std::string_view value = rows.text(i);
     append_plain(value, plain_values_);
     page_has_value_ = true;
     plain_page_bounds_.widen(value);

@@ -14,10 +14,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "columnar/text_ref.hpp"
 #include "columnar/utf8_column.hpp"
 #include "core/error.hpp"
 #include "parquet/dictionary_encoder.hpp"
@@ -59,6 +61,13 @@ class ColumnChunkWriter {
   // REQUIRES: offset + count <= column.length().
   Status append(const Utf8Column& column, std::size_t offset, std::size_t count);
 
+  // Adds `values` as the next rows of the open chunk. The pages come out as
+  // they would from a column of the same texts; a value keyed as a table
+  // entry is looked up in the dictionary by its key once that key has been
+  // seen in the chunk. REQUIRES: the texts stay in place until the call
+  // returns, and equal entry keys stand for equal texts throughout the chunk.
+  Status append(std::span<const TextRef> values);
+
   // Closes the last page, appends the chunk's pages to `out` and describes
   // them in `chunk` (its previous contents replaced, its storage reused),
   // with offsets counted from the start of `out`. The writer is then empty,
@@ -66,14 +75,21 @@ class ColumnChunkWriter {
   Status finish_chunk(std::string& out, WrittenChunk& chunk);
 
  private:
-  void append_run(const Utf8Column& column, std::size_t offset, std::size_t count);
-  void append_run_dictionary(const Utf8Column& column, std::size_t offset, std::size_t count);
+  // Rows is one of the row sources defined with the implementation: a
+  // Utf8Column or a span of TextRef.
+  template <typename Rows>
+  Status append_rows(const Rows& rows, std::size_t offset, std::size_t count);
+  template <typename Rows>
+  void append_run(const Rows& rows, std::size_t offset, std::size_t count);
+  template <typename Rows>
+  void append_run_dictionary(const Rows& rows, std::size_t offset, std::size_t count);
   void widen_page_bounds(std::uint32_t index);
-  void append_run_plain(const Utf8Column& column, std::size_t offset, std::size_t count);
+  template <typename Rows>
+  void append_run_plain(const Rows& rows, std::size_t offset, std::size_t count);
   // Walks rows [offset, offset + count): records each null's definition
   // level and count, and hands every present value to `visit`.
-  template <typename Visit>
-  void for_each_present_value(const Utf8Column& column, std::size_t offset, std::size_t count,
+  template <typename Rows, typename Visit>
+  void for_each_present_value(const Rows& rows, std::size_t offset, std::size_t count,
                               Visit&& visit);
   std::size_t estimated_page_size() const;
   int index_bit_width() const;

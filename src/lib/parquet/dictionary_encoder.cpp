@@ -103,6 +103,78 @@ void DictionaryEncoder::append_indices(std::span<const std::string_view> values,
   }
 }
 
+void DictionaryEncoder::append_indices(std::span<const TextRef> values,
+                                       std::vector<std::uint32_t>& indices,
+                                       std::vector<std::uint64_t>& hashes) {
+  // Texts without a key are hashed first, as in the other overload, so that
+  // their probes can prefetch; keyed values are hashed only on a miss.
+  constexpr std::size_t kPrefetchDistance = 16;
+  hashes.resize(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (values[i].key() == TextRef::kTextKey) hashes[i] = hash(values[i].view());
+  }
+  const std::size_t start = indices.size();
+  indices.resize(start + values.size());
+  std::uint32_t* out = indices.data() + start;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    GRIDPACK_DCHECK(!values[i].is_null());
+    if (i + kPrefetchDistance < values.size() &&
+        values[i + kPrefetchDistance].key() == TextRef::kTextKey) {
+      prefetch(
+          &slots_[static_cast<std::size_t>(hashes[i + kPrefetchDistance] >> 32) & mask_]);
+    }
+    const TextRef& value = values[i];
+    out[i] = value.key() == TextRef::kTextKey ? find_or_insert(value.view(), hashes[i])
+                                              : find_or_insert_keyed(value.key(), value.view());
+  }
+}
+
+namespace {
+
+std::size_t key_home(std::uint32_t key) {
+  // Fibonacci hashing: the multiply spreads consecutive keys across the table.
+  return static_cast<std::size_t>((static_cast<std::uint64_t>(key) * kSeed0) >> 32);
+}
+
+}  // namespace
+
+std::uint32_t DictionaryEncoder::find_or_insert_keyed(std::uint32_t key, std::string_view value) {
+  GRIDPACK_DCHECK(key >= TextRef::kFirstEntryKey);
+  if (!keys_ready_) {
+    const std::size_t wanted = std::max(kInitialSlots, std::bit_ceil(expected_entries_ * 2 + 1));
+    key_slots_.assign(wanted, 0);
+    key_mask_ = wanted - 1;
+    keys_ = 0;
+    keys_ready_ = true;
+  }
+  const std::uint64_t tag = static_cast<std::uint64_t>(key) << 32;
+  std::size_t pos = key_home(key) & key_mask_;
+  for (;;) {
+    const std::uint64_t slot = key_slots_[pos];
+    if (slot == 0) break;
+    if ((slot & 0xffffffff00000000ULL) == tag) return static_cast<std::uint32_t>(slot);
+    pos = (pos + 1) & key_mask_;
+  }
+  // First sight of the key: two table entries may hold the same text, so the
+  // text decides the entry.
+  const std::uint32_t index = find_or_insert(value, hash(value));
+  key_slots_[pos] = tag | index;
+  if (++keys_ * 2 > key_slots_.size()) grow_keys();
+  return index;
+}
+
+void DictionaryEncoder::grow_keys() {
+  std::vector<std::uint64_t> old = std::move(key_slots_);
+  key_slots_.assign(old.size() * 2, 0);
+  key_mask_ = key_slots_.size() - 1;
+  for (std::uint64_t slot : old) {
+    if (slot == 0) continue;
+    std::size_t pos = key_home(static_cast<std::uint32_t>(slot >> 32)) & key_mask_;
+    while (key_slots_[pos] != 0) pos = (pos + 1) & key_mask_;
+    key_slots_[pos] = slot;
+  }
+}
+
 std::uint32_t DictionaryEncoder::find_or_insert(std::string_view value, std::uint64_t h) {
   const std::uint64_t tag = h & 0xffffffff00000000ULL;
   // The home slot comes from the same upper bits that are cached in the
@@ -154,6 +226,8 @@ void DictionaryEncoder::clear(std::size_t expected_entries) {
   mask_ = slots_.size() - 1;
   arena_.clear();
   entries_.clear();
+  expected_entries_ = expected_entries;
+  keys_ready_ = false;
 }
 
 }  // namespace gridpack::parquet

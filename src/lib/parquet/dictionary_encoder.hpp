@@ -5,6 +5,9 @@
 // length, then the bytes) in one arena, so the arena is the dictionary page
 // body. Lookups go through an open-addressing table of entry numbers with a
 // cached hash; a value is hashed once and nothing is allocated per value.
+// A value that comes with the key of a string-table entry (TextRef) is found
+// through a second, smaller table from key to entry number, so that its text
+// is hashed and compared only the first time its key appears in the chunk.
 // clear() keeps the buffers for the next column chunk.
 #pragma once
 
@@ -15,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "columnar/text_ref.hpp"
 #include "core/dcheck.hpp"
 
 namespace gridpack::parquet {
@@ -31,6 +35,11 @@ class DictionaryEncoder {
   // scratch space, kept by the caller so that it can be shared.
   void append_indices(std::span<const std::string_view> values,
                       std::vector<std::uint32_t>& indices, std::vector<std::uint64_t>& hashes);
+
+  // The same for values given by reference, none of them null. Two keys
+  // whose texts are equal get the same entry.
+  void append_indices(std::span<const TextRef> values, std::vector<std::uint32_t>& indices,
+                      std::vector<std::uint64_t>& hashes);
 
   std::size_t size() const { return entries_.size(); }
   // The PLAIN encoding of every entry in index order: the dictionary page body.
@@ -61,6 +70,10 @@ class DictionaryEncoder {
 
   void grow();
   std::uint32_t find_or_insert(std::string_view value, std::uint64_t hash);
+  // The entry of a value keyed `key` (>= TextRef::kFirstEntryKey) whose
+  // text is `value`.
+  std::uint32_t find_or_insert_keyed(std::uint32_t key, std::string_view value);
+  void grow_keys();
 
   std::string arena_;
   std::vector<Entry> entries_;
@@ -68,6 +81,14 @@ class DictionaryEncoder {
   // Tables stay below 2^32 slots, so those bits also give the home slot.
   std::vector<std::uint64_t> slots_;
   std::size_t mask_ = 0;
+  // Slot = (key << 32) | entry number; 0 is empty, as keys are never 0.
+  // Sized for the chunk at its first keyed value, so that chunks without
+  // keys never touch it.
+  std::vector<std::uint64_t> key_slots_;
+  std::size_t key_mask_ = 0;
+  std::size_t keys_ = 0;
+  std::size_t expected_entries_ = 0;
+  bool keys_ready_ = false;
 };
 
 }  // namespace gridpack::parquet

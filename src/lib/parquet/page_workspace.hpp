@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "columnar/text_ref.hpp"
 #include "parquet/page_compressor.hpp"
 
 namespace gridpack::parquet {
@@ -21,6 +22,7 @@ struct PageWorkspace {
   std::string body;        // The page being assembled, uncompressed.
   std::string compressed;  // Its compressed bytes.
   std::vector<std::string_view> run_values;  // The non-null values of one run.
+  std::vector<TextRef> run_refs;             // The same, for a run given by reference.
   std::vector<std::uint64_t> run_hashes;     // Their hashes, for dictionary lookups.
 };
 

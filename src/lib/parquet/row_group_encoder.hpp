@@ -21,6 +21,7 @@
 
 #include "columnar/record_batch.hpp"
 #include "columnar/schema.hpp"
+#include "columnar/text_ref.hpp"
 #include "core/error.hpp"
 #include "parquet/column_chunk_writer.hpp"
 #include "parquet/page_workspace.hpp"
@@ -66,9 +67,25 @@ class RowGroupEncoder {
   // within its batch.
   Status encode(std::span<const BatchRows> parts, EncodedRowGroup& out);
 
+  // The same for a row group handed over one column at a time, each
+  // column's values by reference, so that the caller can build a column,
+  // encode it and build the next in the same storage. The row group gets
+  // the bytes encode() would give for columns of the same values: begin
+  // with the row count, then each column in schema order, then finish.
+  // Fails as encode() does (for a wrong column count, at finish), and when
+  // a column has another number of rows. REQUIRES: the calls come in that
+  // order, into the same `out`.
+  Status begin_row_group(std::uint64_t rows, EncodedRowGroup& out);
+  Status encode_column(std::span<const TextRef> values, EncodedRowGroup& out);
+  Status finish_row_group(EncodedRowGroup& out);
+
  private:
   struct State;
   explicit RowGroupEncoder(std::unique_ptr<State> state);
+  // Encodes the next column of the row group begun, its rows added by
+  // fill(ColumnChunkWriter&), which returns a Status.
+  template <typename Fill>
+  Status encode_next_column(EncodedRowGroup& out, Fill&& fill);
 
   std::unique_ptr<State> state_;  // Stays put: the chunk writer refers into it.
 };

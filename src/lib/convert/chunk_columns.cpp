@@ -1,0 +1,171 @@
+#include "convert/chunk_columns.hpp"
+
+#include <algorithm>
+#include <numeric>
+#include <span>
+#include <unordered_map>
+
+#include "convert/text_column_limit.hpp"
+#include "core/compiler.hpp"
+
+namespace gridpack {
+namespace {
+
+// Assigns every cell the ascending rank of its row among the chunk's
+// distinct rows. Cells usually arrive row by row in ascending order, so a
+// row is looked up in a hash map only once the stream has gone back to an
+// earlier row.
+class RowRanks {
+ public:
+  RowRanks(std::span<const CellEntry> cells, std::vector<std::uint32_t>& rank_of_cell)
+      : rank_of_cell_(rank_of_cell) {
+    rank_of_cell_.resize(cells.size());
+    std::unordered_map<std::uint32_t, std::uint32_t> seen;  // Built only when needed.
+    bool have_map = false;
+    std::uint32_t max_row = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      const std::uint32_t row = cells[i].row;
+      std::uint32_t index;
+      if (!rows_.empty() && row == rows_[last_index_]) {
+        index = last_index_;
+      } else if (rows_.empty() || row > max_row) {
+        index = add_row(row);
+        max_row = row;
+        if (have_map) seen.emplace(row, index);
+      } else {
+        if (!have_map) {
+          seen.reserve(rows_.size() * 2);
+          for (std::uint32_t k = 0; k < rows_.size(); ++k) seen.emplace(rows_[k], k);
+          have_map = true;
+        }
+        auto [it, inserted] = seen.try_emplace(row, static_cast<std::uint32_t>(rows_.size()));
+        if (inserted) add_row(row);
+        index = it->second;
+      }
+      last_index_ = index;
+      rank_of_cell_[i] = index;
+    }
+    // First-seen indices become ranks; only needed when a row came back
+    // out of order.
+    if (!std::is_sorted(rows_.begin(), rows_.end())) {
+      std::vector<std::uint32_t> order(rows_.size());
+      std::iota(order.begin(), order.end(), 0u);
+      std::sort(order.begin(), order.end(),
+                [&](std::uint32_t a, std::uint32_t b) { return rows_[a] < rows_[b]; });
+      std::vector<std::uint32_t> rank_of_index(rows_.size());
+      for (std::uint32_t r = 0; r < order.size(); ++r) rank_of_index[order[r]] = r;
+      for (auto& rank : rank_of_cell_) rank = rank_of_index[rank];
+    }
+  }
+
+  std::size_t row_count() const { return rows_.size(); }
+
+ private:
+  std::uint32_t add_row(std::uint32_t row) {
+    rows_.push_back(row);
+    return static_cast<std::uint32_t>(rows_.size() - 1);
+  }
+
+  std::vector<std::uint32_t>& rank_of_cell_;
+  std::vector<std::uint32_t> rows_;  // Distinct rows, first-seen order.
+  std::uint32_t last_index_ = 0;
+};
+
+}  // namespace
+
+ChunkColumns::ChunkColumns(const CellChunk& chunk, std::uint64_t column_count,
+                           std::uint32_t first_column)
+    : chunk_(&chunk) {
+  const std::span<const CellEntry> cells = chunk.cells;
+  row_count_ = RowRanks(cells, rank_of_cell_).row_count();
+  const auto rank = [&](std::uint32_t i) { return rank_of_cell_[i]; };
+
+  // Bucket the in-range cells by output column, keeping arrival order, so
+  // each column is then filled in one walk over its own cells.
+  // The text bytes of each column, counting cells a later one replaces, as
+  // the size to reserve. The count stops at the column limit: shared cells
+  // may name one long text many times over, and past the limit the column
+  // fails anyway.
+  const std::size_t text_limit = text_column_limit();
+  bucket_start_.assign(column_count + 1, 0);
+  column_bytes_.assign(column_count, 0);
+  for (std::uint32_t i = 0; i < cells.size(); ++i) {
+    const std::uint32_t k = cells[i].col - first_column;
+    if (k < column_count) {
+      ++bucket_start_[k + 1];
+      column_bytes_[k] = std::min(column_bytes_[k] + chunk.text_of(i).size(), text_limit);
+    }
+  }
+  std::partial_sum(bucket_start_.begin(), bucket_start_.end(), bucket_start_.begin());
+  bucket_.resize(bucket_start_.back());
+  auto fill_buckets = [&](auto&& for_each_cell) {
+    std::vector<std::uint32_t> fill(bucket_start_.begin(), bucket_start_.end() - 1);
+    bool in_rank_order = true;
+    for_each_cell([&](std::uint32_t i) {
+      const std::uint32_t k = cells[i].col - first_column;
+      if (k >= column_count) return;
+      const std::uint32_t slot = fill[k]++;
+      if (slot > bucket_start_[k] && rank(bucket_[slot - 1]) > rank(i)) in_rank_order = false;
+      bucket_[slot] = i;
+    });
+    return in_rank_order;
+  };
+  const bool in_rank_order = fill_buckets([&](auto&& visit) {
+    for (std::uint32_t i = 0; i < cells.size(); ++i) visit(i);
+  });
+  if (!in_rank_order) {
+    // Rows came back out of order: visit the cells sorted by row rank (a
+    // stable counting sort, so that the last cell for a place stays last)
+    // and every bucket comes out in rank order.
+    std::vector<std::uint32_t> rank_start(row_count_ + 1, 0);
+    for (std::uint32_t i = 0; i < cells.size(); ++i) ++rank_start[rank(i) + 1];
+    std::partial_sum(rank_start.begin(), rank_start.end(), rank_start.begin());
+    std::vector<std::uint32_t> by_rank(cells.size());
+    for (std::uint32_t i = 0; i < cells.size(); ++i) by_rank[rank_start[rank(i)]++] = i;
+    fill_buckets([&](auto&& visit) {
+      for (std::uint32_t i : by_rank) visit(i);
+    });
+  }
+}
+
+Status ChunkColumns::check_text_limit() const {
+  const std::size_t text_limit = text_column_limit();
+  for (std::uint64_t k = 0; k < column_bytes_.size(); ++k) {
+    // Below the limit, counting replaced cells too: nothing to check.
+    if (column_bytes_[k] < text_limit) continue;
+    std::size_t bytes = 0;
+    bool over = false;
+    for_each_row(k, [&](std::uint32_t cell) {
+      if (cell == kNoCell || over) return;
+      const std::size_t size = chunk_->text_of(cell).size();
+      over = size > text_limit - bytes;
+      if (!over) bytes += size;
+    });
+    if (over) return fail("Text column too large for 32-bit offsets");
+  }
+  return {};
+}
+
+void ChunkColumns::column_refs(std::uint64_t k, std::vector<TextRef>& out) const {
+  out.assign(row_count_, TextRef::null());
+  // A column's cells lie a row's width apart in the chunk, so each is
+  // likely a cache miss: the walk asks for the cells a few places ahead,
+  // then for what they carry, so that the misses overlap. A later cell for
+  // the same row comes later in the bucket and overwrites the earlier one.
+  constexpr std::size_t kCellDistance = 16;
+  constexpr std::size_t kCarriedDistance = 8;
+  const std::uint32_t* cells = bucket_.data() + bucket_start_[k];
+  const std::size_t count = bucket_start_[k + 1] - bucket_start_[k];
+  for (std::size_t j = 0; j < count; ++j) {
+    if (j + kCellDistance < count) {
+      const std::uint32_t ahead = cells[j + kCellDistance];
+      prefetch(&chunk_->cells[ahead]);
+      if (ahead > 0) prefetch(&chunk_->cells[ahead - 1]);
+      prefetch(&rank_of_cell_[ahead]);
+    }
+    if (j + kCarriedDistance < count) chunk_->prefetch_carried(cells[j + kCarriedDistance]);
+    out[rank_of_cell_[cells[j]]] = chunk_->ref_of(cells[j]);
+  }
+}
+
+}  // namespace gridpack
