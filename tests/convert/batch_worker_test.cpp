@@ -3,9 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include "convert/batch_builder.hpp"
+#include "parquet/file_writer.hpp"
+#include "parquet/row_group_encoder.hpp"
+#include "platform/output_file.hpp"
 
 namespace gridpack {
 namespace {
@@ -82,6 +90,70 @@ TEST(BatchWorkers, WorkerEndsWithTheErrorOfABatchThatFailsToBuild) {
   ASSERT_FALSE(status.has_value());
   EXPECT_EQ(status.error().message(), "Failed to create record batch");
   EXPECT_FALSE(batch_rx.receive().has_value());
+}
+
+// The file of the one row group `group`.
+std::string file_of(const SchemaPtr& schema, const parquet::WriterSettings& settings,
+                    const parquet::EncodedRowGroup& group, const std::string& name) {
+  const std::string path = ::testing::TempDir() + "gridpack_worker_" + name + ".parquet";
+  auto writer = parquet::FileWriter::create(*OutputFile::create(path), schema, settings);
+  EXPECT_TRUE(writer.has_value());
+  EXPECT_TRUE((*writer)->append_row_group(group).has_value());
+  EXPECT_TRUE((*writer)->close().has_value());
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(BatchWorkers, AWholeRowGroupEncodedFromTheChunkGivesTheBytesOfItsBatch) {
+  struct Case {
+    const char* name;
+    std::uint32_t first_column;
+    std::uint64_t column_count;
+    std::vector<TestCell> cells;
+  } cases[] = {
+      {"shared and inline cells side by side", 0, 3,
+       {shared_cell(0, 0, 0), {0, 1, "1.5"}, shared_cell(0, 2, 2), shared_cell(1, 0, 1), {1, 1, "x"},
+        {2, 2, "alpha"}, shared_cell(2, 0, 0)}},
+      {"two indices of one text, and the text inline, share one entry", 0, 1,
+       {shared_cell(0, 0, 0), shared_cell(1, 0, 3), {2, 0, "alpha"}, shared_cell(3, 0, 3), {4, 0, "beta"}}},
+      {"a later cell for the same place wins, whichever kind either is", 0, 2,
+       {{0, 0, "inline"}, shared_cell(0, 0, 2), shared_cell(0, 1, 0), {0, 1, "late"},
+        shared_cell(1, 1, 1), shared_cell(1, 1, 2)}},
+      {"missing cells, empty strings and cells outside the columns", 1, 2,
+       {{0, 0, "left"}, shared_cell(0, 1, 4), {1, 2, ""}, shared_cell(1, 9, 0), {2, 5, "right"},
+        shared_cell(3, 2, 4)}},
+  };
+  // Entries 0 and 3 hold the same text; entry 4 is empty.
+  const SharedStringTable table = table_of({"alpha", "beta", "gamma delta", "alpha", ""});
+  for (const auto& c : cases) {
+    std::vector<std::string> names;
+    for (std::uint64_t i = 0; i < c.column_count; ++i) names.push_back("c" + std::to_string(i));
+    const SchemaPtr schema = make_utf8_schema(names);
+    const parquet::WriterSettings settings = parquet::build_writer_settings(100);
+
+    auto expected_batch = build_record_batch(schema, c.column_count, chunk_of(0, c.cells, &table), c.first_column);
+    ASSERT_TRUE(expected_batch.has_value()) << c.name;
+    parquet::EncodedRowGroup expected;
+    ASSERT_TRUE(parquet::RowGroupEncoder::create(schema, settings)->encode(*expected_batch, expected)) << c.name;
+
+    auto [chunk_tx, chunk_rx] = make_channel<CellChunk>(4);
+    auto [batch_tx, batch_rx] = make_channel<SequencedBatch>(4);
+    CellChunk chunk = chunk_of(7, c.cells, &table);
+    chunk.whole_row_group = true;
+    ASSERT_TRUE(chunk_tx.send(std::move(chunk)));
+    chunk_tx.close();
+    const auto encoding =
+        std::make_shared<const RowGroupEncoding>(RowGroupEncoding{settings, nullptr});
+    ASSERT_TRUE(run_batch_worker(std::make_shared<SharedChunkReceiver>(std::move(chunk_rx)), std::move(batch_tx),
+                                 schema, c.column_count, c.first_column, std::make_shared<ChunkBufferPool>(),
+                                 nullptr, encoding))
+        << c.name;
+    auto sent = batch_rx.receive();
+    ASSERT_TRUE(sent.has_value() && sent->encoded.has_value()) << c.name;
+    EXPECT_EQ(sent->sequence, 7u) << c.name;
+    EXPECT_TRUE(file_of(schema, settings, *sent->encoded, "encoded") == file_of(schema, settings, expected, "expected"))
+        << c.name << ": the row group encoded from the chunk differs from its batch's";
+  }
 }
 
 }  // namespace
