@@ -13,14 +13,15 @@ namespace gridpack {
 namespace {
 
 // Encodes the chunk's batch as one row group into `group`, column by
-// column: each column's values are laid out by reference into `values`,
+// column, laid out in `layout`: each column's values go by reference into
+// `values`,
 // which then serves the next column, so no text is copied and no column
 // of the batch outlives its encoding. Fails as building the batch would
 // when a column's texts are too large.
 Status encode_chunk(const CellChunk& chunk, std::uint64_t column_count, std::uint32_t first_column,
-                    parquet::RowGroupEncoder& encoder, std::vector<TextRef>& values,
-                    parquet::EncodedRowGroup& group) {
-  const ChunkColumns layout(chunk, column_count, first_column);
+                    parquet::RowGroupEncoder& encoder, ChunkColumns& layout,
+                    std::vector<TextRef>& values, parquet::EncodedRowGroup& group) {
+  layout.lay_out(chunk, column_count, first_column);
   if (Status fits = layout.check_text_limit(); !fits) {
     return fail("Failed to create record batch", std::move(fits).error());
   }
@@ -42,7 +43,9 @@ Status run_batch_worker(SharedChunkReceiverPtr chunks, ChannelSender<SequencedBa
   // Made for the first batch it encodes, then kept: its buffers serve every
   // later row group of this worker.
   std::optional<parquet::RowGroupEncoder> encoder;
-  std::vector<TextRef> column_values;  // One column of a batch being encoded.
+  // The storage of encoding a batch, kept from batch to batch.
+  ChunkColumns layout;
+  std::vector<TextRef> column_values;  // One column of the batch.
   for (;;) {
     std::optional<CellChunk> chunk;
     {
@@ -62,7 +65,7 @@ Status run_batch_worker(SharedChunkReceiverPtr chunks, ChannelSender<SequencedBa
       if (encoding->pool) group = encoding->pool->take();
       if (!group) group.emplace();
       const Status encoded =
-          encode_chunk(*chunk, column_count, first_column, *encoder, column_values, *group);
+          encode_chunk(*chunk, column_count, first_column, *encoder, layout, column_values, *group);
       chunk->clear();
       pool->give_back(std::move(*chunk));
       chunk.reset();

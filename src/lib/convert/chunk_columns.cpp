@@ -73,9 +73,9 @@ class RowRanks {
 
 }  // namespace
 
-ChunkColumns::ChunkColumns(const CellChunk& chunk, std::uint64_t column_count,
-                           std::uint32_t first_column)
-    : chunk_(&chunk) {
+void ChunkColumns::lay_out(const CellChunk& chunk, std::uint64_t column_count,
+                           std::uint32_t first_column) {
+  chunk_ = &chunk;
   const std::span<const CellEntry> cells = chunk.cells;
   row_count_ = RowRanks(cells, rank_of_cell_).row_count();
   const auto rank = [&](std::uint32_t i) { return rank_of_cell_[i]; };

@@ -18,12 +18,20 @@ namespace gridpack {
 // holds, for each row, the last cell of that row in sheet column
 // first_column + k (32-bit wrapping addition), or none. Cells in other
 // columns contribute nothing but still give their row an output row.
-// REQUIRES: the chunk outlives the layout and is not changed meanwhile.
+// REQUIRES: the chunk outlives its layout (until the next lay_out) and is
+// not changed meanwhile.
 class ChunkColumns {
  public:
   static constexpr std::uint32_t kNoCell = UINT32_MAX;
 
-  ChunkColumns(const CellChunk& chunk, std::uint64_t column_count, std::uint32_t first_column);
+  ChunkColumns() = default;
+  ChunkColumns(const CellChunk& chunk, std::uint64_t column_count, std::uint32_t first_column) {
+    lay_out(chunk, column_count, first_column);
+  }
+
+  // Lays out `chunk` in place of the chunk before, keeping the storage, so
+  // that a worker's layouts cost no allocation once it has one.
+  void lay_out(const CellChunk& chunk, std::uint64_t column_count, std::uint32_t first_column);
 
   std::size_t row_count() const { return row_count_; }
 
@@ -54,7 +62,7 @@ class ChunkColumns {
   void column_refs(std::uint64_t k, std::vector<TextRef>& out) const;
 
  private:
-  const CellChunk* chunk_;
+  const CellChunk* chunk_ = nullptr;
   std::size_t row_count_ = 0;
   std::vector<std::uint32_t> rank_of_cell_;  // Per cell: its row's output rank.
   std::vector<std::uint32_t> bucket_start_;  // Per column: where its cells start in bucket_.
