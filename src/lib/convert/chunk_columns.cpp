@@ -77,7 +77,12 @@ void ChunkColumns::lay_out(const CellChunk& chunk, std::uint64_t column_count,
                            std::uint32_t first_column) {
   chunk_ = &chunk;
   const std::span<const CellEntry> cells = chunk.cells;
-  row_count_ = RowRanks(cells, rank_of_cell_).row_count();
+  rows_in_order_ = lay_out_rows_in_order(cells);
+  if (rows_in_order_) {
+    row_count_ = row_end_.size();
+  } else {
+    row_count_ = RowRanks(cells, rank_of_cell_).row_count();
+  }
   const auto rank = [&](std::uint32_t i) { return rank_of_cell_[i]; };
 
   // Bucket the in-range cells by output column, keeping arrival order, so
@@ -105,7 +110,10 @@ void ChunkColumns::lay_out(const CellChunk& chunk, std::uint64_t column_count,
       const std::uint32_t k = cells[i].col - first_column;
       if (k >= column_count) return;
       const std::uint32_t slot = fill[k]++;
-      if (slot > bucket_start_[k] && rank(bucket_[slot - 1]) > rank(i)) in_rank_order = false;
+      // Rows in order: arrival order is rank order.
+      if (!rows_in_order_ && slot > bucket_start_[k] && rank(bucket_[slot - 1]) > rank(i)) {
+        in_rank_order = false;
+      }
       bucket_[slot] = i;
     });
     return in_rank_order;
@@ -126,6 +134,17 @@ void ChunkColumns::lay_out(const CellChunk& chunk, std::uint64_t column_count,
       for (std::uint32_t i : by_rank) visit(i);
     });
   }
+}
+
+bool ChunkColumns::lay_out_rows_in_order(std::span<const CellEntry> cells) {
+  row_end_.clear();
+  for (std::uint32_t i = 1; i < cells.size(); ++i) {
+    if (cells[i].row == cells[i - 1].row) continue;
+    if (cells[i].row < cells[i - 1].row) return false;
+    row_end_.push_back(i);
+  }
+  if (!cells.empty()) row_end_.push_back(static_cast<std::uint32_t>(cells.size()));
+  return true;
 }
 
 Status ChunkColumns::check_text_limit() const {
@@ -156,15 +175,22 @@ void ChunkColumns::column_refs(std::uint64_t k, std::vector<TextRef>& out) const
   constexpr std::size_t kCarriedDistance = 8;
   const std::uint32_t* cells = bucket_.data() + bucket_start_[k];
   const std::size_t count = bucket_start_[k + 1] - bucket_start_[k];
+  std::uint32_t row = 0;  // When rows are in order: the row of the cell at hand.
   for (std::size_t j = 0; j < count; ++j) {
     if (j + kCellDistance < count) {
       const std::uint32_t ahead = cells[j + kCellDistance];
       prefetch(&chunk_->cells[ahead]);
       if (ahead > 0) prefetch(&chunk_->cells[ahead - 1]);
-      prefetch(&rank_of_cell_[ahead]);
+      if (!rows_in_order_) prefetch(&rank_of_cell_[ahead]);
     }
     if (j + kCarriedDistance < count) chunk_->prefetch_carried(cells[j + kCarriedDistance]);
-    out[rank_of_cell_[cells[j]]] = chunk_->ref_of(cells[j]);
+    const std::uint32_t cell = cells[j];
+    if (rows_in_order_) {
+      while (row_end_[row] <= cell) ++row;
+    } else {
+      row = rank_of_cell_[cell];
+    }
+    out[row] = chunk_->ref_of(cell);
   }
 }
 

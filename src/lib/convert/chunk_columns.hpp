@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "columnar/text_ref.hpp"
@@ -48,7 +49,11 @@ class ChunkColumns {
     const auto end = bucket_.begin() + bucket_start_[k + 1];
     for (std::uint32_t r = 0; r < row_count_; ++r) {
       std::uint32_t chosen = kNoCell;
-      while (next != end && rank_of_cell_[*next] == r) chosen = *next++;
+      if (rows_in_order_) {
+        while (next != end && *next < row_end_[r]) chosen = *next++;
+      } else {
+        while (next != end && rank_of_cell_[*next] == r) chosen = *next++;
+      }
       visit(chosen);
     }
   }
@@ -62,9 +67,16 @@ class ChunkColumns {
   void column_refs(std::uint64_t k, std::vector<TextRef>& out) const;
 
  private:
+  // Whether every row's cells follow one another, rows ascending, as in a
+  // chunk that is a whole row group: output row r is then cells
+  // [row_end_[r - 1], row_end_[r]), and no rank is kept per cell.
+  bool lay_out_rows_in_order(std::span<const CellEntry> cells);
+
   const CellChunk* chunk_ = nullptr;
   std::size_t row_count_ = 0;
-  std::vector<std::uint32_t> rank_of_cell_;  // Per cell: its row's output rank.
+  bool rows_in_order_ = false;
+  std::vector<std::uint32_t> row_end_;       // When rows_in_order_: per row, past its last cell.
+  std::vector<std::uint32_t> rank_of_cell_;  // Otherwise: per cell, its row's output rank.
   std::vector<std::uint32_t> bucket_start_;  // Per column: where its cells start in bucket_.
   std::vector<std::uint32_t> bucket_;        // In-range cells by column, each in rank order.
   std::vector<std::size_t> column_bytes_;
