@@ -46,6 +46,32 @@ constexpr std::uint64_t kSeed0 = 0x9e3779b97f4a7c15ULL;
 constexpr std::uint64_t kSeed1 = 0xc2b2ae3d27d4eb4fULL;
 constexpr std::uint64_t kSeed2 = 0x165667b19e3779f9ULL;
 
+// The slots of a table for about `expected_entries`, kept at most half full
+// so that probe sequences stay short.
+std::size_t table_size_for(std::size_t expected_entries) {
+  return std::max(kInitialSlots, std::bit_ceil(expected_entries * 2 + 1));
+}
+
+// Doubles an open-addressing table whose empty slots are 0, placing every
+// slot again from home(slot).
+template <typename Home>
+void double_table(std::vector<std::uint64_t>& slots, std::size_t& mask, Home&& home) {
+  std::vector<std::uint64_t> old = std::move(slots);
+  slots.assign(old.size() * 2, 0);
+  mask = slots.size() - 1;
+  for (std::uint64_t slot : old) {
+    if (slot == 0) continue;
+    std::size_t pos = home(slot) & mask;
+    while (slots[pos] != 0) pos = (pos + 1) & mask;
+    slots[pos] = slot;
+  }
+}
+
+// Fibonacci hashing: the multiply spreads consecutive keys across the table.
+std::size_t key_home(std::uint32_t key) {
+  return static_cast<std::size_t>((static_cast<std::uint64_t>(key) * kSeed0) >> 32);
+}
+
 }  // namespace
 
 std::uint64_t DictionaryEncoder::hash(std::string_view value) {
@@ -129,21 +155,11 @@ void DictionaryEncoder::append_indices(std::span<const TextRef> values,
   }
 }
 
-namespace {
-
-std::size_t key_home(std::uint32_t key) {
-  // Fibonacci hashing: the multiply spreads consecutive keys across the table.
-  return static_cast<std::size_t>((static_cast<std::uint64_t>(key) * kSeed0) >> 32);
-}
-
-}  // namespace
-
 std::uint32_t DictionaryEncoder::find_or_insert_keyed(std::uint32_t key, std::string_view value) {
   GRIDPACK_DCHECK(key >= TextRef::kFirstEntryKey);
   if (!keys_ready_) {
-    const std::size_t wanted = std::max(kInitialSlots, std::bit_ceil(expected_entries_ * 2 + 1));
-    key_slots_.assign(wanted, 0);
-    key_mask_ = wanted - 1;
+    key_slots_.assign(table_size_for(expected_entries_), 0);
+    key_mask_ = key_slots_.size() - 1;
     keys_ = 0;
     keys_ready_ = true;
   }
@@ -164,15 +180,8 @@ std::uint32_t DictionaryEncoder::find_or_insert_keyed(std::uint32_t key, std::st
 }
 
 void DictionaryEncoder::grow_keys() {
-  std::vector<std::uint64_t> old = std::move(key_slots_);
-  key_slots_.assign(old.size() * 2, 0);
-  key_mask_ = key_slots_.size() - 1;
-  for (std::uint64_t slot : old) {
-    if (slot == 0) continue;
-    std::size_t pos = key_home(static_cast<std::uint32_t>(slot >> 32)) & key_mask_;
-    while (key_slots_[pos] != 0) pos = (pos + 1) & key_mask_;
-    key_slots_[pos] = slot;
-  }
+  double_table(key_slots_, key_mask_,
+               [](std::uint64_t slot) { return key_home(static_cast<std::uint32_t>(slot >> 32)); });
 }
 
 std::uint32_t DictionaryEncoder::find_or_insert(std::string_view value, std::uint64_t h) {
@@ -207,22 +216,14 @@ std::uint32_t DictionaryEncoder::find_or_insert(std::string_view value, std::uin
 }
 
 void DictionaryEncoder::grow() {
-  std::vector<std::uint64_t> old = std::move(slots_);
-  slots_.assign(old.size() * 2, 0);
-  mask_ = slots_.size() - 1;
-  for (std::uint64_t slot : old) {
-    if (slot == 0) continue;
-    std::size_t pos = static_cast<std::size_t>(slot >> 32) & mask_;
-    while (slots_[pos] != 0) pos = (pos + 1) & mask_;
-    slots_[pos] = slot;
-  }
+  // The home slot is in the slot's upper bits: the texts are not hashed again.
+  double_table(slots_, mask_, [](std::uint64_t slot) { return static_cast<std::size_t>(slot >> 32); });
 }
 
 void DictionaryEncoder::clear(std::size_t expected_entries) {
   // Kept at most half full (see find_or_insert). Within the capacity the
   // table already has, assigning allocates nothing.
-  const std::size_t wanted = std::max(kInitialSlots, std::bit_ceil(expected_entries * 2 + 1));
-  slots_.assign(wanted, 0);
+  slots_.assign(table_size_for(expected_entries), 0);
   mask_ = slots_.size() - 1;
   arena_.clear();
   entries_.clear();
