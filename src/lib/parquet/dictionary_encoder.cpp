@@ -136,7 +136,11 @@ void DictionaryEncoder::append_indices(std::span<const TextRef> values,
   // their probes can prefetch; keyed values are hashed only on a miss.
   constexpr std::size_t kPrefetchDistance = 16;
   hashes.resize(values.size());
+  // Texts given by reference lie wherever their rows put them: each is asked
+  // for a few values ahead.
+  constexpr std::size_t kTextDistance = 8;
   for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i + kTextDistance < values.size()) prefetch(values[i + kTextDistance].view().data());
     if (values[i].key() == TextRef::kTextKey) hashes[i] = hash(values[i].view());
   }
   const std::size_t start = indices.size();
