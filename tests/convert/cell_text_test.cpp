@@ -179,6 +179,54 @@ TEST(CellText, FloatsRoundTripWithShortestDigits) {
   }
 }
 
+// Numbers with few decimals take a shorter way to their text; it must give
+// the general way's text for every number, including the neighbours of short
+// decimals, the edges of that way's range and numbers it must turn away.
+TEST(CellText, ShortDecimalsMatchTheGeneralWay) {
+  std::vector<double> values = {
+      0.1, 0.2, 0.3, 0.1 + 0.2, 0.5, 0.05, 0.000001, 0.0000015, 0.0000001, 1.5e-7, 0.000123, 0.999999,
+      0.9999995, 1.000001, 3655.82, 6655.25, 3635.125, 96.1285620306578, 617558.3474314243, 0.2994460961436525,
+      44079.91047453704, 123456789.123456, 999999999.999999, 999999999.9999995, 999999999.5, 1e9 + 0.5,
+      1e9 - 1e-6, 0x1p-20, 0x1p-30, 1.0 / 3, 2.0 / 3, 1234567.891, 0.00015, 4.35, 4.345, 0.07, 1.1, 2.675,
+      8.000001, 100000.000001, 0.0000005, 0.0000025, 1e-6 / 3,
+  };
+  for (double base : std::vector<double>(values)) {
+    for (double v = base, below = base, n = 0; n < 3; ++n) {
+      v = std::nextafter(v, HUGE_VAL);
+      below = std::nextafter(below, 0.0);
+      values.push_back(v);
+      values.push_back(below);
+    }
+  }
+  std::mt19937_64 random(23);
+  for (int i = 0; i < 200000; ++i) {
+    // Decimals of 1 to 17 digits with 0 to 8 of them after the point, and
+    // random bit patterns.
+    if (i % 4 == 3) {
+      double v;
+      const std::uint64_t bits = random();
+      std::memcpy(&v, &bits, sizeof v);
+      values.push_back(v);
+      continue;
+    }
+    const int digits = 1 + static_cast<int>(random() % 17);
+    const int places = static_cast<int>(random() % 9);
+    std::string text = std::to_string(random() % 10'000'000'000'000'000'000u).substr(0, digits);
+    text.insert(text.size() > static_cast<std::size_t>(places) ? text.size() - places : 0, ".");
+    values.push_back(std::strtod(text.c_str(), nullptr));
+  }
+  for (double v : values) {
+    for (double signed_v : {v, -v}) {
+      if (!std::isfinite(signed_v) || signed_v == 0) continue;
+      std::string fast;
+      std::string general;
+      append_float_text(signed_v, fast);
+      append_float_text_from_digits(signed_v, general);
+      ASSERT_EQ(fast, general) << std::hexfloat << signed_v;
+    }
+  }
+}
+
 TEST(DisplayText, IllFormedStretchesBecomeReplacementCharacters) {
   const struct {
     const char* name;

@@ -28,6 +28,45 @@ void append_integer_text(std::int64_t value, std::string& out) {
   out.append(buffer, result.ptr);
 }
 
+// Numbers with at most six decimals and below 10^9 (prices, rates,
+// measures) are most fractional cells. Such a number is r / 10^6 for a whole
+// r below 10^15; when dividing r by 10^6 gives back the double exactly, the
+// decimal r * 10^-6 rounds to it. Decimals of at most 15 significant digits
+// lie further apart than neighbouring doubles, so no other one, shorter or
+// not, rounds to the same double: r's digits without their trailing zeros
+// are the shortest round-trip digits. Returns false, appending nothing, for
+// every other number.
+constexpr double kShortDecimalScale = 1e6;
+constexpr int kShortDecimalPlaces = 6;
+constexpr double kShortDecimalLimit = 1e9;
+
+bool append_short_decimal_text(double value, std::string& out) {
+  const double magnitude = std::fabs(value);
+  if (!(magnitude < kShortDecimalLimit)) return false;
+  // The product is within 0.2 of r, so rounding recovers r when there is one.
+  const double scaled = std::nearbyint(magnitude * kShortDecimalScale);
+  if (scaled / kShortDecimalScale != magnitude) return false;
+  char digits[24];
+  const auto result = std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(scaled));
+  auto count = static_cast<int>(result.ptr - digits);
+  int places = kShortDecimalPlaces;
+  while (places > 0 && digits[count - 1] == '0') {
+    --count;
+    --places;
+  }
+  if (value < 0) out += '-';
+  if (count > places) {
+    out.append(digits, static_cast<std::size_t>(count - places));
+    out += '.';
+    out.append(digits + count - places, static_cast<std::size_t>(places));
+  } else {
+    out += "0.";
+    out.append(static_cast<std::size_t>(places - count), '0');
+    out.append(digits, static_cast<std::size_t>(count));
+  }
+  return true;
+}
+
 }  // namespace
 
 void append_float_text(double value, std::string& out) {
@@ -51,6 +90,11 @@ void append_float_text(double value, std::string& out) {
     append_integer_text(static_cast<std::int64_t>(value), out);
     return;
   }
+  if (append_short_decimal_text(value, out)) return;
+  append_float_text_from_digits(value, out);
+}
+
+void append_float_text_from_digits(double value, std::string& out) {
   // Shortest round-trip digits in scientific form: "-d.ddde-XX". The digits
   // d1..dn with decimal exponent x mean 0.d1...dn * 10^(x + 1).
   char sci[40];

@@ -23,4 +23,9 @@ std::string_view cell_text_view(const CellValue& value, std::string& scratch);
 // exponent ("NaN", "inf", "-inf", "0" and "-0" for the special values).
 void append_float_text(double value, std::string& out);
 
+// The general way append_float_text writes a finite, non-zero number, from
+// its shortest digits in scientific form; it gives the same text as
+// append_float_text for every such number, only slower for the common ones.
+void append_float_text_from_digits(double value, std::string& out);
+
 }  // namespace gridpack
