@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "workbook/cell_text.hpp"
@@ -274,6 +275,28 @@ TEST(XlsbSheetStreamTest, StreamsManyCellsAndLongStrings) {
   const std::u16string long_text(40'000, u'x');
   cells.record(record::kCellString, Payload().cell(9).wide(long_text));
   expected.push_back("1999,9 text " + std::string(40'000, 'x'));
+  const Streamed got = stream_all(worksheet(cells), make_data());
+  EXPECT_EQ(got.error, "");
+  EXPECT_EQ(got.cells, expected);
+}
+
+// The ASCII run at a string's start is taken eight and four units at a
+// time: a unit from U+0080 up, in its low byte or its high byte, at every
+// place of those steps ends the run exactly there.
+TEST(XlsbSheetStreamTest, WideUnitAnywhereInAnAsciiRun) {
+  const std::u16string ascii = u"abcdefghijklmnopqrstu";
+  RecordWriter cells = row(0);
+  std::vector<std::string> expected;
+  for (std::size_t at = 0; at <= ascii.size(); ++at) {
+    for (const auto& [unit, utf8] : {std::pair{u'\u00E9', "\u00E9"}, std::pair{u'\u0100', "\u0100"}}) {
+      std::u16string text = ascii;
+      text.insert(at, 1, unit);
+      cells.record(record::kCellString, Payload().cell(static_cast<std::uint32_t>(expected.size())).wide(text));
+      std::string want(ascii.begin(), ascii.end());
+      want.insert(at, utf8);
+      expected.push_back("0," + std::to_string(expected.size()) + " text " + want);
+    }
+  }
   const Streamed got = stream_all(worksheet(cells), make_data());
   EXPECT_EQ(got.error, "");
   EXPECT_EQ(got.cells, expected);

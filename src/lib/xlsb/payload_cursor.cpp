@@ -8,23 +8,43 @@
 
 namespace gridpack::xlsb {
 
+namespace {
+
+// Four 16-bit lanes each holding a byte below 0x80, packed into the low four
+// bytes in lane order.
+std::uint64_t narrow_ascii_lanes(std::uint64_t lanes) {
+  lanes = (lanes | (lanes >> 8)) & 0x0000FFFF0000FFFFu;
+  return (lanes | (lanes >> 16)) & 0xFFFFFFFFu;
+}
+
+}  // namespace
+
 void append_utf16le_as_utf8(const std::uint8_t* units, std::size_t count, std::string& out) {
   constexpr std::uint32_t kReplacement = 0xFFFD;
   // Most cell text is ASCII: one byte per unit. The ASCII run at the start
-  // is written straight into the string, four units per step.
+  // is written straight into the string, eight units per step.
   const std::size_t start = out.size();
   std::size_t i = 0;
   out.resize_and_overwrite(start + count, [&](char* data, std::size_t) {
     char* to = data + start;
-    // The word test reads the units as little-endian 16-bit lanes.
+    // The word tests read the units as little-endian 16-bit lanes.
+    constexpr std::uint64_t kWideBits = 0xFF80FF80FF80FF80u;  // Set in a unit of U+0080 or above.
+    for (; std::endian::native == std::endian::little && i + 8 <= count; i += 8) {
+      std::uint64_t low;
+      std::uint64_t high;
+      std::memcpy(&low, units + 2 * i, 8);
+      std::memcpy(&high, units + 2 * i + 8, 8);
+      if (((low | high) & kWideBits) != 0) break;
+      // Each unit's byte moves down to its place in one packed word.
+      const std::uint64_t packed = narrow_ascii_lanes(low) | (narrow_ascii_lanes(high) << 32);
+      std::memcpy(to + i, &packed, 8);
+    }
     for (; std::endian::native == std::endian::little && i + 4 <= count; i += 4) {
       std::uint64_t four;
       std::memcpy(&four, units + 2 * i, 8);
-      if ((four & 0xFF80FF80FF80FF80u) != 0) break;  // A unit of U+0080 or above.
-      to[i] = static_cast<char>(units[2 * i]);
-      to[i + 1] = static_cast<char>(units[2 * i + 2]);
-      to[i + 2] = static_cast<char>(units[2 * i + 4]);
-      to[i + 3] = static_cast<char>(units[2 * i + 6]);
+      if ((four & kWideBits) != 0) break;
+      const auto packed = static_cast<std::uint32_t>(narrow_ascii_lanes(four));
+      std::memcpy(to + i, &packed, 4);
     }
     for (; i < count && units[2 * i + 1] == 0 && units[2 * i] < 0x80; ++i) to[i] = static_cast<char>(units[2 * i]);
     return start + i;
