@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "core/compiler.hpp"
 #include "workbook/reader_errors.hpp"
 #include "workbook/workbook_package.hpp"
 #include "xlsb/payload_cursor.hpp"
@@ -100,7 +101,7 @@ Result<bool> XlsbSheetStream::next(StreamedCell& cell) {
   return result;
 }
 
-Result<bool> XlsbSheetStream::next_cell(StreamedCell& cell) {
+GRIDPACK_ALWAYS_INLINE Result<bool> XlsbSheetStream::next_cell(StreamedCell& cell) {
   if (finished_) return false;
   RecordHeader header;
   while (true) {
@@ -161,7 +162,7 @@ Result<bool> XlsbSheetStream::next_cell(StreamedCell& cell) {
   }
 }
 
-Status XlsbSheetStream::read_cell(std::uint32_t type, std::span<const std::uint8_t> payload,
+GRIDPACK_ALWAYS_INLINE Status XlsbSheetStream::read_cell(std::uint32_t type, std::span<const std::uint8_t> payload,
                                   StreamedCell& cell) {
   PayloadCursor cursor(payload);
   const bool is_short = is_short_cell_record(type);
