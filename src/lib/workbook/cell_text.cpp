@@ -43,11 +43,12 @@ constexpr double kShortDecimalLimit = 1e9;
 bool append_short_decimal_text(double value, std::string& out) {
   const double magnitude = std::fabs(value);
   if (!(magnitude < kShortDecimalLimit)) return false;
-  // The product is within 0.2 of r, so rounding recovers r when there is one.
-  const double scaled = std::nearbyint(magnitude * kShortDecimalScale);
-  if (scaled / kShortDecimalScale != magnitude) return false;
+  // The product is within 0.2 of r, so rounding it recovers r when there
+  // is one; the division alone proves r right, however r was found.
+  const auto scaled = static_cast<std::int64_t>(magnitude * kShortDecimalScale + 0.5);
+  if (static_cast<double>(scaled) / kShortDecimalScale != magnitude) return false;
   char digits[24];
-  const auto result = std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(scaled));
+  const auto result = std::to_chars(digits, digits + sizeof digits, scaled);
   auto count = static_cast<int>(result.ptr - digits);
   int places = kShortDecimalPlaces;
   while (places > 0 && digits[count - 1] == '0') {
