@@ -92,6 +92,18 @@ void append_float_text(double value, std::string& out) {
     return;
   }
   if (append_short_decimal_text(value, out)) return;
+  // Below 2^53 every fraction has an integer part exact in its digits, so
+  // the fewest decimals that read back are the shortest digits placed
+  // positionally: the fixed form of the shortest round trip is the text.
+  // Larger numbers are whole, and their fixed form would spell out every
+  // binary digit instead of ending in zeros; tiny ones take the general way
+  // for their long run of leading zeros.
+  if (const double magnitude = std::fabs(value); magnitude < 0x1p53 && magnitude >= 1e-5) {
+    char fixed[48];  // Sign, at most 17 digits, point and 5 leading zeros.
+    const auto result = std::to_chars(fixed, fixed + sizeof fixed, value, std::chars_format::fixed);
+    out.append(fixed, result.ptr);
+    return;
+  }
   append_float_text_from_digits(value, out);
 }
 
