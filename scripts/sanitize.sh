@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the test suite under sanitizers: the whole suite under AddressSanitizer
+# Runs the test suite under sanitizers: the whole suite but the windows tier
+# (the cross-built gridpack.exe, not instrumented) under AddressSanitizer
 # and UndefinedBehaviorSanitizer (build-asan), then the tests that start
 # threads under ThreadSanitizer (build-tsan). Both builds stop a process at
 # its first report (-fno-sanitize-recover=all), so any report fails a test.
@@ -32,7 +33,9 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 if [[ -z "$only" || "$only" == asan ]]; then
   configure "$root/build-asan" address,undefined
   ninja -C "$root/build-asan" -j "$jobs"
-  ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
+  # The windows tier runs the cross-built gridpack.exe, which no sanitizer
+  # instruments; the plain suite has already run it.
+  ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" -LE windows
 fi
 
 if [[ -z "$only" || "$only" == tsan ]]; then
