@@ -3,14 +3,11 @@
 namespace gridpack {
 
 std::optional<std::uint32_t> parse_row_number(std::string_view text) {
-  if (text.empty() || text[0] == '0') return std::nullopt;
-  std::uint64_t row = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    row = row * 10 + static_cast<std::uint64_t>(c - '0');
-    if (row > 0xFFFFFFFFu) return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(row - 1);
+  const char* const end = text.data() + text.size();
+  std::uint32_t row = 0;
+  const char* const stop = scan_row_digits(text.data(), end, row);
+  if (stop == nullptr || stop != end) return std::nullopt;
+  return row;
 }
 
 std::optional<CellPosition> parse_cell_reference(std::string_view text) {
