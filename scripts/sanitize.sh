@@ -45,7 +45,7 @@ if [[ -z "$only" || "$only" == tsan ]]; then
   # report would fail the e2e case). An entry may add a gtest filter
   # after a colon.
   tsan_tests=(core_tests batch_tests batch_writer_tests sheet_converter_tests
-              read_ahead_source_test zip_archive_test "e2e_tests:*DamagedLargePart*")
+              read_ahead_source_test zip_archive_test damaged_large_part_tests)
   configure "$root/build-tsan" thread
   ninja -C "$root/build-tsan" -j "$jobs" gridpack "${tsan_tests[@]%%:*}"
   # CTest names the gtest cases, not the executables, so the executables

@@ -18,11 +18,15 @@
 namespace gridpack {
 namespace {
 
-TEST(BatchWorkers, EightWorkersTurnEveryChunkIntoABatchWithItsSequence) {
+// Eight workers sharing as many busy slots as the parameter: a slot that a
+// worker failed to give back would leave the run hanging.
+class BatchWorkersWithBusySlots : public ::testing::TestWithParam<std::ptrdiff_t> {};
+
+TEST_P(BatchWorkersWithBusySlots, EightWorkersTurnEveryChunkIntoABatchWithItsSequence) {
   constexpr int kChunks = 200;
   auto [chunk_tx, chunk_rx] = make_channel<CellChunk>(16);
   auto [batch_tx, batch_rx] = make_channel<SequencedBatch>(16);
-  auto shared = std::make_shared<SharedChunkReceiver>(std::move(chunk_rx));
+  auto shared = std::make_shared<SharedChunkReceiver>(std::move(chunk_rx), GetParam());
   const SchemaPtr schema = make_utf8_schema({"a", "b"});
   auto pool = std::make_shared<ChunkBufferPool>();
 
@@ -62,15 +66,20 @@ TEST(BatchWorkers, EightWorkersTurnEveryChunkIntoABatchWithItsSequence) {
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(Slots, BatchWorkersWithBusySlots, ::testing::Values(1, 3, SharedChunkReceiver::kMaxBusy));
+
 TEST(BatchWorkers, WorkerStopsQuietlyWhenTheWriterIsGone) {
   auto [chunk_tx, chunk_rx] = make_channel<CellChunk>(4);
   auto [batch_tx, batch_rx] = make_channel<SequencedBatch>(1);
   batch_rx.close();
-  auto shared = std::make_shared<SharedChunkReceiver>(std::move(chunk_rx));
+  // One busy slot: a worker that kept it on the way out would block the next.
+  auto shared = std::make_shared<SharedChunkReceiver>(std::move(chunk_rx), 1);
   ASSERT_TRUE(chunk_tx.send(chunk_of(0, {{0, 0, "x"}})));
   ASSERT_TRUE(chunk_tx.send(chunk_of(1, {{1, 0, "y"}})));
-  auto status = run_batch_worker(shared, std::move(batch_tx), make_utf8_schema({"a"}), 1, 0, std::make_shared<ChunkBufferPool>());
+  auto status = run_batch_worker(shared, batch_tx, make_utf8_schema({"a"}), 1, 0, std::make_shared<ChunkBufferPool>());
   EXPECT_TRUE(status.has_value());
+  ASSERT_TRUE(shared->busy_slots.try_acquire());
+  shared->busy_slots.release();
   // The worker stopped at its first failed send and left the next chunk queued.
   std::lock_guard lock(shared->mutex);
   chunk_tx.close();
@@ -139,23 +148,33 @@ TEST(BatchWorkers, AWholeRowGroupEncodedFromTheChunkGivesTheBytesOfItsBatch) {
     parquet::EncodedRowGroup expected;
     ASSERT_TRUE(parquet::RowGroupEncoder::create(schema, settings)->encode(*expected_batch, expected)) << c.name;
 
+    // The chunk twice, through one pooled workspace: the second is encoded
+    // in the storage the first left behind.
     auto [chunk_tx, chunk_rx] = make_channel<CellChunk>(4);
     auto [batch_tx, batch_rx] = make_channel<SequencedBatch>(4);
-    CellChunk chunk = chunk_of(7, c.cells, &table);
-    chunk.whole_row_group = true;
-    ASSERT_TRUE(chunk_tx.send(std::move(chunk)));
+    for (std::uint64_t sequence : {7, 8}) {
+      CellChunk chunk = chunk_of(sequence, c.cells, &table);
+      chunk.whole_row_group = true;
+      ASSERT_TRUE(chunk_tx.send(std::move(chunk)));
+    }
     chunk_tx.close();
+    auto workspaces = std::make_shared<BatchWorkspacePool>();
     const auto encoding =
-        std::make_shared<const RowGroupEncoding>(RowGroupEncoding{settings, nullptr});
+        std::make_shared<const RowGroupEncoding>(RowGroupEncoding{settings, nullptr, workspaces});
     ASSERT_TRUE(run_batch_worker(std::make_shared<SharedChunkReceiver>(std::move(chunk_rx)), std::move(batch_tx),
                                  schema, c.column_count, c.first_column, std::make_shared<ChunkBufferPool>(),
                                  nullptr, encoding))
         << c.name;
-    auto sent = batch_rx.receive();
-    ASSERT_TRUE(sent.has_value() && sent->encoded.has_value()) << c.name;
-    EXPECT_EQ(sent->sequence, 7u) << c.name;
-    EXPECT_TRUE(file_of(schema, settings, *sent->encoded, "encoded") == file_of(schema, settings, expected, "expected"))
-        << c.name << ": the row group encoded from the chunk differs from its batch's";
+    for (std::uint64_t sequence : {7, 8}) {
+      auto sent = batch_rx.receive();
+      ASSERT_TRUE(sent.has_value() && sent->encoded.has_value()) << c.name;
+      EXPECT_EQ(sent->sequence, sequence) << c.name;
+      EXPECT_TRUE(file_of(schema, settings, *sent->encoded, "encoded") ==
+                  file_of(schema, settings, expected, "expected"))
+          << c.name << ", sequence " << sequence << ": the row group encoded from the chunk differs from its batch's";
+    }
+    // The workspace went back to the pool once its batches were encoded.
+    EXPECT_TRUE(workspaces->take().has_value()) << c.name;
   }
 }
 

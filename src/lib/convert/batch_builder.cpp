@@ -21,9 +21,9 @@ Result<RecordBatch> build_record_batch(const SchemaPtr& schema, std::uint64_t co
       if (std::optional<Utf8Column> used = column_pool->take(k)) builder.reuse_storage(std::move(*used));
     }
     builder.reserve(layout.row_count(), layout.text_bytes_bound(k));
-    layout.for_each_row(k, [&](std::uint32_t cell) {
+    layout.for_each_row(k, [&](std::uint32_t cell, std::uint32_t run) {
       if (cell != ChunkColumns::kNoCell) {
-        builder.append(chunk.text_of(cell));
+        builder.append(chunk.text_of(run, cell));
       } else {
         builder.append_null();
       }

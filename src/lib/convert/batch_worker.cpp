@@ -40,13 +40,12 @@ Status run_batch_worker(SharedChunkReceiverPtr chunks, ChannelSender<SequencedBa
                         std::uint32_t first_column, ChunkBufferPoolPtr pool,
                         ColumnStoragePoolPtr column_pool,
                         std::shared_ptr<const RowGroupEncoding> encoding) {
-  // Made for the first batch it encodes, then kept: its buffers serve every
-  // later row group of this worker.
-  std::optional<parquet::RowGroupEncoder> encoder;
-  // The storage of encoding a batch, kept from batch to batch.
-  ChunkColumns layout;
-  std::vector<TextRef> column_values;  // One column of the batch.
+  // Without a shared pool, the worker's own workspace, kept from batch to
+  // batch.
+  std::optional<BatchWorkspace> own_workspace;
   for (;;) {
+    // Held until this chunk's batch is sent, or the channel found closed.
+    const BusySlot busy(*chunks);
     std::optional<CellChunk> chunk;
     {
       std::lock_guard lock(chunks->mutex);
@@ -56,20 +55,34 @@ Status run_batch_worker(SharedChunkReceiverPtr chunks, ChannelSender<SequencedBa
     const std::uint64_t sequence = chunk->sequence;
     // A column count the schema does not match is refused as the batch is built.
     if (encoding != nullptr && chunk->whole_row_group && column_count == schema->num_fields()) {
-      if (!encoder) {
+      std::optional<BatchWorkspace> workspace;
+      if (encoding->workspaces) {
+        workspace = encoding->workspaces->take();
+      } else {
+        workspace = std::move(own_workspace);
+      }
+      if (!workspace) workspace.emplace();
+      if (!workspace->encoder) {
         GRIDPACK_ASSIGN_OR_RETURN(parquet::RowGroupEncoder made,
                                   parquet::RowGroupEncoder::create(schema, encoding->settings));
-        encoder.emplace(std::move(made));
+        workspace->encoder.emplace(std::move(made));
       }
       std::optional<parquet::EncodedRowGroup> group;
       if (encoding->pool) group = encoding->pool->take();
       if (!group) group.emplace();
-      const Status encoded =
-          encode_chunk(*chunk, column_count, first_column, *encoder, layout, column_values, *group);
+      const Status encoded = encode_chunk(*chunk, column_count, first_column, *workspace->encoder,
+                                          workspace->layout, workspace->column_values, *group);
       chunk->clear();
       pool->give_back(std::move(*chunk));
       chunk.reset();
+      // An encoder that failed refuses every later row group: its workspace
+      // is dropped with it.
       if (!encoded) return encoded;
+      if (encoding->workspaces) {
+        encoding->workspaces->give_back(std::move(*workspace));
+      } else {
+        own_workspace = std::move(workspace);
+      }
       if (!batches.send(SequencedBatch(sequence, std::move(*group)))) return {};
       continue;
     }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "columnar/schema.hpp"
+#include "convert/batch_workspace.hpp"
 #include "convert/chunk_buffer_pool.hpp"
 #include "convert/column_storage_pool.hpp"
 #include "convert/encoded_row_group_pool.hpp"
@@ -21,6 +22,8 @@ namespace gridpack {
 struct RowGroupEncoding {
   parquet::WriterSettings settings;  // The output file's settings.
   EncodedRowGroupPoolPtr pool;       // Row groups the writer has appended; may be null.
+  // Workspaces shared by the workers; when null, each worker keeps its own.
+  BatchWorkspacePoolPtr workspaces;
 };
 
 // Takes chunks from the shared receiver until it is closed and drained,
@@ -28,7 +31,8 @@ struct RowGroupEncoding {
 // sequence number. Ends with success when the chunk channel is closed or the
 // batch channel has no receiver left, and with the error of a batch that
 // failed to build or to encode. The receiver's mutex is held only to wait
-// for and take one chunk. Each chunk's storage goes back to `pool` once its
+// for and take one chunk; one of its busy slots is held from before taking
+// a chunk until that chunk's batch is sent. Each chunk's storage goes back to `pool` once its
 // batch is built; columns are built in storage from `column_pool` when
 // given.
 // With `encoding`, the batch of a chunk that is a whole row group

@@ -8,6 +8,7 @@
 // worker, instead of once into the chunk and again into the column.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -21,28 +22,43 @@
 
 namespace gridpack {
 
-// One data cell: its 0-based sheet row, absolute 0-based sheet column and
-// where what it carries ends in the chunk's arena; that begins where the
-// previous cell's ends (at 0 for the first cell). It carries its text, or,
-// when `shared` is set, the index of its shared string (4 bytes, native
-// byte order).
+// One data cell: its absolute 0-based sheet column and where what it
+// carries ends, counted from the first carried byte of its row run; it
+// begins where the run's previous cell ends (at the run's start for the
+// run's first cell). It carries its text, or, when `shared` is set, the
+// index of its shared string (4 bytes, native byte order). Eight bytes a
+// cell: a chunk of 50,000 rows of 20 cells holds a million of them.
 struct CellEntry {
-  std::uint32_t row = 0;
   std::uint32_t col = 0;
-  std::uint64_t carried_end : 63 = 0;
-  std::uint64_t shared : 1 = 0;
+  std::uint32_t end_in_run : 31 = 0;
+  std::uint32_t shared : 1 = 0;
 };
-static_assert(sizeof(CellEntry) == 16);
+static_assert(sizeof(CellEntry) == 8);
+
+// Cells of one sheet row that arrived one after another: the row, the
+// index of the run's first cell and where its carried bytes begin in the
+// chunk's arena. A run ends where a cell of another row arrives, or where
+// its carried bytes would reach kMaxRunBytes; a further run of the same row
+// then follows.
+struct RowRun {
+  std::uint32_t row = 0;
+  std::uint32_t first_cell = 0;
+  std::uint64_t carried_begin = 0;
+};
 
 // The cells of `batch_size` successive data rows (the last chunk holds the
 // rest), in arrival order. Sequence numbers start at 0 and have no gaps.
 struct CellChunk {
+  // What one run may carry; one cell carries less (REQUIRES of append).
+  static constexpr std::uint64_t kMaxRunBytes = (std::uint64_t{1} << 31) - 1;
+
   std::uint64_t sequence = 0;
   // The table that shared cells name, set by whoever sends the chunk.
   // REQUIRES: it lives, unchanged, until the chunk is cleared or gone.
   const SharedStringTable* strings = nullptr;
   std::vector<CellEntry> cells;
-  TextArena carried;  // What every cell carries, end to end.
+  std::vector<RowRun> runs;  // Every cell lies in one, in order.
+  TextArena carried;         // What every cell carries, end to end.
   // Whether the chunk's batch is one row group of the output on its own:
   // the rows of this chunk and of every chunk before it began in ascending
   // order, so each earlier chunk held exactly `batch_size` distinct rows, and
@@ -51,45 +67,51 @@ struct CellChunk {
   // batches.
   bool whole_row_group = false;
 
+  // REQUIRES: cell_text.size() < kMaxRunBytes.
   void append(std::uint32_t row, std::uint32_t col, std::string_view cell_text) {
+    GRIDPACK_DCHECK(cell_text.size() < kMaxRunBytes);
+    enter_run(row, cell_text.size());
     carried.append(cell_text);
-    end_cell(row, col, false);
+    end_cell(col, false);
   }
 
   // A cell whose text is shared string `ref.index`.
   void append(std::uint32_t row, std::uint32_t col, SharedStringRef ref) {
     char index[sizeof ref.index];
     std::memcpy(index, &ref.index, sizeof index);
+    enter_run(row, sizeof index);
     carried.append(std::string_view(index, sizeof index));
-    end_cell(row, col, true);
+    end_cell(col, true);
   }
 
-  // The text of cell `i`, from the arena or, for a shared cell, from the
-  // table. REQUIRES: i < cells.size(); for a shared cell, `strings` is set
-  // and holds its index.
-  std::string_view text_of(std::size_t i) const {
-    const std::uint64_t begin = carried_begin(i);
+  // The text of cell `i` of run `run`, from the arena or, for a shared
+  // cell, from the table. REQUIRES: the cell lies in the run; for a shared
+  // cell, `strings` is set and holds its index.
+  std::string_view text_of(std::uint32_t run, std::size_t i) const {
+    const std::uint64_t begin = carried_begin(run, i);
     const CellEntry& cell = cells[i];
     if (cell.shared) return (*strings)[shared_index(begin)];
-    return carried.view().substr(begin, cell.carried_end - begin);
+    return carried.view().substr(begin, runs[run].carried_begin + cell.end_in_run - begin);
   }
 
-  // Cell `i` as a value by reference: its text and, for a shared cell, the
-  // table entry it names. REQUIRES: as text_of, and the text is shorter
-  // than 4 GiB.
-  TextRef ref_of(std::size_t i) const {
-    const std::uint64_t begin = carried_begin(i);
+  // Cell `i` of run `run` as a value by reference: its text and, for a
+  // shared cell, the table entry it names. REQUIRES: as text_of, and the
+  // text is shorter than 4 GiB.
+  TextRef ref_of(std::uint32_t run, std::size_t i) const {
+    const std::uint64_t begin = carried_begin(run, i);
     const CellEntry& cell = cells[i];
     if (cell.shared) {
       const std::uint32_t index = shared_index(begin);
       return TextRef::entry(index, (*strings)[index]);
     }
-    return TextRef::text(carried.view().substr(begin, cell.carried_end - begin));
+    return TextRef::text(carried.view().substr(begin, runs[run].carried_begin + cell.end_in_run - begin));
   }
 
-  // Asks the cache for what cell `i` carries, ahead of ref_of(i) or
-  // text_of(i); only a hint. REQUIRES: i < cells.size().
-  void prefetch_carried(std::size_t i) const { prefetch(carried.view().data() + carried_begin(i)); }
+  // Asks the cache for what cell `i` of run `run` carries, ahead of ref_of
+  // or text_of; only a hint. REQUIRES: the cell lies in the run.
+  void prefetch_carried(std::uint32_t run, std::size_t i) const {
+    prefetch(carried.view().data() + carried_begin(run, i));
+  }
 
   bool empty() const { return cells.empty(); }
 
@@ -99,13 +121,15 @@ struct CellChunk {
     strings = nullptr;
     whole_row_group = false;
     cells.clear();
+    runs.clear();
     carried.clear();
   }
 
  private:
-  std::uint64_t carried_begin(std::size_t i) const {
-    GRIDPACK_DCHECK(i < cells.size());
-    return i == 0 ? 0 : cells[i - 1].carried_end;
+  std::uint64_t carried_begin(std::uint32_t run, std::size_t i) const {
+    GRIDPACK_DCHECK(run < runs.size() && i < cells.size() && runs[run].first_cell <= i);
+    const RowRun& r = runs[run];
+    return i == r.first_cell ? r.carried_begin : r.carried_begin + cells[i - 1].end_in_run;
   }
 
   // The index a shared cell carries from `begin`.
@@ -116,12 +140,21 @@ struct CellChunk {
     return index;
   }
 
+  // Starts a run for a cell of `row` carrying `bytes`, unless the last run
+  // is of that row and has room for them.
+  void enter_run(std::uint32_t row, std::size_t bytes) {
+    if (!runs.empty()) {
+      const RowRun& last = runs.back();
+      if (last.row == row && carried.size() - last.carried_begin + bytes <= kMaxRunBytes) return;
+    }
+    runs.push_back(RowRun{row, static_cast<std::uint32_t>(cells.size()), carried.size()});
+  }
+
   // Records the cell whose carried bytes were just appended.
-  void end_cell(std::uint32_t row, std::uint32_t col, bool shared) {
+  void end_cell(std::uint32_t col, bool shared) {
     CellEntry cell;
-    cell.row = row;
     cell.col = col;
-    cell.carried_end = carried.size();
+    cell.end_in_run = static_cast<std::uint32_t>(carried.size() - runs.back().carried_begin);
     cell.shared = shared;
     cells.push_back(cell);
   }

@@ -12,19 +12,23 @@ namespace gridpack {
 namespace {
 
 // Assigns every cell the ascending rank of its row among the chunk's
-// distinct rows. Cells usually arrive row by row in ascending order, so a
-// row is looked up in a hash map only once the stream has gone back to an
-// earlier row.
+// distinct rows, and the run that holds it. Runs usually come row by row in
+// ascending order, so a row is looked up in a hash map only once the stream
+// has gone back to an earlier row.
 class RowRanks {
  public:
-  RowRanks(std::span<const CellEntry> cells, std::vector<std::uint32_t>& rank_of_cell)
+  RowRanks(const CellChunk& chunk, std::vector<std::uint32_t>& rank_of_cell,
+           std::vector<std::uint32_t>& run_of_cell)
       : rank_of_cell_(rank_of_cell) {
-    rank_of_cell_.resize(cells.size());
+    const std::span<const RowRun> runs = chunk.runs;
+    const std::size_t cell_count = chunk.cells.size();
+    rank_of_cell_.resize(cell_count);
+    run_of_cell.resize(cell_count);
     std::unordered_map<std::uint32_t, std::uint32_t> seen;  // Built only when needed.
     bool have_map = false;
     std::uint32_t max_row = 0;
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-      const std::uint32_t row = cells[i].row;
+    for (std::uint32_t run = 0; run < runs.size(); ++run) {
+      const std::uint32_t row = runs[run].row;
       std::uint32_t index;
       if (!rows_.empty() && row == rows_[last_index_]) {
         index = last_index_;
@@ -43,7 +47,11 @@ class RowRanks {
         index = it->second;
       }
       last_index_ = index;
-      rank_of_cell_[i] = index;
+      const std::size_t stop = run + 1 < runs.size() ? runs[run + 1].first_cell : cell_count;
+      for (std::size_t i = runs[run].first_cell; i < stop; ++i) {
+        rank_of_cell_[i] = index;
+        run_of_cell[i] = run;
+      }
     }
     // First-seen indices become ranks; only needed when a row came back
     // out of order.
@@ -77,11 +85,12 @@ void ChunkColumns::lay_out(const CellChunk& chunk, std::uint64_t column_count,
                            std::uint32_t first_column) {
   chunk_ = &chunk;
   const std::span<const CellEntry> cells = chunk.cells;
-  rows_in_order_ = lay_out_rows_in_order(cells);
+  const std::span<const RowRun> runs = chunk.runs;
+  rows_in_order_ = lay_out_rows_in_order(runs, cells.size());
   if (rows_in_order_) {
     row_count_ = row_end_.size();
   } else {
-    row_count_ = RowRanks(cells, rank_of_cell_).row_count();
+    row_count_ = RowRanks(chunk, rank_of_cell_, run_of_cell_).row_count();
   }
   const auto rank = [&](std::uint32_t i) { return rank_of_cell_[i]; };
 
@@ -94,11 +103,14 @@ void ChunkColumns::lay_out(const CellChunk& chunk, std::uint64_t column_count,
   const std::size_t text_limit = text_column_limit();
   bucket_start_.assign(column_count + 1, 0);
   column_bytes_.assign(column_count, 0);
-  for (std::uint32_t i = 0; i < cells.size(); ++i) {
-    const std::uint32_t k = cells[i].col - first_column;
-    if (k < column_count) {
-      ++bucket_start_[k + 1];
-      column_bytes_[k] = std::min(column_bytes_[k] + chunk.text_of(i).size(), text_limit);
+  for (std::uint32_t run = 0; run < runs.size(); ++run) {
+    const std::size_t stop = run + 1 < runs.size() ? runs[run + 1].first_cell : cells.size();
+    for (std::uint32_t i = runs[run].first_cell; i < stop; ++i) {
+      const std::uint32_t k = cells[i].col - first_column;
+      if (k < column_count) {
+        ++bucket_start_[k + 1];
+        column_bytes_[k] = std::min(column_bytes_[k] + chunk.text_of(run, i).size(), text_limit);
+      }
     }
   }
   std::partial_sum(bucket_start_.begin(), bucket_start_.end(), bucket_start_.begin());
@@ -136,14 +148,14 @@ void ChunkColumns::lay_out(const CellChunk& chunk, std::uint64_t column_count,
   }
 }
 
-bool ChunkColumns::lay_out_rows_in_order(std::span<const CellEntry> cells) {
+bool ChunkColumns::lay_out_rows_in_order(std::span<const RowRun> runs, std::size_t cell_count) {
   row_end_.clear();
-  for (std::uint32_t i = 1; i < cells.size(); ++i) {
-    if (cells[i].row == cells[i - 1].row) continue;
-    if (cells[i].row < cells[i - 1].row) return false;
-    row_end_.push_back(i);
+  for (std::size_t r = 1; r < runs.size(); ++r) {
+    if (runs[r].row == runs[r - 1].row) continue;
+    if (runs[r].row < runs[r - 1].row) return false;
+    row_end_.push_back(runs[r].first_cell);
   }
-  if (!cells.empty()) row_end_.push_back(static_cast<std::uint32_t>(cells.size()));
+  if (!runs.empty()) row_end_.push_back(static_cast<std::uint32_t>(cell_count));
   return true;
 }
 
@@ -154,9 +166,9 @@ Status ChunkColumns::check_text_limit() const {
     if (column_bytes_[k] < text_limit) continue;
     std::size_t bytes = 0;
     bool over = false;
-    for_each_row(k, [&](std::uint32_t cell) {
+    for_each_row(k, [&](std::uint32_t cell, std::uint32_t run) {
       if (cell == kNoCell || over) return;
-      const std::size_t size = chunk_->text_of(cell).size();
+      const std::size_t size = chunk_->text_of(run, cell).size();
       over = size > text_limit - bytes;
       if (!over) bytes += size;
     });
@@ -175,22 +187,40 @@ void ChunkColumns::column_refs(std::uint64_t k, std::vector<TextRef>& out) const
   constexpr std::size_t kCarriedDistance = 8;
   const std::uint32_t* cells = bucket_.data() + bucket_start_[k];
   const std::size_t count = bucket_start_[k + 1] - bucket_start_[k];
-  std::uint32_t row = 0;  // When rows are in order: the row of the cell at hand.
+  // When rows are in order, cells come in ascending order: the row and the
+  // run of the cell at hand, and the run of the cell whose carried bytes
+  // are asked for ahead, each only move forward.
+  std::uint32_t row = 0;
+  std::uint32_t run = 0;
+  std::uint32_t ahead_run = 0;
   for (std::size_t j = 0; j < count; ++j) {
     if (j + kCellDistance < count) {
       const std::uint32_t ahead = cells[j + kCellDistance];
       prefetch(&chunk_->cells[ahead]);
       if (ahead > 0) prefetch(&chunk_->cells[ahead - 1]);
-      if (!rows_in_order_) prefetch(&rank_of_cell_[ahead]);
+      if (!rows_in_order_) {
+        prefetch(&rank_of_cell_[ahead]);
+        prefetch(&run_of_cell_[ahead]);
+      }
     }
-    if (j + kCarriedDistance < count) chunk_->prefetch_carried(cells[j + kCarriedDistance]);
+    if (j + kCarriedDistance < count) {
+      const std::uint32_t ahead = cells[j + kCarriedDistance];
+      if (rows_in_order_) {
+        ahead_run = run_from(ahead_run, ahead);
+        chunk_->prefetch_carried(ahead_run, ahead);
+      } else {
+        chunk_->prefetch_carried(run_of_cell_[ahead], ahead);
+      }
+    }
     const std::uint32_t cell = cells[j];
     if (rows_in_order_) {
       while (row_end_[row] <= cell) ++row;
+      run = run_from(run, cell);
     } else {
       row = rank_of_cell_[cell];
+      run = run_of_cell_[cell];
     }
-    out[row] = chunk_->ref_of(cell);
+    out[row] = chunk_->ref_of(run, cell);
   }
 }
 

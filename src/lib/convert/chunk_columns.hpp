@@ -41,20 +41,24 @@ class ChunkColumns {
   // the limit only when the column's texts are.
   std::size_t text_bytes_bound(std::uint64_t k) const { return column_bytes_[k]; }
 
-  // Calls visit(cell) for every row in ascending order with the index of
-  // the chunk cell that gives column k its value in that row, or kNoCell.
+  // Calls visit(cell, run) for every row in ascending order with the index
+  // of the chunk cell that gives column k its value in that row and the
+  // index of the run that holds it, or with kNoCell (and a run to ignore).
   template <typename Visit>
   void for_each_row(std::uint64_t k, Visit&& visit) const {
     auto next = bucket_.begin() + bucket_start_[k];
     const auto end = bucket_.begin() + bucket_start_[k + 1];
+    std::uint32_t run = 0;
     for (std::uint32_t r = 0; r < row_count_; ++r) {
       std::uint32_t chosen = kNoCell;
       if (rows_in_order_) {
         while (next != end && *next < row_end_[r]) chosen = *next++;
+        if (chosen != kNoCell) run = run_from(run, chosen);
       } else {
         while (next != end && rank_of_cell_[*next] == r) chosen = *next++;
+        if (chosen != kNoCell) run = run_of_cell_[chosen];
       }
-      visit(chosen);
+      visit(chosen, run);
     }
   }
 
@@ -69,14 +73,24 @@ class ChunkColumns {
  private:
   // Whether every row's cells follow one another, rows ascending, as in a
   // chunk that is a whole row group: output row r is then cells
-  // [row_end_[r - 1], row_end_[r]), and no rank is kept per cell.
-  bool lay_out_rows_in_order(std::span<const CellEntry> cells);
+  // [row_end_[r - 1], row_end_[r]), and neither rank nor run is kept per
+  // cell.
+  bool lay_out_rows_in_order(std::span<const RowRun> runs, std::size_t cell_count);
+
+  // The run that holds `cell`, searched forward from run `from`.
+  // REQUIRES: the cell lies in run `from` or a later one.
+  std::uint32_t run_from(std::uint32_t from, std::uint32_t cell) const {
+    const std::vector<RowRun>& runs = chunk_->runs;
+    while (from + 1 < runs.size() && runs[from + 1].first_cell <= cell) ++from;
+    return from;
+  }
 
   const CellChunk* chunk_ = nullptr;
   std::size_t row_count_ = 0;
   bool rows_in_order_ = false;
   std::vector<std::uint32_t> row_end_;       // When rows_in_order_: per row, past its last cell.
-  std::vector<std::uint32_t> rank_of_cell_;  // Otherwise: per cell, its row's output rank.
+  std::vector<std::uint32_t> rank_of_cell_;  // Otherwise: per cell, its row's output rank,
+  std::vector<std::uint32_t> run_of_cell_;   // and the run that holds it.
   std::vector<std::uint32_t> bucket_start_;  // Per column: where its cells start in bucket_.
   std::vector<std::uint32_t> bucket_;        // In-range cells by column, each in rank order.
   std::vector<std::size_t> column_bytes_;

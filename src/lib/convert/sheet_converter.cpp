@@ -40,6 +40,10 @@ namespace {
 // cells arrive, so memory follows the cells buffered, not the extent.
 constexpr std::size_t kInitialChunkReservation = 1 << 16;
 
+// Chunks of one sheet differ a little in size: sized exactly like the last,
+// the next would often outgrow its buffers by a few bytes and double them.
+std::size_t with_headroom(std::size_t size) { return size + size / 8; }
+
 std::string exception_text(std::exception_ptr error) {
   try {
     std::rethrow_exception(std::move(error));
@@ -93,10 +97,11 @@ SheetConverter::SheetConverter(const ConversionConfig& config, const SheetExtent
   auto [chunk_tx, chunk_rx] = make_channel<CellChunk>(kChannelCapacity);
   auto [batch_tx, batch_rx] = make_channel<SequencedBatch>(kChannelCapacity);
   chunk_sender_.emplace(std::move(chunk_tx));
-  shared_chunk_receiver_ = std::make_shared<SharedChunkReceiver>(std::move(chunk_rx));
+  shared_chunk_receiver_ =
+      std::make_shared<SharedChunkReceiver>(std::move(chunk_rx), SharedChunkReceiver::processor_slots());
   batch_sender_.emplace(std::move(batch_tx));
   batch_receiver_.emplace(std::move(batch_rx));
-  cell_buffer_ = fresh_chunk_buffer();
+  cell_buffer_ = buffer_pool_->take([this] { return fresh_chunk_buffer(); });
 }
 
 SheetConverter::~SheetConverter() { stop_threads(); }
@@ -135,18 +140,24 @@ std::optional<Error> SheetConverter::first_worker_error() const {
 CellChunk SheetConverter::fresh_chunk_buffer() const {
   CellChunk chunk;
   chunk.cells.reserve(chunk_reservation());
-  chunk.carried.reserve(last_chunk_bytes_);
+  chunk.runs.reserve(with_headroom(last_chunk_runs_));
+  chunk.carried.reserve(with_headroom(last_chunk_bytes_));
   return chunk;
 }
 
 std::size_t SheetConverter::chunk_reservation() const {
   const std::uint64_t full = column_count_ * batch_size_;  // May wrap; only a hint.
-  const std::size_t bound = last_chunk_cells_ != 0 ? last_chunk_cells_ : kInitialChunkReservation;
+  const std::size_t bound =
+      last_chunk_cells_ != 0 ? with_headroom(last_chunk_cells_) : kInitialChunkReservation;
   if (full / std::max<std::uint64_t>(batch_size_, 1) != column_count_) return bound;
   return static_cast<std::size_t>(std::min<std::uint64_t>(full, bound));
 }
 
 Status SheetConverter::process_cell(std::uint32_t row, std::uint32_t col, std::string_view text) {
+  // No column can hold a text this long; a chunk could not carry it either.
+  if (text.size() >= CellChunk::kMaxRunBytes) [[unlikely]] {
+    return fail("Text column too large for 32-bit offsets");
+  }
   return take_cell(row, col, text);
 }
 
@@ -215,7 +226,8 @@ Status SheetConverter::complete_header() {
     auto row_group_pool = std::make_shared<EncodedRowGroupPool>();
     writer_outcome_->control.row_group_pool = row_group_pool;
     encoding = std::make_shared<const RowGroupEncoding>(
-        RowGroupEncoding{parquet::build_writer_settings(batch_size_), std::move(row_group_pool)});
+        RowGroupEncoding{parquet::build_writer_settings(batch_size_), std::move(row_group_pool),
+                         std::make_shared<BatchWorkspacePool>()});
   }
   worker_handles_.reserve(kWorkerCount);
   for (int i = 0; i < kWorkerCount; ++i) {
@@ -228,7 +240,7 @@ Status SheetConverter::complete_header() {
           Status result;
           try {
             result = run_batch_worker(std::move(chunks), std::move(batches), std::move(schema), column_count,
-                                      first_column, std::move(pool), std::move(column_pool),
+                                      first_column, pool, std::move(column_pool),
                                       std::move(encoding));
           } catch (...) {
             const std::string text =
@@ -237,6 +249,9 @@ Status SheetConverter::complete_header() {
             result = fail(text);
           }
           outcome->results[slot] = std::move(result);
+          // A worker that ends while chunks may still come hands none back
+          // from now on: the converter must not wait for its chunks.
+          pool->stop_limiting();
         }));
     worker_handles_.push_back(std::move(worker));
   }
@@ -259,23 +274,24 @@ Status SheetConverter::complete_header() {
   return {};
 }
 
-Status SheetConverter::send_chunk() {
+Status SheetConverter::send_chunk(bool last) {
   if (!chunk_sender_) return {};
   CellChunk chunk = std::move(cell_buffer_);
+  cell_buffer_ = CellChunk();
   chunk.sequence = next_sequence_;
   chunk.strings = strings_;
   chunk.whole_row_group = rows_ascending_;
   if (!chunk.cells.empty()) {
     last_chunk_cells_ = chunk.cells.size();
+    last_chunk_runs_ = chunk.runs.size();
     last_chunk_bytes_ = chunk.carried.size();
   }
-  // Storage handed back by a worker is reused as it is; fresh storage is
-  // sized like the last chunk, so that filling it rarely reallocates.
-  std::optional<CellChunk> reused = buffer_pool_->take();
-  cell_buffer_ = reused ? std::move(*reused) : fresh_chunk_buffer();
   if (!chunk_sender_->send(std::move(chunk))) return fail("Worker channel closed");
   ++next_sequence_;
   rows_in_chunk_ = 0;
+  // Storage handed back by a worker is reused as it is; fresh storage is
+  // sized like the last chunk, so that filling it rarely reallocates.
+  if (!last) cell_buffer_ = buffer_pool_->take([this] { return fresh_chunk_buffer(); });
   return {};
 }
 
@@ -287,7 +303,7 @@ Status SheetConverter::finish() {
     return fail(fmt::format("Header row {} has no cells; the first later row with cells is {}",
                             header_row_, *first_row_after_header_));
   }
-  if (!cell_buffer_.empty()) GRIDPACK_TRY(send_chunk());
+  if (!cell_buffer_.empty()) GRIDPACK_TRY(send_chunk(/*last=*/true));
   chunk_sender_.reset();
   shared_chunk_receiver_.reset();
 

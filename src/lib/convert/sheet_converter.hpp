@@ -8,6 +8,8 @@
 // is still running once the converter is gone. Used by one thread only.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -97,7 +99,9 @@ class SheetConverter {
   void stop_threads();
   // The first error a batch worker ended with. REQUIRES: the workers joined.
   std::optional<Error> first_worker_error() const;
-  Status send_chunk();
+  // Sends the chunk being filled; unless it is the last, takes the next one
+  // from the pool, which may wait for a worker to hand one back.
+  Status send_chunk(bool last = false);
   std::size_t chunk_reservation() const;
   // An empty chunk reserved like the last one sent.
   CellChunk fresh_chunk_buffer() const;
@@ -108,7 +112,10 @@ class SheetConverter {
   std::optional<ChannelSender<SequencedBatch>> batch_sender_;
   std::optional<ChannelReceiver<SequencedBatch>> batch_receiver_;
   CellChunk cell_buffer_;
-  ChunkBufferPoolPtr buffer_pool_ = std::make_shared<ChunkBufferPool>();
+  // As many chunks as may be filled, queued and built at once: one being
+  // filled, one queued for the next free worker, one per busy worker.
+  ChunkBufferPoolPtr buffer_pool_ = std::make_shared<ChunkBufferPool>(
+      2 + static_cast<std::size_t>(std::min<std::ptrdiff_t>(kWorkerCount, SharedChunkReceiver::processor_slots())));
   ProgressSink* sink_;
   const SharedStringTable* strings_;
   std::vector<std::jthread> worker_handles_;
@@ -128,6 +135,7 @@ class SheetConverter {
   std::uint32_t header_row_ = 0;
   std::uint32_t first_column_ = 0;
   std::size_t last_chunk_cells_ = 0;  // Cells of the last chunk sent; sizes the next buffer.
+  std::size_t last_chunk_runs_ = 0;   // Its row runs.
   std::size_t last_chunk_bytes_ = 0;  // Its arena's bytes.
   // No data row so far began below the row before it: every chunk sent
   // holds exactly batch-size distinct rows and is one row group of the file.
