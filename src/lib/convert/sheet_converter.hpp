@@ -112,10 +112,11 @@ class SheetConverter {
   std::optional<ChannelSender<SequencedBatch>> batch_sender_;
   std::optional<ChannelReceiver<SequencedBatch>> batch_receiver_;
   CellChunk cell_buffer_;
-  // As many chunks as may be filled, queued and built at once: one being
-  // filled, one queued for the next free worker, one per busy worker.
+  // As many chunks as may be filled and built at once: one being filled and
+  // one per busy worker. A chunk sent while every busy worker is at work
+  // waits in the channel, and the next one is filled once a worker is done.
   ChunkBufferPoolPtr buffer_pool_ = std::make_shared<ChunkBufferPool>(
-      2 + static_cast<std::size_t>(std::min<std::ptrdiff_t>(kWorkerCount, SharedChunkReceiver::processor_slots())));
+      1 + static_cast<std::size_t>(std::min<std::ptrdiff_t>(kWorkerCount, SharedChunkReceiver::processor_slots())));
   ProgressSink* sink_;
   const SharedStringTable* strings_;
   std::vector<std::jthread> worker_handles_;
