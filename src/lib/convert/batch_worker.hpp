@@ -36,12 +36,13 @@ struct RowGroupEncoding {
 // batch is built; columns are built in storage from `column_pool` when
 // given.
 // With `encoding`, the batch of a chunk that is a whole row group
-// (CellChunk::whole_row_group) is sent encoded, by the worker's one
-// encoder, into a row group taken from encoding->pool when it has one. It
-// is encoded column by column straight from the chunk, a shared string
-// named by its table index, so that its texts are not copied into columns
-// (the chunk's storage goes back once its row group is encoded). Other
-// batches are sent as rows, for the writer to cut into row groups.
+// (CellChunk::whole_row_group) is sent encoded, by the encoder of a
+// workspace taken from encoding->workspaces (else the worker's own), into
+// a row group taken from encoding->pool when it has one. It is encoded
+// column by column straight from the chunk, a shared string named by its
+// table index, so that its texts are not copied into columns (the chunk's
+// storage goes back once its row group is encoded). Other batches are sent
+// as rows, for the writer to cut into row groups.
 Status run_batch_worker(SharedChunkReceiverPtr chunks, ChannelSender<SequencedBatch> batches,
                         SchemaPtr schema, std::uint64_t column_count,
                         std::uint32_t first_column, ChunkBufferPoolPtr pool,
