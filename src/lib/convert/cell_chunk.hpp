@@ -38,8 +38,8 @@ static_assert(sizeof(CellEntry) == 8);
 // Cells of one sheet row that arrived one after another: the row, the
 // index of the run's first cell and where its carried bytes begin in the
 // chunk's arena. A run ends where a cell of another row arrives, or where
-// its carried bytes would reach kMaxRunBytes; a further run of the same row
-// then follows.
+// its carried bytes would pass the chunk's max_run_bytes; a further run of
+// the same row then follows.
 struct RowRun {
   std::uint32_t row = 0;
   std::uint32_t first_cell = 0;
@@ -59,6 +59,9 @@ struct CellChunk {
   std::vector<CellEntry> cells;
   std::vector<RowRun> runs;  // Every cell lies in one, in order.
   TextArena carried;         // What every cell carries, end to end.
+  // What one run may carry: kMaxRunBytes, lower only in tests, which
+  // cannot afford gigabytes. REQUIRES: at most kMaxRunBytes.
+  std::uint64_t max_run_bytes = kMaxRunBytes;
   // Whether the chunk's batch is one row group of the output on its own:
   // the rows of this chunk and of every chunk before it began in ascending
   // order, so each earlier chunk held exactly `batch_size` distinct rows, and
@@ -67,9 +70,9 @@ struct CellChunk {
   // batches.
   bool whole_row_group = false;
 
-  // REQUIRES: cell_text.size() < kMaxRunBytes.
+  // REQUIRES: cell_text.size() <= max_run_bytes.
   void append(std::uint32_t row, std::uint32_t col, std::string_view cell_text) {
-    GRIDPACK_DCHECK(cell_text.size() < kMaxRunBytes);
+    GRIDPACK_DCHECK(cell_text.size() <= max_run_bytes);
     enter_run(row, cell_text.size());
     carried.append(cell_text);
     end_cell(col, false);
@@ -145,7 +148,7 @@ struct CellChunk {
   void enter_run(std::uint32_t row, std::size_t bytes) {
     if (!runs.empty()) {
       const RowRun& last = runs.back();
-      if (last.row == row && carried.size() - last.carried_begin + bytes <= kMaxRunBytes) return;
+      if (last.row == row && carried.size() - last.carried_begin + bytes <= max_run_bytes) return;
     }
     runs.push_back(RowRun{row, static_cast<std::uint32_t>(cells.size()), carried.size()});
   }

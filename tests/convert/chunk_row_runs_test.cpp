@@ -1,0 +1,74 @@
+// A row whose cells carry more than one run may hold is split into several
+// runs; its cells must still read back whole and lay out as one row. Runs
+// hold 2 GiB in a conversion; the tests lower the limit to a few bytes.
+#include "convert/cell_chunk.hpp"
+#include "convert/chunk_columns.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/chunk_of.hpp"
+
+namespace gridpack {
+namespace {
+
+TEST(ChunkRowRuns, ARowCarryingMoreThanARunHoldsIsSplitAndReadsBackWhole) {
+  const SharedStringTable table = table_of({"s0", "shared one"});
+  CellChunk chunk;
+  chunk.strings = &table;
+  chunk.max_run_bytes = 10;
+  chunk.append(5, 0, "abcdefgh");                  // Run 0: 8 bytes.
+  chunk.append(5, 1, SharedStringRef{1});          // 4 more would make 12: run 1.
+  chunk.append(5, 2, "123456");                    // 4 + 6 = 10 fits run 1.
+  chunk.append(5, 3, "");                          // Empty: still run 1.
+  chunk.append(5, 4, "0123456789");                // A run of its own, full.
+  chunk.append(6, 0, "next");                      // Another row.
+  chunk.append(6, 2, SharedStringRef{0});
+
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
+  for (const RowRun& run : chunk.runs) runs.emplace_back(run.row, run.first_cell);
+  EXPECT_EQ(runs, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{5, 0}, {5, 1}, {5, 4}, {6, 5}}));
+
+  const std::uint32_t run_of_cell[] = {0, 1, 1, 1, 2, 3, 3};
+  const std::string_view texts[] = {"abcdefgh", "shared one", "123456", "", "0123456789", "next", "s0"};
+  for (std::size_t i = 0; i < chunk.cells.size(); ++i) {
+    EXPECT_EQ(chunk.text_of(run_of_cell[i], i), texts[i]) << "cell " << i;
+    EXPECT_EQ(chunk.ref_of(run_of_cell[i], i).view(), texts[i]) << "cell " << i;
+  }
+
+  // Row 5's three runs make one output row, each cell in its column.
+  const ChunkColumns layout(chunk, 5, 0);
+  ASSERT_EQ(layout.row_count(), 2u);
+  std::vector<std::string> rows;
+  for (std::uint64_t k = 0; k < 5; ++k) {
+    layout.for_each_row(k, [&](std::uint32_t cell, std::uint32_t run) {
+      rows.push_back(cell == ChunkColumns::kNoCell ? "(none)" : std::string(chunk.text_of(run, cell)));
+    });
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"abcdefgh", "next", "shared one", "(none)", "123456", "s0", "", "(none)",
+                                            "0123456789", "(none)"}));
+  std::vector<TextRef> values;
+  for (std::uint64_t k : {1, 4}) {
+    layout.column_refs(k, values);
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0].view(), texts[k == 1 ? 1 : 4]);
+    EXPECT_TRUE(values[1].is_null());
+  }
+
+  // Row 5 comes back after row 6: laid out by rank, the later cell wins.
+  chunk.append(5, 1, "late");
+  const ChunkColumns back(chunk, 5, 0);
+  ASSERT_EQ(back.row_count(), 2u);
+  back.column_refs(1, values);
+  ASSERT_EQ(values.size(), 2u);
+  EXPECT_EQ(values[0].view(), "late");
+  EXPECT_TRUE(values[1].is_null());
+  back.column_refs(4, values);
+  EXPECT_EQ(values[0].view(), "0123456789");
+}
+
+}  // namespace
+}  // namespace gridpack
