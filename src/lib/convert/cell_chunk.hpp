@@ -92,9 +92,8 @@ struct CellChunk {
   // cell, `strings` is set and holds its index.
   std::string_view text_of(std::uint32_t run, std::size_t i) const {
     const std::uint64_t begin = carried_begin(run, i);
-    const CellEntry& cell = cells[i];
-    if (cell.shared) return (*strings)[shared_index(begin)];
-    return carried.view().substr(begin, runs[run].carried_begin + cell.end_in_run - begin);
+    if (cells[i].shared) return (*strings)[shared_index(begin)];
+    return carried_text(run, i, begin);
   }
 
   // Cell `i` of run `run` as a value by reference: its text and, for a
@@ -102,12 +101,16 @@ struct CellChunk {
   // text is shorter than 4 GiB.
   TextRef ref_of(std::uint32_t run, std::size_t i) const {
     const std::uint64_t begin = carried_begin(run, i);
-    const CellEntry& cell = cells[i];
-    if (cell.shared) {
+    if (cells[i].shared) {
       const std::uint32_t index = shared_index(begin);
       return TextRef::entry(index, (*strings)[index]);
     }
-    return TextRef::text(carried.view().substr(begin, runs[run].carried_begin + cell.end_in_run - begin));
+    return TextRef::text(carried_text(run, i, begin));
+  }
+
+  // Past the last cell of run `run`. REQUIRES: run < runs.size().
+  std::size_t run_end(std::uint32_t run) const {
+    return run + 1 < runs.size() ? runs[run + 1].first_cell : cells.size();
   }
 
   // Asks the cache for what cell `i` of run `run` carries, ahead of ref_of
@@ -133,6 +136,11 @@ struct CellChunk {
     GRIDPACK_DCHECK(run < runs.size() && i < cells.size() && runs[run].first_cell <= i);
     const RowRun& r = runs[run];
     return i == r.first_cell ? r.carried_begin : r.carried_begin + cells[i - 1].end_in_run;
+  }
+
+  // What cell `i` of run `run`, which begins at `begin`, carries.
+  std::string_view carried_text(std::uint32_t run, std::size_t i, std::uint64_t begin) const {
+    return carried.view().substr(begin, runs[run].carried_begin + cells[i].end_in_run - begin);
   }
 
   // The index a shared cell carries from `begin`.

@@ -47,7 +47,7 @@ class RowRanks {
         index = it->second;
       }
       last_index_ = index;
-      const std::size_t stop = run + 1 < runs.size() ? runs[run + 1].first_cell : cell_count;
+      const std::size_t stop = chunk.run_end(run);
       for (std::size_t i = runs[run].first_cell; i < stop; ++i) {
         rank_of_cell_[i] = index;
         run_of_cell[i] = run;
@@ -104,7 +104,7 @@ void ChunkColumns::lay_out(const CellChunk& chunk, std::uint64_t column_count,
   bucket_start_.assign(column_count + 1, 0);
   column_bytes_.assign(column_count, 0);
   for (std::uint32_t run = 0; run < runs.size(); ++run) {
-    const std::size_t stop = run + 1 < runs.size() ? runs[run + 1].first_cell : cells.size();
+    const std::size_t stop = chunk.run_end(run);
     for (std::uint32_t i = runs[run].first_cell; i < stop; ++i) {
       const std::uint32_t k = cells[i].col - first_column;
       if (k < column_count) {

@@ -80,8 +80,7 @@ class ChunkColumns {
   // The run that holds `cell`, searched forward from run `from`.
   // REQUIRES: the cell lies in run `from` or a later one.
   std::uint32_t run_from(std::uint32_t from, std::uint32_t cell) const {
-    const std::vector<RowRun>& runs = chunk_->runs;
-    while (from + 1 < runs.size() && runs[from + 1].first_cell <= cell) ++from;
+    while (chunk_->run_end(from) <= cell) ++from;
     return from;
   }
 
