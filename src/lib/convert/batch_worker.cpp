@@ -40,9 +40,12 @@ Status run_batch_worker(SharedChunkReceiverPtr chunks, ChannelSender<SequencedBa
                         std::uint32_t first_column, ChunkBufferPoolPtr pool,
                         ColumnStoragePoolPtr column_pool,
                         std::shared_ptr<const RowGroupEncoding> encoding) {
-  // Without a shared pool, the worker's own workspace, kept from batch to
-  // batch.
-  std::optional<BatchWorkspace> own_workspace;
+  // Without workspaces shared by the workers, a pool of this worker's own
+  // keeps its one workspace from batch to batch.
+  BatchWorkspacePoolPtr workspaces;
+  if (encoding != nullptr) {
+    workspaces = encoding->workspaces ? encoding->workspaces : std::make_shared<BatchWorkspacePool>();
+  }
   for (;;) {
     // Held until this chunk's batch is sent, or the channel found closed.
     const BusySlot busy(*chunks);
@@ -55,12 +58,7 @@ Status run_batch_worker(SharedChunkReceiverPtr chunks, ChannelSender<SequencedBa
     const std::uint64_t sequence = chunk->sequence;
     // A column count the schema does not match is refused as the batch is built.
     if (encoding != nullptr && chunk->whole_row_group && column_count == schema->num_fields()) {
-      std::optional<BatchWorkspace> workspace;
-      if (encoding->workspaces) {
-        workspace = encoding->workspaces->take();
-      } else {
-        workspace = std::move(own_workspace);
-      }
+      std::optional<BatchWorkspace> workspace = workspaces->take();
       if (!workspace) workspace.emplace();
       if (!workspace->encoder) {
         GRIDPACK_ASSIGN_OR_RETURN(parquet::RowGroupEncoder made,
@@ -78,11 +76,7 @@ Status run_batch_worker(SharedChunkReceiverPtr chunks, ChannelSender<SequencedBa
       // An encoder that failed refuses every later row group: its workspace
       // is dropped with it.
       if (!encoded) return encoded;
-      if (encoding->workspaces) {
-        encoding->workspaces->give_back(std::move(*workspace));
-      } else {
-        own_workspace = std::move(workspace);
-      }
+      workspaces->give_back(std::move(*workspace));
       if (!batches.send(SequencedBatch(sequence, std::move(*group)))) return {};
       continue;
     }

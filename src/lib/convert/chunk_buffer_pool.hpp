@@ -50,14 +50,12 @@ class ChunkBufferPool {
     return make();
   }
 
-  // Keeps the storage of an emptied chunk for take(). Without a limit, at
-  // most kKeptUnlimited are kept and the rest freed.
+  // Keeps the storage of an emptied chunk for take(). In a conversion every
+  // chunk comes from take(), so no more are kept than were out at once.
   void give_back(CellChunk chunk) {
     {
       std::lock_guard lock(mutex_);
-      if ((limiting_ && limit_ != kUnlimited) || kept_.size() < kKeptUnlimited) {
-        kept_.push_back(std::move(chunk));
-      }
+      kept_.push_back(std::move(chunk));
     }
     handed_back_or_unlimited_.notify_one();
   }
@@ -78,8 +76,6 @@ class ChunkBufferPool {
   }
 
  private:
-  static constexpr std::size_t kKeptUnlimited = 4;
-
   const std::size_t limit_;
   mutable std::mutex mutex_;
   std::condition_variable handed_back_or_unlimited_;

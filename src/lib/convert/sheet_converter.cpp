@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <exception>
 #include <unordered_map>
 #include <utility>
@@ -97,8 +98,12 @@ SheetConverter::SheetConverter(const ConversionConfig& config, const SheetExtent
   auto [chunk_tx, chunk_rx] = make_channel<CellChunk>(kChannelCapacity);
   auto [batch_tx, batch_rx] = make_channel<SequencedBatch>(kChannelCapacity);
   chunk_sender_.emplace(std::move(chunk_tx));
-  shared_chunk_receiver_ =
-      std::make_shared<SharedChunkReceiver>(std::move(chunk_rx), SharedChunkReceiver::processor_slots());
+  // Workers that may be busy at once: one per processor, but no more than
+  // there are workers.
+  const std::ptrdiff_t busy_workers =
+      std::min<std::ptrdiff_t>(kWorkerCount, SharedChunkReceiver::processor_slots());
+  shared_chunk_receiver_ = std::make_shared<SharedChunkReceiver>(std::move(chunk_rx), busy_workers);
+  buffer_pool_ = std::make_shared<ChunkBufferPool>(1 + static_cast<std::size_t>(busy_workers));
   batch_sender_.emplace(std::move(batch_tx));
   batch_receiver_.emplace(std::move(batch_rx));
   cell_buffer_ = buffer_pool_->take([this] { return fresh_chunk_buffer(); });

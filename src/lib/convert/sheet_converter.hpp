@@ -8,8 +8,6 @@
 // is still running once the converter is gone. Used by one thread only.
 #pragma once
 
-#include <algorithm>
-#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -115,8 +113,7 @@ class SheetConverter {
   // As many chunks as may be filled and built at once: one being filled and
   // one per busy worker. A chunk sent while every busy worker is at work
   // waits in the channel, and the next one is filled once a worker is done.
-  ChunkBufferPoolPtr buffer_pool_ = std::make_shared<ChunkBufferPool>(
-      1 + static_cast<std::size_t>(std::min<std::ptrdiff_t>(kWorkerCount, SharedChunkReceiver::processor_slots())));
+  ChunkBufferPoolPtr buffer_pool_;
   ProgressSink* sink_;
   const SharedStringTable* strings_;
   std::vector<std::jthread> worker_handles_;
