@@ -13,16 +13,53 @@
 #pragma once
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstddef>
 #include <memory>
 #include <mutex>
-#include <semaphore>
 #include <thread>
 
 #include "core/bounded_channel.hpp"
 #include "convert/cell_chunk.hpp"
 
 namespace gridpack {
+
+// A counting semaphore made of a mutex and a condition variable.
+// std::counting_semaphore is not used: libstdc++ 12 skips the wake-up when
+// it releases a count that was above zero, and a waiter that lost a race
+// for the count can then sleep while slots are free, for good where the
+// platform's wait does not recheck the count (MinGW-w64: a worker that
+// never wakes hangs the join at the end of the conversion).
+class BusySlots {
+ public:
+  explicit BusySlots(std::ptrdiff_t count) : free_(count) {}
+
+  void acquire() {
+    std::unique_lock lock(mutex_);
+    freed_.wait(lock, [this] { return free_ > 0; });
+    --free_;
+  }
+
+  bool try_acquire() {
+    std::lock_guard lock(mutex_);
+    if (free_ == 0) return false;
+    --free_;
+    return true;
+  }
+
+  void release() {
+    {
+      std::lock_guard lock(mutex_);
+      ++free_;
+    }
+    freed_.notify_one();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable freed_;
+  std::ptrdiff_t free_;
+};
 
 struct SharedChunkReceiver {
   // The most workers that may hold chunks at once.
@@ -40,7 +77,7 @@ struct SharedChunkReceiver {
 
   std::mutex mutex;
   ChannelReceiver<CellChunk> receiver;
-  std::counting_semaphore<kMaxBusy> busy_slots;
+  BusySlots busy_slots;
 };
 
 using SharedChunkReceiverPtr = std::shared_ptr<SharedChunkReceiver>;
