@@ -6,6 +6,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "core/dcheck.hpp"
 #include "parquet/plain_encoder.hpp"
@@ -86,28 +87,36 @@ ColumnChunkWriter::ColumnChunkWriter(const WriterSettings& settings, PageWorkspa
 }
 
 void ColumnChunkWriter::start_chunk(std::string_view name, std::size_t expected_distinct) {
-  GRIDPACK_DCHECK(chunk_rows_ == 0 && page_rows_ == 0);
+  GRIDPACK_DCHECK(chunk_.rows == 0 && page_.rows == 0);
   name_.assign(name);
   dictionary_.clear(expected_distinct);
+  page_ = next_page();
+}
+
+OpenPage ColumnChunkWriter::next_page() const {
+  OpenPage page;
+  if (chunk_.dictionary_mode) {
+    page.encoding = DictionaryPage{0, 0, static_cast<std::uint32_t>(dictionary_.size())};
+  } else {
+    page.encoding = PlainPage{};
+  }
+  return page;
 }
 
 void ColumnChunkWriter::reset_chunk() {
-  dictionary_mode_ = settings_.dictionary_enabled;
-  page_is_dictionary_encoded_ = dictionary_mode_;
+  // The dictionary keeps the last chunk's entries until start_chunk(),
+  // which opens the first page.
+  chunk_ = ChunkTally{};
+  chunk_.dictionary_mode = settings_.dictionary_enabled;
+  page_ = OpenPage{};
+  page_buffers_.clear();
   data_pages_.clear();
-  data_pages_uncompressed_ = 0;
   offset_index_.page_locations.clear();
   column_index_.null_pages.clear();
   column_index_.min_values.clear();
   column_index_.max_values.clear();
   column_index_.null_counts.clear();
   column_index_.boundary_order = BoundaryOrder::kUnordered;
-  dictionary_encoded_pages_ = 0;
-  plain_pages_ = 0;
-  chunk_rows_ = 0;
-  chunk_nulls_ = 0;
-  chunk_bounds_.clear();
-  page_first_entry_ = 0;
 }
 
 Status ColumnChunkWriter::append(const Utf8Column& column, std::size_t offset, std::size_t count) {
@@ -125,19 +134,18 @@ Status ColumnChunkWriter::append_rows(const Rows& rows, std::size_t offset, std:
   const std::size_t row_limit = std::max<std::size_t>(settings_.data_page_row_limit, 1);
   while (count > 0) {
     // A run never crosses the page row limit, so a full page closes exactly there.
-    const std::size_t run = std::min({write_batch, count, row_limit - page_rows_});
+    const std::size_t run = std::min({write_batch, count, row_limit - page_.rows});
     append_run(rows, offset, run);
     offset += run;
     count -= run;
-    if (dictionary_mode_ &&
+    if (chunk_.dictionary_mode &&
         dictionary_.plain_bytes().size() >= settings_.dictionary_page_size_limit) {
       // The pages so far keep their indices into the dictionary; the rest of
-      // the chunk is PLAIN.
+      // the chunk is PLAIN, from the page that opens next.
+      chunk_.dictionary_mode = false;
       GRIDPACK_TRY(close_page());
-      dictionary_mode_ = false;
-      page_is_dictionary_encoded_ = false;
     }
-    if (page_rows_ >= row_limit || estimated_page_size() >= settings_.data_page_size_limit) {
+    if (page_.rows >= row_limit || estimated_page_size() >= settings_.data_page_size_limit) {
       GRIDPACK_TRY(close_page());
     }
   }
@@ -147,39 +155,40 @@ Status ColumnChunkWriter::append_rows(const Rows& rows, std::size_t offset, std:
 template <typename Rows>
 void ColumnChunkWriter::append_run(const Rows& rows, std::size_t offset, std::size_t count) {
   if (!rows.has_nulls()) {
-    definition_levels_.insert(definition_levels_.end(), count, 1);
+    page_buffers_.definition_levels.insert(page_buffers_.definition_levels.end(), count, 1);
   }
-  if (page_is_dictionary_encoded_) {
-    append_run_dictionary(rows, offset, count);
+  if (auto* page = std::get_if<DictionaryPage>(&page_.encoding)) {
+    append_run_dictionary(rows, offset, count, *page);
   } else {
-    append_run_plain(rows, offset, count);
+    append_run_plain(rows, offset, count, std::get<PlainPage>(page_.encoding));
   }
-  page_rows_ += count;
+  page_.rows += count;
 }
 
-void ColumnChunkWriter::widen_page_bounds(std::uint32_t index) {
-  if (!page_has_value_) {
-    page_has_value_ = true;
-    page_min_index_ = page_max_index_ = index;
+void ColumnChunkWriter::widen_page_bounds(DictionaryPage& page, std::uint32_t index) {
+  if (!page_.has_value) {
+    page_.has_value = true;
+    page.min_index = page.max_index = index;
     return;
   }
   const std::string_view value = dictionary_.entry(index);
-  if (value < dictionary_.entry(page_min_index_)) {
-    page_min_index_ = index;
-  } else if (value > dictionary_.entry(page_max_index_)) {
-    page_max_index_ = index;
+  if (value < dictionary_.entry(page.min_index)) {
+    page.min_index = index;
+  } else if (value > dictionary_.entry(page.max_index)) {
+    page.max_index = index;
   }
 }
 
 template <typename Rows, typename Visit>
 void ColumnChunkWriter::for_each_present_value(const Rows& rows, std::size_t offset,
                                                std::size_t count, Visit&& visit) {
+  std::vector<std::uint8_t>& levels = page_buffers_.definition_levels;
   for (std::size_t i = offset; i < offset + count; ++i) {
     if (rows.has_nulls()) {
       const bool null = rows.is_null(i);
-      definition_levels_.push_back(null ? 0 : 1);
+      levels.push_back(null ? 0 : 1);
       if (null) {
-        ++page_nulls_;
+        ++page_.nulls;
         continue;
       }
     }
@@ -189,46 +198,49 @@ void ColumnChunkWriter::for_each_present_value(const Rows& rows, std::size_t off
 
 template <typename Rows>
 void ColumnChunkWriter::append_run_dictionary(const Rows& rows, std::size_t offset,
-                                              std::size_t count) {
+                                              std::size_t count, DictionaryPage& page) {
+  std::vector<std::uint32_t>& indices = page_buffers_.indices;
   const auto entries_before = static_cast<std::uint32_t>(dictionary_.size());
-  const std::size_t first_index = indices_.size();
+  const std::size_t first_index = indices.size();
   if constexpr (std::is_same_v<Rows, RefRows>) {
     std::vector<TextRef>& run_refs = workspace_.run_refs;
     run_refs.clear();
     for_each_present_value(rows, offset, count,
                            [&](std::size_t i) { run_refs.push_back(rows.ref(i)); });
-    dictionary_.append_indices(std::span<const TextRef>(run_refs), indices_, workspace_.run_hashes);
+    dictionary_.append_indices(std::span<const TextRef>(run_refs), indices, workspace_.run_hashes);
   } else {
     std::vector<std::string_view>& run_values = workspace_.run_values;
     run_values.clear();
     for_each_present_value(rows, offset, count,
                            [&](std::size_t i) { run_values.push_back(rows.text(i)); });
-    dictionary_.append_indices(std::span<const std::string_view>(run_values), indices_,
+    dictionary_.append_indices(std::span<const std::string_view>(run_values), indices,
                                workspace_.run_hashes);
   }
 
   // Bounds: every entry added by this run is used by this page and is
   // compared once. Entries added earlier in this page were compared then;
   // only entries from earlier pages of the chunk are compared per use.
-  for (auto index = entries_before; index < dictionary_.size(); ++index) widen_page_bounds(index);
-  if (page_first_entry_ > 0) {
+  for (auto index = entries_before; index < dictionary_.size(); ++index) {
+    widen_page_bounds(page, index);
+  }
+  if (page.first_new_entry > 0) {
     std::uint32_t previous = std::numeric_limits<std::uint32_t>::max();
-    for (std::size_t i = first_index; i < indices_.size(); ++i) {
-      const std::uint32_t index = indices_[i];
-      if (index < page_first_entry_ && index != previous) widen_page_bounds(index);
+    for (std::size_t i = first_index; i < indices.size(); ++i) {
+      const std::uint32_t index = indices[i];
+      if (index < page.first_new_entry && index != previous) widen_page_bounds(page, index);
       previous = index;
     }
   }
 }
 
 template <typename Rows>
-void ColumnChunkWriter::append_run_plain(const Rows& rows, std::size_t offset,
-                                         std::size_t count) {
+void ColumnChunkWriter::append_run_plain(const Rows& rows, std::size_t offset, std::size_t count,
+                                         PlainPage& page) {
   for_each_present_value(rows, offset, count, [&](std::size_t i) {
     const std::string_view value = rows.text(i);
-    append_plain(value, plain_values_);
-    page_has_value_ = true;
-    plain_page_bounds_.widen(value);
+    append_plain(value, page_buffers_.plain_values);
+    page_.has_value = true;
+    page.bounds.widen(value);
   });
 }
 
@@ -239,11 +251,12 @@ int ColumnChunkWriter::index_bit_width() const {
 }
 
 std::size_t ColumnChunkWriter::estimated_page_size() const {
-  const std::size_t levels = page_rows_ / 8 + 8;
-  if (page_is_dictionary_encoded_) {
-    return levels + 1 + (indices_.size() * static_cast<std::size_t>(index_bit_width()) + 7) / 8;
+  const std::size_t levels = page_.rows / 8 + 8;
+  if (std::holds_alternative<DictionaryPage>(page_.encoding)) {
+    return levels + 1 +
+           (page_buffers_.indices.size() * static_cast<std::size_t>(index_bit_width()) + 7) / 8;
   }
-  return levels + plain_values_.size();
+  return levels + page_buffers_.plain_values.size();
 }
 
 Status ColumnChunkWriter::compress_page(std::string_view body, PageType type, Encoding encoding,
@@ -264,127 +277,137 @@ Status ColumnChunkWriter::compress_page(std::string_view body, PageType type, En
   return {};
 }
 
-Status ColumnChunkWriter::close_page() {
-  if (page_rows_ == 0) return {};
-  workspace_.body.clear();
+Encoding ColumnChunkWriter::encode_page_body() {
+  std::string& body = workspace_.body;
+  body.clear();
   // Definition levels: 4-byte length, then the hybrid encoding at 1 bit.
-  workspace_.body.append(4, '\0');
-  if (page_nulls_ == 0) {
-    append_rle_run(1, page_rows_, 1, workspace_.body);
+  body.append(4, '\0');
+  if (page_.nulls == 0) {
+    append_rle_run(1, page_.rows, 1, body);
   } else {
-    append_rle_bit_packed(std::span<const std::uint8_t>(definition_levels_), 1, workspace_.body);
+    append_rle_bit_packed(std::span<const std::uint8_t>(page_buffers_.definition_levels), 1, body);
   }
-  put_u32_le(workspace_.body.data(), static_cast<std::uint32_t>(workspace_.body.size() - 4));
+  put_u32_le(body.data(), static_cast<std::uint32_t>(body.size() - 4));
 
-  Encoding encoding;
-  if (page_is_dictionary_encoded_) {
+  if (std::holds_alternative<DictionaryPage>(page_.encoding)) {
+    const int width = index_bit_width();
+    body.push_back(static_cast<char>(width));
+    append_rle_bit_packed(std::span<const std::uint32_t>(page_buffers_.indices), width, body);
+    ++chunk_.dictionary_encoded_pages;
     // Version 1 pages name dictionary indices PLAIN_DICTIONARY, as readers
     // of format 1.0 files expect.
-    encoding = Encoding::kPlainDictionary;
-    const int width = index_bit_width();
-    workspace_.body.push_back(static_cast<char>(width));
-    append_rle_bit_packed(std::span<const std::uint32_t>(indices_), width, workspace_.body);
-    ++dictionary_encoded_pages_;
-  } else {
-    encoding = Encoding::kPlain;
-    workspace_.body.append(plain_values_);
-    ++plain_pages_;
+    return Encoding::kPlainDictionary;
   }
+  body.append(page_buffers_.plain_values);
+  ++chunk_.plain_pages;
+  return Encoding::kPlain;
+}
 
-  const std::size_t start = data_pages_.size();
-  GRIDPACK_TRY(compress_page(workspace_.body, PageType::kDataPage, encoding,
-                             static_cast<std::int32_t>(page_rows_), data_pages_));
-  const std::size_t page_size = data_pages_.size() - start;
-  data_pages_uncompressed_ +=
-      static_cast<std::int64_t>(page_size - workspace_.compressed.size() + workspace_.body.size());
-  offset_index_.page_locations.push_back(PageLocation{
-      static_cast<std::int64_t>(start), static_cast<std::int32_t>(page_size), chunk_rows_});
-
+void ColumnChunkWriter::index_page(std::size_t start, std::size_t size) {
+  offset_index_.page_locations.push_back(
+      PageLocation{static_cast<std::int64_t>(start), static_cast<std::int32_t>(size), chunk_.rows});
+  column_index_.null_pages.push_back(!page_.has_value);
+  column_index_.null_counts.push_back(static_cast<std::int64_t>(page_.nulls));
+  if (!page_.has_value) {
+    column_index_.min_values.emplace_back();
+    column_index_.max_values.emplace_back();
+    return;
+  }
   // Page bounds, cut for the column index; the chunk keeps the whole values.
   std::string_view min;
   std::string_view max;
-  if (page_has_value_) {
-    min = page_is_dictionary_encoded_ ? dictionary_.entry(page_min_index_) : plain_page_bounds_.min();
-    max = page_is_dictionary_encoded_ ? dictionary_.entry(page_max_index_) : plain_page_bounds_.max();
-  }
-  column_index_.null_pages.push_back(!page_has_value_);
-  column_index_.null_counts.push_back(static_cast<std::int64_t>(page_nulls_));
-  if (page_has_value_) {
-    column_index_.min_values.push_back(
-        truncate_min(min, settings_.statistics_truncate_length).value);
-    column_index_.max_values.push_back(
-        truncate_max(max, settings_.statistics_truncate_length).value);
-    chunk_bounds_.widen(min, max);
+  if (const auto* page = std::get_if<DictionaryPage>(&page_.encoding)) {
+    min = dictionary_.entry(page->min_index);
+    max = dictionary_.entry(page->max_index);
   } else {
-    column_index_.min_values.emplace_back();
-    column_index_.max_values.emplace_back();
+    const StringBounds& bounds = std::get<PlainPage>(page_.encoding).bounds;
+    min = bounds.min();
+    max = bounds.max();
   }
+  column_index_.min_values.push_back(truncate_min(min, settings_.statistics_truncate_length).value);
+  column_index_.max_values.push_back(truncate_max(max, settings_.statistics_truncate_length).value);
+  chunk_.bounds.widen(min, max);
+}
 
-  chunk_rows_ += static_cast<std::int64_t>(page_rows_);
-  chunk_nulls_ += static_cast<std::int64_t>(page_nulls_);
-  definition_levels_.clear();
-  indices_.clear();
-  plain_values_.clear();
-  page_rows_ = 0;
-  page_nulls_ = 0;
-  page_has_value_ = false;
-  plain_page_bounds_.clear();
-  page_first_entry_ = static_cast<std::uint32_t>(dictionary_.size());
+Status ColumnChunkWriter::close_page() {
+  if (page_.rows > 0) {
+    const Encoding encoding = encode_page_body();
+    const std::size_t start = data_pages_.size();
+    GRIDPACK_TRY(compress_page(workspace_.body, PageType::kDataPage, encoding,
+                               static_cast<std::int32_t>(page_.rows), data_pages_));
+    const std::size_t page_size = data_pages_.size() - start;
+    chunk_.data_pages_uncompressed +=
+        static_cast<std::int64_t>(page_size - workspace_.compressed.size() + workspace_.body.size());
+    index_page(start, page_size);
+    chunk_.rows += static_cast<std::int64_t>(page_.rows);
+    chunk_.nulls += static_cast<std::int64_t>(page_.nulls);
+  }
+  page_ = next_page();
+  page_buffers_.clear();
   return {};
 }
 
-Status ColumnChunkWriter::finish_chunk(std::string& out, WrittenChunk& chunk) {
-  GRIDPACK_DCHECK(chunk_rows_ > 0 || page_rows_ > 0);
-  GRIDPACK_TRY(close_page());
-  const auto chunk_start = static_cast<std::int64_t>(out.size());
-  ColumnChunkMetaData& meta = chunk.metadata;
-  meta.encodings.clear();
-  meta.encoding_stats.clear();
-  meta.dictionary_page_offset.reset();
-  meta.statistics = Statistics{};
-  meta.offset_index_offset = meta.column_index_offset = 0;
-  meta.offset_index_length = meta.column_index_length = 0;
-  std::int64_t uncompressed = data_pages_uncompressed_;
+Result<std::size_t> ColumnChunkWriter::write_dictionary_page(std::string& out,
+                                                             ColumnChunkMetaData& meta) {
+  if (chunk_.dictionary_encoded_pages == 0) return std::size_t{0};
+  const auto start = out.size();
+  const std::string_view body = dictionary_.plain_bytes();
+  GRIDPACK_TRY(compress_page(body, PageType::kDictionaryPage, Encoding::kPlainDictionary,
+                             static_cast<std::int32_t>(dictionary_.size()), out));
+  const std::size_t size = out.size() - start;
+  meta.total_uncompressed_size +=
+      static_cast<std::int64_t>(size - workspace_.compressed.size() + body.size());
+  meta.dictionary_page_offset = static_cast<std::int64_t>(start);
+  meta.encoding_stats.push_back({PageType::kDictionaryPage, Encoding::kPlainDictionary, 1});
+  meta.encodings.push_back(Encoding::kPlainDictionary);
+  return size;
+}
 
-  std::size_t dictionary_page_size = 0;
-  if (dictionary_encoded_pages_ > 0) {
-    const std::string_view body = dictionary_.plain_bytes();
-    GRIDPACK_TRY(compress_page(body, PageType::kDictionaryPage, Encoding::kPlainDictionary,
-                               static_cast<std::int32_t>(dictionary_.size()), out));
-    dictionary_page_size = out.size() - static_cast<std::size_t>(chunk_start);
-    uncompressed += static_cast<std::int64_t>(dictionary_page_size -
-                                              workspace_.compressed.size() + body.size());
-    meta.dictionary_page_offset = chunk_start;
-    meta.encoding_stats.push_back({PageType::kDictionaryPage, Encoding::kPlainDictionary, 1});
-    meta.encodings.push_back(Encoding::kPlainDictionary);
-  }
-  out.append(data_pages_);
-
-  const auto data_start = chunk_start + static_cast<std::int64_t>(dictionary_page_size);
-  if (dictionary_encoded_pages_ > 0) {
+void ColumnChunkWriter::describe_chunk(std::int64_t data_start, std::size_t dictionary_page_size,
+                                       ColumnChunkMetaData& meta) const {
+  if (chunk_.dictionary_encoded_pages > 0) {
     meta.encoding_stats.push_back(
-        {PageType::kDataPage, Encoding::kPlainDictionary, dictionary_encoded_pages_});
+        {PageType::kDataPage, Encoding::kPlainDictionary, chunk_.dictionary_encoded_pages});
   }
-  if (plain_pages_ > 0) {
-    meta.encoding_stats.push_back({PageType::kDataPage, Encoding::kPlain, plain_pages_});
+  if (chunk_.plain_pages > 0) {
+    meta.encoding_stats.push_back({PageType::kDataPage, Encoding::kPlain, chunk_.plain_pages});
     meta.encodings.push_back(Encoding::kPlain);
   }
   meta.encodings.push_back(Encoding::kRle);  // Definition levels.
   meta.path = name_;
-  meta.num_values = chunk_rows_;
-  meta.total_uncompressed_size = uncompressed;
+  meta.num_values = chunk_.rows;
+  meta.total_uncompressed_size += chunk_.data_pages_uncompressed;
   meta.total_compressed_size =
       static_cast<std::int64_t>(dictionary_page_size + data_pages_.size());
   meta.data_page_offset = data_start;
-  meta.statistics.null_count = chunk_nulls_;
-  if (!chunk_bounds_.empty()) {
-    Bound min = truncate_min(chunk_bounds_.min(), settings_.statistics_truncate_length);
-    Bound max = truncate_max(chunk_bounds_.max(), settings_.statistics_truncate_length);
+  meta.statistics.null_count = chunk_.nulls;
+  if (!chunk_.bounds.empty()) {
+    Bound min = truncate_min(chunk_.bounds.min(), settings_.statistics_truncate_length);
+    Bound max = truncate_max(chunk_.bounds.max(), settings_.statistics_truncate_length);
     meta.statistics.min_value = std::move(min.value);
     meta.statistics.is_min_value_exact = min.exact;
     meta.statistics.max_value = std::move(max.value);
     meta.statistics.is_max_value_exact = max.exact;
   }
+}
+
+Status ColumnChunkWriter::finish_chunk(std::string& out, WrittenChunk& chunk) {
+  GRIDPACK_DCHECK(chunk_.rows > 0 || page_.rows > 0);
+  GRIDPACK_TRY(close_page());
+  ColumnChunkMetaData& meta = chunk.metadata;
+  meta.encodings.clear();
+  meta.encoding_stats.clear();
+  meta.dictionary_page_offset.reset();
+  meta.statistics = Statistics{};
+  meta.total_uncompressed_size = 0;
+  meta.offset_index_offset = meta.column_index_offset = 0;
+  meta.offset_index_length = meta.column_index_length = 0;
+
+  GRIDPACK_ASSIGN_OR_RETURN(const std::size_t dictionary_page_size,
+                            write_dictionary_page(out, meta));
+  const auto data_start = static_cast<std::int64_t>(out.size());
+  out.append(data_pages_);
+  describe_chunk(data_start, dictionary_page_size, meta);
 
   // The chunk's index vectors are handed out and the caller's old ones kept
   // for the next chunk, so their storage goes round instead of being freed.

@@ -24,6 +24,7 @@
 #include "core/error.hpp"
 #include "parquet/dictionary_encoder.hpp"
 #include "parquet/metadata.hpp"
+#include "parquet/page_state.hpp"
 #include "parquet/page_workspace.hpp"
 #include "parquet/statistics.hpp"
 #include "parquet/writer_settings.hpp"
@@ -82,10 +83,11 @@ class ColumnChunkWriter {
   template <typename Rows>
   void append_run(const Rows& rows, std::size_t offset, std::size_t count);
   template <typename Rows>
-  void append_run_dictionary(const Rows& rows, std::size_t offset, std::size_t count);
-  void widen_page_bounds(std::uint32_t index);
+  void append_run_dictionary(const Rows& rows, std::size_t offset, std::size_t count,
+                             DictionaryPage& page);
+  void widen_page_bounds(DictionaryPage& page, std::uint32_t index);
   template <typename Rows>
-  void append_run_plain(const Rows& rows, std::size_t offset, std::size_t count);
+  void append_run_plain(const Rows& rows, std::size_t offset, std::size_t count, PlainPage& page);
   // Walks rows [offset, offset + count): records each null's definition
   // level and count, and hands every present value to `visit`.
   template <typename Rows, typename Visit>
@@ -93,41 +95,43 @@ class ColumnChunkWriter {
                               Visit&& visit);
   std::size_t estimated_page_size() const;
   int index_bit_width() const;
+
+  // The next page, encoded as the chunk now encodes.
+  OpenPage next_page() const;
+  // Writes the open page, if it has rows, to the chunk's data pages, then
+  // opens the next page.
   Status close_page();
+  // Puts the open page's levels and values into the workspace's body, in
+  // the page's encoding, which it returns.
+  Encoding encode_page_body();
+  // Adds the page just written, at `start` in the data pages and `size`
+  // bytes long, to the offset index, the column index and the chunk's bounds.
+  void index_page(std::size_t start, std::size_t size);
   // Compresses `body` and appends its header and the compressed bytes to `out`.
   Status compress_page(std::string_view body, PageType type, Encoding encoding,
                        std::int32_t num_values, std::string& out);
+
+  // Appends the dictionary page to `out`, if any page uses it, and returns
+  // its size in bytes (0 without one), counting it in `meta`.
+  Result<std::size_t> write_dictionary_page(std::string& out, ColumnChunkMetaData& meta);
+  // Fills `meta` from the chunk's tallies, for data pages from `data_start`.
+  void describe_chunk(std::int64_t data_start, std::size_t dictionary_page_size,
+                      ColumnChunkMetaData& meta) const;
+  // Empties the chunk; the storage of its buffers is kept.
   void reset_chunk();
 
   std::string name_;
   const WriterSettings& settings_;
   PageWorkspace& workspace_;
 
-  // The open page.
-  bool page_is_dictionary_encoded_ = true;
-  std::vector<std::uint8_t> definition_levels_;
-  std::vector<std::uint32_t> indices_;  // Dictionary-encoded pages.
-  std::string plain_values_;            // PLAIN pages.
-  std::size_t page_rows_ = 0;
-  std::size_t page_nulls_ = 0;
-  bool page_has_value_ = false;
-  std::uint32_t page_min_index_ = 0;  // Bounds of a dictionary-encoded page.
-  std::uint32_t page_max_index_ = 0;
-  std::uint32_t page_first_entry_ = 0;  // Dictionary entries from here on were added by this page.
-  StringBounds plain_page_bounds_;  // Bounds of a PLAIN page.
+  OpenPage page_;
+  PageBuffers page_buffers_;
 
-  // The open chunk.
+  ChunkTally chunk_;
   DictionaryEncoder dictionary_;
-  bool dictionary_mode_ = true;               // False after the fallback to PLAIN.
-  std::string data_pages_;                    // Headers and compressed bodies, in order.
-  std::int64_t data_pages_uncompressed_ = 0;  // Headers included.
-  OffsetIndex offset_index_;                  // Offsets relative to data_pages_.
+  std::string data_pages_;    // Headers and compressed bodies, in order.
+  OffsetIndex offset_index_;  // Offsets relative to data_pages_.
   ColumnIndex column_index_;
-  std::int32_t dictionary_encoded_pages_ = 0;
-  std::int32_t plain_pages_ = 0;
-  std::int64_t chunk_rows_ = 0;
-  std::int64_t chunk_nulls_ = 0;
-  StringBounds chunk_bounds_;
 };
 
 }  // namespace gridpack::parquet
