@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "cli/option_parser.hpp"
-#include "cli/utf8.hpp"
+#include "core/utf8.hpp"
 
 namespace {
 
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Args& args = *plain;
   check(args == *painted);
   check(!args.input.empty() && !args.output.empty());
-  check(!args.sheet_name || gridpack::cli::is_valid_utf8(*args.sheet_name));
+  check(!args.sheet_name || gridpack::is_valid_utf8(*args.sheet_name));
 
   const std::vector<std::string> again = canonical_words(args);
   const std::vector<std::string_view> again_views(again.begin(), again.end());

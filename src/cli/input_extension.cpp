@@ -2,7 +2,7 @@
 
 #include "cli/path_name.hpp"
 #include "cli/unicode_lower.hpp"
-#include "cli/utf8.hpp"
+#include "core/utf8.hpp"
 
 namespace gridpack::cli {
 

@@ -10,7 +10,6 @@
 #include "cli/option_table.hpp"
 #include "cli/path_name.hpp"
 #include "cli/unsigned_number.hpp"
-#include "cli/utf8.hpp"
 #include "core/utf8.hpp"
 
 namespace gridpack::cli {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <iterator>
 
-#include "cli/utf8.hpp"
+#include "core/utf8.hpp"
 
 namespace gridpack::cli {
 namespace {

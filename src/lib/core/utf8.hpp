@@ -109,6 +109,18 @@ inline bool is_valid_utf8(std::string_view bytes) {
   return true;
 }
 
+// The code points of `bytes`, or nullopt when it is not well-formed UTF-8.
+inline std::optional<std::u32string> decode_utf8(std::string_view bytes) {
+  std::u32string out;
+  out.reserve(bytes.size());
+  while (!bytes.empty()) {
+    const std::optional<char32_t> code_point = take_code_point(bytes);
+    if (!code_point) return std::nullopt;
+    out.push_back(*code_point);
+  }
+  return out;
+}
+
 // `bytes` for display: well-formed UTF-8 is kept as it is, and each
 // ill-formed stretch is shown as U+FFFD REPLACEMENT CHARACTER, one for each
 // maximal ill-formed subpart, as UTF-8 decoders conventionally do.
