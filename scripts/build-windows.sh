@@ -17,21 +17,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 jobs=${GRIDPACK_JOBS:-$(nproc)}
 
-packages=(g++-mingw-w64-x86-64-posix wine64 nasm dpkg-dev make cmake ninja-build)
-missing=()
-for package in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$package")
-  fi
-done
-if ((${#missing[@]} > 0)); then
-  sudo=""
-  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get -o DPkg::Lock::Timeout=600 update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y \
-    --no-install-recommends "${missing[@]}"
-fi
+"$root/scripts/install-packages.sh" g++-mingw-w64-x86-64-posix wine64 nasm dpkg-dev make cmake ninja-build
 
 cc=x86_64-w64-mingw32-gcc-posix
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"

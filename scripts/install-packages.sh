@@ -15,7 +15,7 @@ done
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 echo "Installing: ${missing[*]}"
-$sudo apt-get update
+$sudo apt-get -o DPkg::Lock::Timeout=600 update
 # Another apt run (an unattended upgrade) may hold the lock for a while.
 DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y \
   --no-install-recommends "${missing[@]}"

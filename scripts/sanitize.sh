@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the test suite under sanitizers: the whole suite but the windows tier
 # (the cross-built gridpack.exe, not instrumented) under AddressSanitizer
-# and UndefinedBehaviorSanitizer (build-asan), then the tests that start
-# threads under ThreadSanitizer (build-tsan). Both builds stop a process at
+# and UndefinedBehaviorSanitizer (build-asan), then the tests labelled
+# `threads` under ThreadSanitizer (build-tsan). Both builds stop a process at
 # its first report (-fno-sanitize-recover=all), so any report fails a test.
 #
 #   scripts/sanitize.sh            # both
@@ -39,23 +39,11 @@ if [[ -z "$only" || "$only" == asan ]]; then
 fi
 
 if [[ -z "$only" || "$only" == tsan ]]; then
-  # The tests whose code starts threads: the channels, the batch workers,
-  # the writer thread and the converter, the read-ahead of large parts
-  # (alone, over the archive's parts, and in the executable, whose TSan
-  # report would fail the e2e case). An entry may add a gtest filter
-  # after a colon.
-  tsan_tests=(core_tests batch_tests batch_writer_tests sheet_converter_tests
-              read_ahead_source_test zip_archive_test damaged_large_part_tests)
+  # The tests whose code starts threads carry the label `threads` (their
+  # executables are marked THREADS where they are defined, and the target
+  # threads_tests builds just those); the executable goes too, for the
+  # cases that run it.
   configure "$root/build-tsan" thread
-  ninja -C "$root/build-tsan" -j "$jobs" gridpack "${tsan_tests[@]%%:*}"
-  # CTest names the gtest cases, not the executables, so the executables
-  # are run directly.
-  for entry in "${tsan_tests[@]}"; do
-    t=${entry%%:*}
-    filter=*
-    [[ "$entry" == *:* ]] && filter=${entry#*:}
-    exe=$(find "$root/build-tsan/tests" -type f -name "$t" -perm -u+x | head -1)
-    echo "tsan: $entry"
-    "$exe" --gtest_brief=1 "--gtest_filter=$filter"
-  done
+  ninja -C "$root/build-tsan" -j "$jobs" gridpack threads_tests
+  ctest --test-dir "$root/build-tsan" --output-on-failure -j "$jobs" -L threads
 fi

@@ -9,7 +9,21 @@
 # the whole suite) and each fuzz target for FUZZ_SECONDS (scripts/fuzz.sh). On two cores the sanitizer builds and runs take most
 # of CI's time, so each fuzz target gets CI_FUZZ_SECONDS (default 20) there;
 # the longer local run is in fuzz/README.md.
+#
+#   scripts/test.sh           # the whole suite (and, under CI=true, every stage)
+#   scripts/test.sh --quick   # day-to-day: build, then only the unit and e2e
+#                             # tiers (a few minutes; no corpus, Node or Wine)
 set -euo pipefail
+
+quick=false
+case ${1:-} in
+  "") ;;
+  --quick) quick=true ;;
+  *)
+    echo "usage: $0 [--quick]" >&2
+    exit 2
+    ;;
+esac
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -25,7 +39,7 @@ stage() {
 
 stage setup "$root/scripts/setup.sh"
 
-if [[ "${CI:-}" == true ]]; then
+if [[ "${CI:-}" == true && $quick == false ]]; then
   # gridpack.exe, which the suite then runs under Wine (CTest label windows).
   # The configure step registers that test now that the program exists.
   stage windows-build "$root/scripts/build-windows.sh"
@@ -33,6 +47,10 @@ if [[ "${CI:-}" == true ]]; then
 fi
 
 jobs=${GRIDPACK_JOBS:-$(nproc)}
+if [[ $quick == true ]]; then
+  stage quick ctest --test-dir build --output-on-failure -j "$jobs" -L '^(unit|e2e)$'
+  exit 0
+fi
 stage suite ctest --test-dir build --output-on-failure -j "$jobs"
 
 if [[ "${CI:-}" == true ]]; then
