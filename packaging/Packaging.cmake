@@ -3,21 +3,43 @@
 # completions and the copyright file, under /usr in the package.
 include(GNUInstallDirs)
 
-# Debian keeps man pages compressed, without a time stamp (gzip -n), so
-# the package's bytes do not depend on when it was built.
-set(GRIDPACK_MAN_PAGE ${PROJECT_BINARY_DIR}/packaging/gridpack.1.gz)
-add_custom_command(OUTPUT ${GRIDPACK_MAN_PAGE}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/packaging
-  COMMAND gzip -9 -n -c ${PROJECT_SOURCE_DIR}/docs/gridpack.1 > ${GRIDPACK_MAN_PAGE}
-  DEPENDS ${PROJECT_SOURCE_DIR}/docs/gridpack.1
-  VERBATIM)
-add_custom_target(gridpack_man_page ALL DEPENDS ${GRIDPACK_MAN_PAGE})
+if(NOT CMAKE_CROSSCOMPILING)
+  # The man page and the completions are written from templates, their
+  # option lists and version filled in from the program's option table.
+  set(GRIDPACK_MAN_SOURCE ${PROJECT_BINARY_DIR}/docs/gridpack.1)
+  set(GRIDPACK_BASH_COMPLETION ${PROJECT_BINARY_DIR}/packaging/completion/gridpack.bash)
+  set(GRIDPACK_ZSH_COMPLETION ${PROJECT_BINARY_DIR}/packaging/completion/_gridpack)
+  foreach(doc man:${PROJECT_SOURCE_DIR}/docs/gridpack.1.in:${GRIDPACK_MAN_SOURCE}
+              bash:${PROJECT_SOURCE_DIR}/packaging/completion/gridpack.bash.in:${GRIDPACK_BASH_COMPLETION}
+              zsh:${PROJECT_SOURCE_DIR}/packaging/completion/_gridpack.in:${GRIDPACK_ZSH_COMPLETION})
+    string(REPLACE ":" ";" doc "${doc}")
+    list(GET doc 0 kind)
+    list(GET doc 1 template)
+    list(GET doc 2 output)
+    get_filename_component(output_dir ${output} DIRECTORY)
+    add_custom_command(OUTPUT ${output}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${output_dir}
+      COMMAND gridpack_generate_docs ${kind} ${template} ${output}
+      DEPENDS gridpack_generate_docs ${template}
+      VERBATIM)
+  endforeach()
 
-install(FILES ${GRIDPACK_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/completion/gridpack.bash
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME gridpack)
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/completion/_gridpack
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+  # Debian keeps man pages compressed, without a time stamp (gzip -n), so
+  # the package's bytes do not depend on when it was built.
+  set(GRIDPACK_MAN_PAGE ${PROJECT_BINARY_DIR}/packaging/gridpack.1.gz)
+  add_custom_command(OUTPUT ${GRIDPACK_MAN_PAGE}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/packaging
+    COMMAND gzip -9 -n -c ${GRIDPACK_MAN_SOURCE} > ${GRIDPACK_MAN_PAGE}
+    DEPENDS ${GRIDPACK_MAN_SOURCE}
+    VERBATIM)
+  add_custom_target(gridpack_docs ALL
+    DEPENDS ${GRIDPACK_MAN_PAGE} ${GRIDPACK_BASH_COMPLETION} ${GRIDPACK_ZSH_COMPLETION})
+
+  install(FILES ${GRIDPACK_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${GRIDPACK_BASH_COMPLETION}
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME gridpack)
+  install(FILES ${GRIDPACK_ZSH_COMPLETION} DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)

@@ -17,7 +17,7 @@ if [[ ! -f "$build/CPackConfig.cmake" ]]; then
   echo "$build is not configured: run ./scripts/setup.sh runtime first" >&2
   exit 1
 fi
-cmake --build "$build" -j "$jobs" --target gridpack gridpack_man_page >/dev/null
+cmake --build "$build" -j "$jobs" --target gridpack gridpack_docs >/dev/null
 rm -f "$build"/package/gridpack_*.deb
 (cd "$build" && cpack -G DEB --config CPackConfig.cmake >/dev/null)
 ls "$build"/package/gridpack_*.deb

@@ -1,5 +1,6 @@
 // The options gridpack accepts, in display order. The parser, the help text
-// and the usage lines all read this one table.
+// and the usage lines all read this one table, and so, at build time, do the
+// man page's option list and the shell completions (generate_docs.cpp).
 #pragma once
 
 #include <array>
@@ -27,25 +28,36 @@ struct OptionSpec {
   std::string_view default_word;  // Empty when the option has no default.
   ValueKind kind;
   std::string_view help;
+  // The man page's paragraph, in plain text: option names in it are set in
+  // bold, and "Required." or "Default: ..." is added from the fields above.
+  std::string_view manual;
 };
 
 inline constexpr std::size_t kOptionCount = 8;
 
 inline constexpr std::array<OptionSpec, kOptionCount> kOptions{{
     {OptionId::input, "--input", 'i', "INPUT", true, "", ValueKind::path,
-     "Input Excel file path (.xlsx or .xlsb)"},
+     "Input Excel file path (.xlsx or .xlsb)",
+     "Input Excel file path (.xlsx or .xlsb). The extension, in any case, chooses the reader."},
     {OptionId::output, "--output", 'o', "OUTPUT", true, "", ValueKind::path,
-     "Output Parquet file path"},
+     "Output Parquet file path", "Output Parquet file path. An existing file is replaced."},
     {OptionId::sheet_name, "--sheet-name", '\0', "SHEET_NAME", false, "", ValueKind::text,
-     "Sheet name to process (optional, defaults to first sheet)"},
+     "Sheet name to process (optional, defaults to first sheet)",
+     "Sheet name to process. Without it (and without --sheet-index) the first sheet is "
+     "converted. When both are given the name wins."},
     {OptionId::sheet_index, "--sheet-index", '\0', "SHEET_INDEX", false, "",
-     ValueKind::unsigned_integer, "Sheet index to process (optional, starts from 0)"},
+     ValueKind::unsigned_integer, "Sheet index to process (optional, starts from 0)",
+     "Sheet index to process, starting from 0, in the workbook's own order."},
     {OptionId::skip_rows, "--skip-rows", '\0', "SKIP_ROWS", false, "0",
-     ValueKind::unsigned_integer, "Number of rows to skip"},
+     ValueKind::unsigned_integer, "Number of rows to skip",
+     "Number of rows to skip after the first row of the sheet's extent before the header row."},
     {OptionId::batch_size, "--batch-size", '\0', "BATCH_SIZE", false, "5000",
-     ValueKind::unsigned_integer, "Batch size for processing"},
-    {OptionId::help, "--help", 'h', "", false, "", ValueKind::flag, "Print help"},
-    {OptionId::version, "--version", 'V', "", false, "", ValueKind::flag, "Print version"},
+     ValueKind::unsigned_integer, "Batch size for processing",
+     "Number of rows per batch; each batch becomes one row group of the output."},
+    {OptionId::help, "--help", 'h', "", false, "", ValueKind::flag, "Print help",
+     "Print help and exit."},
+    {OptionId::version, "--version", 'V', "", false, "", ValueKind::flag, "Print version",
+     "Print version and exit."},
 }};
 
 // The table row of `id`.
