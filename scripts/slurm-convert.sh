@@ -27,6 +27,8 @@ mkdir -p "$2/logs"
 target_dir=$(cd "$2" && pwd)
 at_once=${3:-8}
 GRIDPACK=${GRIDPACK:-$(command -v gridpack || echo "$root/build/src/cli/gridpack")}
+# The tasks start in SOURCE, so a path to the program is made absolute here.
+if [[ $GRIDPACK == */* ]]; then GRIDPACK=$(realpath -- "$GRIDPACK"); fi
 export GRIDPACK
 
 cd "$source_dir"

@@ -159,12 +159,18 @@ mkdir -p "$source_dir/damaged"
 whole="$corpus/${picked[1]}"
 head -c $(($(stat -L -c %s "$whole") * 2 / 3)) "$whole" >"$source_dir/$damaged"
 
-# --- The recipe, as the README gives it.
-job=$(GRIDPACK=$gridpack "$project/scripts/slurm-convert.sh" "$source_dir" "$target_dir" 4)
+# --- The recipe, as the README gives it: from the clone, with the program
+# given by a relative path when it lies there.
+job=$(cd "$project" &&
+  GRIDPACK=$(realpath --relative-to=. -- "$gridpack") scripts/slurm-convert.sh "$source_dir" "$target_dir" 4)
 job=${job%%;*}
 [[ $job =~ ^[0-9]+$ ]] || fail "slurm-convert.sh printed '$job', not a job id"
 echo "submitted array job $job"
-job_done() { [[ -z $(squeue -h -j "$job" 2>/dev/null) ]]; }
+# Done when the controller answers and lists none of its tasks.
+job_done() {
+  local queued
+  queued=$(squeue -h -j "$job") && [[ -z $queued ]]
+}
 wait_for "array job $job finished" job_done
 
 mapfile -t books <"$target_dir/books.txt"
