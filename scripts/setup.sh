@@ -61,5 +61,6 @@ for dir in tests/interop tests/xlsb/fixture-writer; do
 done
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DGRIDPACK_BUILD_TESTS=ON -DGRIDPACK_BUILD_BENCHMARKS=ON -DGRIDPACK_FUZZ=OFF
+  -DGRIDPACK_BUILD_TESTS=ON -DGRIDPACK_BUILD_BENCHMARKS=ON -DGRIDPACK_FUZZ=OFF \
+  -DGRIDPACK_CLUSTER_TESTS=OFF  # root and daemons: only CI=true scripts/test.sh turns it on
 cmake --build build -j "$jobs"

@@ -3,7 +3,10 @@
 # test fails. Under CI=true it first cross-builds gridpack.exe
 # (scripts/build-windows.sh) so that the suite also tests it under Wine;
 # after the suite it checks the Debian package and the static executable
-# (scripts/check-packages.sh), runs the suite under the sanitizers
+# (scripts/check-packages.sh), builds and checks the release archives
+# (scripts/build-release.sh, scripts/check-release.sh), runs the README's
+# Slurm array job on a one-node cluster of this machine (tests/cluster),
+# runs the suite under the sanitizers
 # (scripts/sanitize.sh; those builds leave NDEBUG undefined, so the
 # contracts headers state as REQUIRES are checked by GRIDPACK_DCHECK across
 # the whole suite) and each fuzz target for FUZZ_SECONDS (scripts/fuzz.sh). On two cores the sanitizer builds and runs take most
@@ -46,6 +49,25 @@ if [[ "${CI:-}" == true && $quick == false ]]; then
   cmake -S . -B build >/dev/null
 fi
 
+# The release archives, from the programs the Windows build and the packages
+# stage left (so only the archiving is new work), each unpacked and run as a
+# user would.
+release_archives() {
+  "$root/scripts/build-release.sh"
+  "$root/scripts/check-release.sh"
+}
+
+# The Slurm array job on a local cluster (CTest label cluster): it installs
+# slurm-wlm and munge and starts their daemons as root, so only CI runs it,
+# registering it for this one run.
+cluster_tests() {
+  cmake -S . -B build -DGRIDPACK_CLUSTER_TESTS=ON >/dev/null
+  local status=0
+  ctest --test-dir build -L cluster --no-tests=error --output-on-failure || status=$?
+  cmake -S . -B build -DGRIDPACK_CLUSTER_TESTS=OFF >/dev/null
+  return $status
+}
+
 jobs=${GRIDPACK_JOBS:-$(nproc)}
 if [[ $quick == true ]]; then
   stage quick ctest --test-dir build --output-on-failure -j "$jobs" -L '^(unit|e2e)$'
@@ -57,6 +79,8 @@ if [[ "${CI:-}" == true ]]; then
   # The Debian package from build/, the static executable from its own
   # small build folder: each converts the sample to the tested bytes.
   stage packages "$root/scripts/check-packages.sh"
+  stage release release_archives
+  stage cluster cluster_tests
   stage asan env SANITIZE_ONLY=asan "$root/scripts/sanitize.sh"
   stage tsan env SANITIZE_ONLY=tsan "$root/scripts/sanitize.sh"
   stage fuzz env FUZZ_SECONDS="${CI_FUZZ_SECONDS:-20}" "$root/scripts/fuzz.sh"

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# One task of an array job on a cluster: converts the workbook named on one
+# line of LIST (a path relative to SOURCE) into TARGET/<same path>.parquet.
+#
+#   convert-task.sh LIST SOURCE TARGET [LINE]
+#
+# The line is LINE when given; else $SLURM_ARRAY_TASK_ID (a Slurm array job
+# submitted with --array=1-<lines>, as scripts/slurm-convert.sh does); else
+# $JOB_COMPLETION_INDEX + 1 (a Kubernetes Indexed Job counts from 0).
+# Every task reads one workbook and writes one file no other task writes,
+# so tasks need nothing from each other; the scheduler records each task's
+# exit status and may retry a task alone.
+#
+# The script is self-contained: Slurm runs a copy of it from its spool
+# folder, so it finds nothing beside itself. The gridpack run is $GRIDPACK,
+# else the one on the PATH. It prints one line: what it wrote, or the
+# workbook's path and gridpack's error (then it removes the incomplete
+# output and ends with gridpack's status).
+#SBATCH --job-name=gridpack
+set -euo pipefail
+
+if (($# < 3 || $# > 4)); then
+  echo "usage: $0 LIST SOURCE TARGET [LINE]" >&2
+  exit 2
+fi
+list=$1 source_dir=$2 target_dir=$3
+if (($# == 4)); then
+  line=$4
+elif [[ -n ${SLURM_ARRAY_TASK_ID:-} ]]; then
+  line=$SLURM_ARRAY_TASK_ID
+elif [[ -n ${JOB_COMPLETION_INDEX:-} ]]; then
+  line=$((JOB_COMPLETION_INDEX + 1))
+else
+  echo "$0: no line given, and neither SLURM_ARRAY_TASK_ID nor JOB_COMPLETION_INDEX is set" >&2
+  exit 2
+fi
+if [[ ! $line =~ ^[1-9][0-9]*$ ]]; then
+  echo "$0: line must be a number from 1, not '$line'" >&2
+  exit 2
+fi
+
+book=$(sed -n "${line}p" "$list")
+if [[ -z $book ]]; then
+  echo "$0: $list has no line $line" >&2
+  exit 2
+fi
+gridpack=${GRIDPACK:-gridpack}
+output="$target_dir/${book%.*}.parquet"
+mkdir -p "$(dirname "$output")"
+
+# Progress is dropped; gridpack's error line is kept, tagged with the book.
+status=0
+error=$("$gridpack" --input "$source_dir/$book" --output "$output" 2>&1 >/dev/null) || status=$?
+if ((status != 0)); then
+  rm -f "$output"
+  echo "$book: ${error:-gridpack ended with status $status}" >&2
+  exit "$status"
+fi
+# gridpack writes no file for a sheet with no row of cells below its header.
+if [[ -e $output ]]; then
+  echo "$book: wrote $output"
+else
+  echo "$book: no file written: the sheet has no rows below its header"
+fi

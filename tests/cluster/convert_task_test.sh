@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# scripts/convert-task.sh without a scheduler: which line of the list each
+# way of numbering the task picks (Slurm's 1-based array index, Kubernetes'
+# 0-based completion index, an explicit line, and the first winning), what
+# it prints and writes for a success and for a failure,
+# and that bad numbering is a usage error that converts nothing.
+#
+#   convert_task_test.sh PROJECT_DIR GRIDPACK
+set -euo pipefail
+
+project=$(cd "$1" && pwd)
+gridpack=$2
+task="$project/scripts/convert-task.sh"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+
+source_dir="$scratch/books"
+mkdir -p "$source_dir/sub dir"
+cp "$project/examples/sample.xlsx" "$source_dir/first.xlsx"
+cp "$project/examples/sample.xlsx" "$source_dir/sub dir/second.xlsx"
+size=$(stat -c %s "$project/examples/sample.xlsx")
+head -c $((size / 2)) "$project/examples/sample.xlsx" >"$source_dir/broken.xlsx"
+"$gridpack" -i "$project/examples/sample.xlsx" -o "$scratch/expected.parquet" >/dev/null
+# A gridpack that fails after its writer started: the file it leaves
+# behind is incomplete, and the task must remove it.
+cat >"$scratch/fails-late" <<'STUB'
+#!/bin/sh
+while [ $# -gt 0 ]; do [ "$1" = --output ] && printf 'PAR1' >"$2"; shift; done
+echo "Error converting file: Failed to read cell" >&2
+exit 1
+STUB
+chmod +x "$scratch/fails-late"
+printf '%s\n' first.xlsx "sub dir/second.xlsx" broken.xlsx >"$scratch/books.txt"
+
+# name | environment (KEY=VALUE words) | extra argument | status | output written | text expected in the output
+# (GRIDPACK is this build's unless the environment names another.)
+cases=(
+  "explicit line||2|0|sub dir/second.parquet|sub dir/second.xlsx: wrote"
+  "slurm array index 1 is line 1|SLURM_ARRAY_TASK_ID=1||0|first.parquet|first.xlsx: wrote"
+  "kubernetes index 0 is line 1|JOB_COMPLETION_INDEX=0||0|first.parquet|first.xlsx: wrote"
+  "kubernetes index 1 is line 2|JOB_COMPLETION_INDEX=1||0|sub dir/second.parquet|sub dir/second.xlsx: wrote"
+  "slurm wins over kubernetes|SLURM_ARRAY_TASK_ID=2 JOB_COMPLETION_INDEX=0||0|sub dir/second.parquet|sub dir/second.xlsx: wrote"
+  "explicit line wins|SLURM_ARRAY_TASK_ID=2|1|0|first.parquet|first.xlsx: wrote"
+  "failure: error tagged with the book|SLURM_ARRAY_TASK_ID=3||1||broken.xlsx: Error converting file: "
+  "failure after writing began: file removed|GRIDPACK=$scratch/fails-late|1|1||first.xlsx: Error converting file: Failed to read cell"
+  "no numbering at all|||2||neither SLURM_ARRAY_TASK_ID nor JOB_COMPLETION_INDEX"
+  "line 0|SLURM_ARRAY_TASK_ID=0||2||must be a number from 1"
+  "line not a number||x|2||must be a number from 1"
+  "line past the list|SLURM_ARRAY_TASK_ID=4||2||has no line 4"
+)
+
+for case in "${cases[@]}"; do
+  IFS='|' read -r name environment line want_status want_file want_text <<<"$case"
+  target="$scratch/out"
+  rm -rf "$target"
+  args=("$scratch/books.txt" "$source_dir" "$target")
+  [[ -n $line ]] && args+=("$line")
+  status=0
+  # shellcheck disable=SC2086 # the environment words split on purpose
+  output=$(env -u SLURM_ARRAY_TASK_ID -u JOB_COMPLETION_INDEX GRIDPACK="$gridpack" $environment \
+    "$task" "${args[@]}" 2>&1) || status=$?
+  written=$(cd "$scratch" && { find out -name '*.parquet' 2>/dev/null || true; } | sed 's|^out/||')
+  problems=()
+  ((status == want_status)) || problems+=("exit status $status, expected $want_status")
+  [[ $written == "$want_file" ]] || problems+=("wrote '$written', expected '$want_file'")
+  [[ $output == *"$want_text"* ]] || problems+=("output lacks '$want_text'")
+  if [[ -n $want_file && -f $target/$want_file ]] && ! cmp -s "$target/$want_file" "$scratch/expected.parquet"; then
+    problems+=("$want_file differs from gridpack's own conversion of the sample")
+  fi
+  if ((${#problems[@]} == 0)); then
+    echo "ok   $name"
+  else
+    echo "FAIL $name: $(IFS=';'; echo "${problems[*]}")"
+    echo "     output: $output"
+    failures=$((failures + 1))
+  fi
+done
+((failures == 0))
