@@ -232,7 +232,8 @@ TEST(ScanSimpleCell, ChecksEveryByteOfLongTexts) {
 // digits followed by something other than the closing quote).
 TEST(ScanSimpleCell, ReadsReferencesAndStylesAsTheGeneralReadingDoes) {
   const char* references[] = {"A1", "B7", "XFD1048576", "MWLQKWU4294967295", "MWLQKWV1", "A4294967296",
-                              "A0", "A01", "a1", "xfd1048576", "aB12", "Ab12", "mwlqkwv1", "a0", "$A$1", "A$1", "A", "1", "A1B", "AB12C", "", "A1:B2",
+                              "A0", "A01", "a1", "xfd1048576", "aB12", "Ab12", "mwlqkwv1", "a0",
+                              "$A$1", "A$1", "A", "1", "A1B", "AB12C", "", "A1:B2",
                               "AAAAAAAAAAAAAAAAAAAA1", "A99999999999999999999", "Z9~", "ZZ 9",
                               "A12", "B12", "B12x", "C12$", "C1", "D12", "D123", "AB12", "12", "A1234567",
                               "B1234567", "B12345678", "C12345678", "C1234567", "D1234567 ", "E1234567"};

@@ -125,7 +125,8 @@ TEST(XlsxSheetStream, DeliversCellsByTypeAndPosition) {
 }
 
 TEST(XlsxSheetStream, RefusesMalformedPositions) {
-  for (const char* ref : {"a$1", "$A$1", "A$1", "A0", "a0", "a", "mwlqkwv1", "A", "1", "A1B", "", " A1", "A01", "MWLQKWV1", "A4294967296",
+  for (const char* ref : {"a$1", "$A$1", "A$1", "A0", "a0", "a", "mwlqkwv1", "A", "1", "A1B", "", " A1", "A01",
+                          "MWLQKWV1", "A4294967296",
                           "AAAAAAAAAAAA1"}) {
     EXPECT_EQ(read_sheet(sheet_xml(fmt::format("<row><c r=\"{}\"><v>1</v></c></row>", ref))), Lines{"ERROR"}) << ref;
   }

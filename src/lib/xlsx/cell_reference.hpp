@@ -16,8 +16,9 @@ struct CellPosition {
 };
 
 // Column letters (ASCII, in either case: writers store "a1" as well as
-// "A1") then a row number from 1, nothing else (no '$', no row 0). The 1-based row and column numbers must fit in
-// 32 bits. nullopt when the text is not of that form.
+// "A1") then a row number from 1, nothing else (no '$', no row 0). The
+// 1-based row and column numbers must fit in 32 bits. nullopt when the text
+// is not of that form.
 std::optional<CellPosition> parse_cell_reference(std::string_view text);
 
 // Reads the longest run of column letters then row digits at p (before

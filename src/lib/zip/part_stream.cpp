@@ -168,7 +168,8 @@ class DeflatePartStream final : public PartStream {
       if (inflate_.finished()) return 0;
       if (inflate_.input_left() == 0 && fed_ < data_size_) {
         // inflate has consumed the whole buffer: it may be refilled.
-        const auto slice = static_cast<std::size_t>(std::min<std::uint64_t>(data_size_ - fed_, buffer_.size()));
+        const auto slice =
+            static_cast<std::size_t>(std::min<std::uint64_t>(data_size_ - fed_, buffer_.size()));
         const std::span<char> piece(buffer_.data(), slice);
         GRIDPACK_TRY(read_input(*input_, data_offset_ + fed_, piece));
         inflate_.feed(piece);
