@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/mapped_file.hpp"
+#include "platform/input_file.hpp"
 #include "workbook/cell_text.hpp"
 #include "xlsx/xlsx_reader.hpp"
 #include "zip/zip_archive.hpp"
@@ -23,8 +23,8 @@ std::string g_sheet = "Data";
 std::uint64_t g_sheet_bytes = 0;  // Uncompressed size of the sheet part.
 
 void BM_InflateSheetPart(benchmark::State& state) {
-  auto file = gridpack::MappedFile::open(g_path);
-  auto archive = gridpack::ZipArchive::open(file->bytes());
+  auto file = gridpack::InputFile::open(g_path);
+  auto archive = gridpack::ZipArchive::open(**file);
   std::vector<char> buffer(256 * 1024);
   for (auto _ : state) {
     auto part = archive->open_part("xl/worksheets/sheet1.xml");
@@ -88,12 +88,12 @@ int main(int argc, char** argv) {
   }
   g_path = argv[1];
   if (argc > 2) g_sheet = argv[2];
-  auto file = gridpack::MappedFile::open(g_path);
+  auto file = gridpack::InputFile::open(g_path);
   if (!file) {
     std::fprintf(stderr, "%s\n", file.error().chain().c_str());
     return 1;
   }
-  auto archive = gridpack::ZipArchive::open(file->bytes());
+  auto archive = gridpack::ZipArchive::open(**file);
   const gridpack::ZipEntry* entry = archive ? archive->find("xl/worksheets/sheet1.xml") : nullptr;
   if (entry == nullptr) {
     std::fprintf(stderr, "no xl/worksheets/sheet1.xml in %s\n", g_path.c_str());

@@ -9,11 +9,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/mapped_file.hpp"
+#include "platform/input_file.hpp"
 #include "support/zip_writer.hpp"
 #include "zip/zip_archive.hpp"
 
@@ -38,11 +39,12 @@ std::string generated_sheet(std::size_t size) {
 }
 
 struct BenchArchive {
-  std::optional<MappedFile> file;
+  std::unique_ptr<InputFile> file;
   std::string bytes;  // Used when no file is given.
+  std::optional<MemoryInput> memory;
   std::string part;
 
-  std::string_view view() const { return file ? file->bytes() : std::string_view(bytes); }
+  const PositionedInput& input() const { return file ? static_cast<const PositionedInput&>(*file) : *memory; }
 };
 
 const BenchArchive& bench_archive() {
@@ -51,16 +53,17 @@ const BenchArchive& bench_archive() {
     const char* path = std::getenv("GRIDPACK_BENCH_ZIP");
     const char* part = std::getenv("GRIDPACK_BENCH_PART");
     if (path != nullptr && part != nullptr) {
-      auto file = MappedFile::open(path);
+      auto file = InputFile::open(path);
       if (!file) {
         std::fprintf(stderr, "%s\n", file.error().chain().c_str());
         std::exit(1);
       }
-      a.file.emplace(std::move(*file));
+      a.file = std::move(*file);
       a.part = part;
     } else {
       a.part = "xl/worksheets/sheet1.xml";
       a.bytes = test_support::build_zip({{a.part, generated_sheet(64 << 20)}});
+      a.memory.emplace(a.bytes);
     }
     return a;
   }();
@@ -69,7 +72,7 @@ const BenchArchive& bench_archive() {
 
 void BM_StreamPart(benchmark::State& state) {
   const BenchArchive& source = bench_archive();
-  auto archive = ZipArchive::open(source.view());
+  auto archive = ZipArchive::open(source.input());
   if (!archive) {
     state.SkipWithError(archive.error().chain().c_str());
     return;

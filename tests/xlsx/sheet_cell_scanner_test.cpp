@@ -232,7 +232,8 @@ TEST(ScanSimpleCell, ChecksEveryByteOfLongTexts) {
 // digits followed by something other than the closing quote).
 TEST(ScanSimpleCell, ReadsReferencesAndStylesAsTheGeneralReadingDoes) {
   const char* references[] = {"A1", "B7", "XFD1048576", "MWLQKWU4294967295", "MWLQKWV1", "A4294967296",
-                              "A0", "A01", "a1", "$A$1", "A$1", "A", "1", "A1B", "AB12C", "", "A1:B2",
+                              "A0", "A01", "a1", "xfd1048576", "aB12", "Ab12", "mwlqkwv1", "a0",
+                              "$A$1", "A$1", "A", "1", "A1B", "AB12C", "", "A1:B2",
                               "AAAAAAAAAAAAAAAAAAAA1", "A99999999999999999999", "Z9~", "ZZ 9",
                               "A12", "B12", "B12x", "C12$", "C1", "D12", "D123", "AB12", "12", "A1234567",
                               "B1234567", "B12345678", "C12345678", "C1234567", "D1234567 ", "E1234567"};
@@ -476,6 +477,13 @@ TEST(XlsxSheetFastPath, StreamsTheSameCellsAsTheGeneralPath) {
         {"<?pi <c/>?>"},
         {"<c><v>4</v></c>"}},
        "\t"},
+      {"<row r=\"11\">",
+       {{"<c r=\"b11\"><v>1</v></c>"},
+        {"<c r=\"c11\" s=\"1\" t=\"s\"><v>0</v></c>"},
+        {"<c r=\"aB11\"><f>B11</f><v>3</v></c>"},
+        {"<c r=\"xfd11\"/>"},
+        {"<c r=\"mwlqkwu12\"><v>5</v></c>"}},
+       ""},
   };
   const Lines expected = {
       "0,0 float 1.5",
@@ -538,6 +546,11 @@ TEST(XlsxSheetFastPath, StreamsTheSameCellsAsTheGeneralPath) {
       "9,2 float 2",
       "9,3 float 3",
       "9,4 float 4",
+      "10,1 float 1",
+      "10,2 shared first",
+      "10,27 float 3",
+      "10,16383 empty ",
+      "11,4294967294 float 5",
   };
   EXPECT_EQ(read_in_every_form(rows), expected);
 
@@ -551,7 +564,7 @@ TEST(XlsxSheetFastPath, StreamsTheSameCellsAsTheGeneralPath) {
 // leaves them to the general path, which fails the stream the same way.
 TEST(XlsxSheetFastPath, RefusesWhatTheGeneralPathRefuses) {
   const std::vector<std::vector<std::string>> cases = {
-      {"<c r=\"a1\"><v>1</v></c>"},
+      {"<c r=\"a$1\"><v>1</v></c>"},
       {"<c r=\"A0\"/>"},
       {"<c r=\"$B$1\"><v>1</v></c>"},
       {"<c r=\"\"/>"},

@@ -112,6 +112,10 @@ const CellCase kCellCases[] = {
      {"0,0 text <A&", "0,1 float 12"}},
     {"largest positions", "<row><c r=\"A4294967295\"><v>1</v></c><c r=\"MWLQKWU1\"><v>2</v></c></row>",
      {"4294967294,0 float 1", "0,4294967294 float 2"}},
+    {"column letters in either case",
+     "<row r=\"1\"><c r=\"a1\"><v>1</v></c><c r=\"b1\" t=\"inlineStr\"><is><t>x</t></is></c>"
+     "<c r=\"aB1\"><v>3</v></c><c r=\"xfd1\"><v>4</v></c><c r=\"mwlqkwu2\"><v>5</v></c></row>",
+     {"0,0 float 1", "0,1 text x", "0,27 float 3", "0,16383 float 4", "1,4294967294 float 5"}},
 };
 
 TEST(XlsxSheetStream, DeliversCellsByTypeAndPosition) {
@@ -121,7 +125,8 @@ TEST(XlsxSheetStream, DeliversCellsByTypeAndPosition) {
 }
 
 TEST(XlsxSheetStream, RefusesMalformedPositions) {
-  for (const char* ref : {"a1", "$A$1", "A$1", "A0", "A", "1", "A1B", "", " A1", "A01", "MWLQKWV1", "A4294967296",
+  for (const char* ref : {"a$1", "$A$1", "A$1", "A0", "a0", "a", "mwlqkwv1", "A", "1", "A1B", "", " A1", "A01",
+                          "MWLQKWV1", "A4294967296",
                           "AAAAAAAAAAAA1"}) {
     EXPECT_EQ(read_sheet(sheet_xml(fmt::format("<row><c r=\"{}\"><v>1</v></c></row>", ref))), Lines{"ERROR"}) << ref;
   }
@@ -170,7 +175,12 @@ TEST(XlsxSheetStream, TakesTheExtentFromTheDimension) {
       {"three parts", sheet_xml("", "A1:B2:C3"), std::nullopt},
       {"last before first", sheet_xml("", "C3:A1"), std::nullopt},
       {"last column before first", sheet_xml("", "C1:A3"), std::nullopt},
-      {"lower case", sheet_xml("", "a1:c3"), std::nullopt},
+      {"lower case", sheet_xml("", "a1:c3"), SheetExtent{0, 0, 2, 2}},
+      {"mixed case", sheet_xml("", "b2:Ab30"), SheetExtent{1, 1, 29, 27}},
+      {"lower case, last column before first", sheet_xml("", "c1:a3"), std::nullopt},
+      {"no dimension: measured from lower-case cells",
+       sheet_xml("<row r=\"5\"><c r=\"e5\"><v>1</v></c><c r=\"aA6\"><v>2</v></c></row>", ""),
+       SheetExtent{4, 4, 5, 26}},
       {"absolute", sheet_xml("", "$A$1:$C$3"), std::nullopt},
       {"empty ref", sheet_xml("", ":"), std::nullopt},
       {"dimension without ref",

@@ -13,11 +13,12 @@ namespace gridpack {
 
 Status run_batch_writer(ChannelReceiver<SequencedBatch> batch_receiver, std::string output_path,
                         SchemaPtr schema, std::uint64_t batch_size, ProgressSink& sink,
-                        const WriterControl* control) {
+                        const WriterControl* control, std::vector<parquet::KeyValue> footer_entries) {
   // A row group must be allowed at least one row; refusing here, before the
   // file exists, leaves nothing behind.
   if (batch_size == 0) return fail("Batch size must be greater than 0");
   parquet::WriterSettings settings = parquet::build_writer_settings(batch_size);
+  settings.key_value_metadata = std::move(footer_entries);
 
   auto file = OutputFile::create(output_path);
   output_path.clear();

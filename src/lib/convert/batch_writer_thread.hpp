@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "columnar/schema.hpp"
 #include "convert/column_storage_pool.hpp"
@@ -14,6 +15,7 @@
 #include "convert/sequenced_batch.hpp"
 #include "core/bounded_channel.hpp"
 #include "core/error.hpp"
+#include "parquet/metadata.hpp"
 
 namespace gridpack {
 
@@ -51,8 +53,10 @@ struct WriterControl {
 // When `control` says the conversion was abandoned, the writer stops taking
 // batches, leaves the file without its footer and returns "Conversion
 // abandoned", so that no complete-looking file survives a failed conversion.
+// `footer_entries` go into the file's footer after "ARROW:schema".
 Status run_batch_writer(ChannelReceiver<SequencedBatch> batch_receiver, std::string output_path,
                         SchemaPtr schema, std::uint64_t batch_size, ProgressSink& sink,
-                        const WriterControl* control = nullptr);
+                        const WriterControl* control = nullptr,
+                        std::vector<parquet::KeyValue> footer_entries = {});
 
 }  // namespace gridpack

@@ -63,7 +63,8 @@ Status run_conversion(ConversionConfig config, std::string_view tag, ProgressSin
   // The converter's workers read shared strings from the workbook's table
   // until the converter is gone, which is before the workbook goes.
   GRIDPACK_ASSIGN_OR_RETURN(std::unique_ptr<SheetConverter> converter,
-                            SheetConverter::create(config, *extent, sink, &workbook->shared_strings()));
+                            SheetConverter::create(config, *extent, sink, &workbook->shared_strings(),
+                                                   workbook->date1904()));
 
   StreamedCell cell;
   std::string number_text;  // Reused for every number's text.

@@ -78,11 +78,16 @@ std::vector<std::string> make_column_names(const std::map<std::uint32_t, std::st
 
 Result<std::unique_ptr<SheetConverter>> SheetConverter::create(const ConversionConfig& config,
                                                                const SheetExtent& extent, ProgressSink& sink,
-                                                               const SharedStringTable* strings) {
+                                                               const SharedStringTable* strings, bool date1904) {
   sink.progress(fmt::format("Sheet dimensions: rows {}-{}, cols {}-{}", extent.first_row, extent.last_row,
                             extent.first_col, extent.last_col));
+  if (date1904) sink.progress("Date system: 1904 (serial 0 is 1904-01-01)");
   if (config.batch_size == 0) return fail("Batch size must be greater than 0");
-  return std::unique_ptr<SheetConverter>(new SheetConverter(config, extent, sink, strings));
+  std::unique_ptr<SheetConverter> converter(new SheetConverter(config, extent, sink, strings));
+  // Serials of the 1900 system are the default a reader assumes: only the
+  // other system is written down, so such files keep their bytes.
+  if (date1904) converter->footer_entries_.push_back(parquet::KeyValue{"gridpack.date_system", "1904"});
+  return converter;
 }
 
 SheetConverter::SheetConverter(const ConversionConfig& config, const SheetExtent& extent, ProgressSink& sink,
@@ -264,12 +269,12 @@ Status SheetConverter::complete_header() {
   GRIDPACK_ASSIGN_OR_RETURN(
       writer_handle_,
       spawn_thread([outcome = writer_outcome_, receiver = std::move(*batch_receiver_), path = output_path_, schema,
-                    batch_size = batch_size_, sink = sink_]() mutable {
+                    batch_size = batch_size_, sink = sink_, footer_entries = footer_entries_]() mutable {
         name_this_thread("gp-writer");
         try {
           outcome->status =
               run_batch_writer(std::move(receiver), std::move(path), std::move(schema), batch_size, *sink,
-                               &outcome->control);
+                               &outcome->control, std::move(footer_entries));
           outcome->ended_abnormally = false;
         } catch (...) {
           outcome->diagnostic = exception_text(std::current_exception());

@@ -26,6 +26,7 @@
 #include "core/bounded_channel.hpp"
 #include "core/error.hpp"
 #include "core/sheet_extent.hpp"
+#include "parquet/metadata.hpp"
 #include "workbook/shared_string_table.hpp"
 
 namespace gridpack {
@@ -45,9 +46,14 @@ class SheetConverter {
   // entries of `strings`, which the batch workers read when they build the
   // columns. REQUIRES: `sink` and `strings` (when given) outlive the
   // converter, and the table stays unchanged meanwhile.
+  // A workbook whose serials count from 1904 (`date1904`) gets the line
+  // "Date system: 1904 (serial 0 is 1904-01-01)" after the dimensions line,
+  // and the footer entry gridpack.date_system = 1904 in its output, so that
+  // a reader of the file can turn its serials into the right dates.
   static Result<std::unique_ptr<SheetConverter>> create(const ConversionConfig& config,
                                                         const SheetExtent& extent, ProgressSink& sink,
-                                                        const SharedStringTable* strings = nullptr);
+                                                        const SharedStringTable* strings = nullptr,
+                                                        bool date1904 = false);
 
   SheetConverter(const SheetConverter&) = delete;
   SheetConverter& operator=(const SheetConverter&) = delete;
@@ -121,6 +127,7 @@ class SheetConverter {
   std::shared_ptr<WorkerOutcomes> worker_outcomes_;
   std::shared_ptr<WriterOutcome> writer_outcome_;
   std::string output_path_;
+  std::vector<parquet::KeyValue> footer_entries_;  // For the output's footer.
   std::optional<std::uint32_t> current_row_;
   std::map<std::uint32_t, std::string> header_cells_;
   std::optional<std::uint32_t> first_row_after_header_;  // Before the header completes.

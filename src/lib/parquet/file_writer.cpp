@@ -198,6 +198,8 @@ class ParquetFileWriter final : public FileWriter {
     for (const Field& field : schema_->fields()) metadata_.column_names.push_back(field.name);
     metadata_.key_value_metadata = {
         KeyValue{std::string(kArrowSchemaKey), arrow_schema_metadata_value(*schema_)}};
+    metadata_.key_value_metadata.insert(metadata_.key_value_metadata.end(),
+                                        settings_.key_value_metadata.begin(), settings_.key_value_metadata.end());
     metadata_.created_by = settings_.created_by;
     std::string footer;
     append_file_metadata(metadata_, footer);

@@ -8,8 +8,9 @@
 // every row group but the last is full. Rows of an unfilled row group are
 // kept until it fills or the file closes.
 // close() writes the last row group, the page index and the footer (with the
-// "ARROW:schema" entry). Destroying a writer that was not closed discards it:
-// nothing more is written and no footer is added.
+// "ARROW:schema" entry, then the settings' own key-value entries).
+// Destroying a writer that was not closed discards it: nothing more is
+// written and no footer is added.
 #pragma once
 
 #include <memory>

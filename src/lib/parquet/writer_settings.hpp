@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "parquet/metadata.hpp"
 
 namespace gridpack::parquet {
 
@@ -21,6 +24,9 @@ struct WriterSettings {
   std::size_t write_batch_size = 1024;           // Page limits are checked between runs this long.
   std::size_t statistics_truncate_length = 64;
   std::string created_by;                        // Names the writer and its version.
+  // Footer entries after "ARROW:schema", in this order: facts about the
+  // source that the cells alone do not tell (none for most files).
+  std::vector<KeyValue> key_value_metadata;
 };
 
 // The settings for a conversion whose batch size is `batch_size` (the row

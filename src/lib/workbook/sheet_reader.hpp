@@ -37,6 +37,7 @@ concept SheetReader = std::movable<Workbook> &&
       { Workbook::open(path) } -> std::same_as<Result<Workbook>>;
       { workbook.sheet_names() } -> std::same_as<const std::vector<std::string>&>;
       { workbook.shared_strings() } -> std::same_as<const SharedStringTable&>;
+      { workbook.date1904() } -> std::same_as<bool>;
       { workbook.open_sheet(name) } -> std::same_as<Result<typename Workbook::Stream>>;
       requires CellStream<typename Workbook::Stream>;
     };

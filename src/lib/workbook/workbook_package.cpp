@@ -31,21 +31,25 @@ void resolve_sheet(SheetEntry& sheet, const std::vector<Relationship>& rels) {
 }  // namespace
 
 Result<std::unique_ptr<WorkbookPackage>> WorkbookPackage::open(const std::string& path, const PartReaders& readers) {
-  GRIDPACK_ASSIGN_OR_RETURN(MappedFile file, MappedFile::open(path));
+  GRIDPACK_ASSIGN_OR_RETURN(std::unique_ptr<InputFile> file, InputFile::open(path));
   std::unique_ptr<WorkbookPackage> package(new WorkbookPackage());
-  package->file_.emplace(std::move(file));
-  const std::string_view bytes = package->file_->bytes();
-  return load(std::move(package), bytes, readers);
+  package->file_ = std::move(file);
+  const PositionedInput& input = *package->file_;
+  return load(std::move(package), input, readers);
 }
 
 Result<std::unique_ptr<WorkbookPackage>> WorkbookPackage::open_memory(std::string_view bytes,
                                                                       const PartReaders& readers) {
-  return load(std::unique_ptr<WorkbookPackage>(new WorkbookPackage()), bytes, readers);
+  std::unique_ptr<WorkbookPackage> package(new WorkbookPackage());
+  package->memory_input_.emplace(bytes);
+  const PositionedInput& input = *package->memory_input_;
+  return load(std::move(package), input, readers);
 }
 
 Result<std::unique_ptr<WorkbookPackage>> WorkbookPackage::load(std::unique_ptr<WorkbookPackage> package,
-                                                               std::string_view bytes, const PartReaders& readers) {
-  GRIDPACK_ASSIGN_OR_RETURN(ZipArchive archive, ZipArchive::open(bytes));
+                                                               const PositionedInput& input,
+                                                               const PartReaders& readers) {
+  GRIDPACK_ASSIGN_OR_RETURN(ZipArchive archive, ZipArchive::open(input));
   const ZipArchive& zip = package->archive_.emplace(std::move(archive));
 
   // The package relationships are the only way to the workbook part.

@@ -17,7 +17,7 @@
 
 #include "core/byte_source.hpp"
 #include "core/error.hpp"
-#include "platform/mapped_file.hpp"
+#include "platform/input_file.hpp"
 #include "workbook/workbook_tables.hpp"
 #include "zip/zip_archive.hpp"
 
@@ -67,7 +67,7 @@ class WorksheetPart {
 
 class WorkbookPackage {
  public:
-  // Maps the file at `path` and reads the workbook's structure: the package
+  // Opens the file at `path` and reads the workbook's structure: the package
   // and workbook relationships, the workbook part, and the shared strings
   // and styles when the workbook has them. Damage to any of them fails.
   static Result<std::unique_ptr<WorkbookPackage>> open(const std::string& path, const PartReaders& readers);
@@ -91,9 +91,10 @@ class WorkbookPackage {
  private:
   WorkbookPackage() = default;
   static Result<std::unique_ptr<WorkbookPackage>> load(std::unique_ptr<WorkbookPackage> package,
-                                                       std::string_view bytes, const PartReaders& readers);
+                                                       const PositionedInput& input, const PartReaders& readers);
 
-  std::optional<MappedFile> file_;  // Holds the bytes when opened from a path.
+  std::unique_ptr<InputFile> file_;          // The input, when opened from a path,
+  std::optional<MemoryInput> memory_input_;  // or from bytes in memory.
   std::optional<ZipArchive> archive_;
   std::vector<SheetEntry> sheets_;
   std::vector<std::string> sheet_names_;  // Parallel to sheets_.

@@ -27,7 +27,7 @@ class WorkbookReader {
  public:
   using Stream = SheetStream;
 
-  // Maps the file at `path` and reads the workbook's structure, so that
+  // Opens the file at `path` and reads the workbook's structure, so that
   // damage to the sheet list, shared strings or styles fails here.
   static Result<WorkbookReader> open(const std::string& path) {
     GRIDPACK_ASSIGN_OR_RETURN(auto package, WorkbookPackage::open(path, kPartReaders));

@@ -15,9 +15,10 @@ struct CellPosition {
   std::uint32_t col = 0;  // 0-based: A is 0.
 };
 
-// Upper-case column letters then a row number from 1, nothing else (no '$',
-// no lower case, no row 0). The 1-based row and column numbers must fit in
-// 32 bits. nullopt when the text is not of that form.
+// Column letters (ASCII, in either case: writers store "a1" as well as
+// "A1") then a row number from 1, nothing else (no '$', no row 0). The
+// 1-based row and column numbers must fit in 32 bits. nullopt when the text
+// is not of that form.
 std::optional<CellPosition> parse_cell_reference(std::string_view text);
 
 // Reads the longest run of column letters then row digits at p (before
@@ -34,8 +35,10 @@ inline const char* scan_cell_reference(const char* p, const char* end, CellPosit
 // `row`).
 inline const char* scan_column_letters(const char* p, const char* end, std::uint64_t& col) {
   col = 0;
-  while (p < end && static_cast<unsigned>(*p - 'A') < 26) {
-    col = col * 26 + static_cast<std::uint64_t>(*p - 'A' + 1);
+  // Setting bit 5 folds 'A'..'Z' onto 'a'..'z' and moves no other byte
+  // into that range, so one compare takes either case.
+  while (p < end && static_cast<unsigned>((*p | 0x20) - 'a') < 26) {
+    col = col * 26 + static_cast<std::uint64_t>((*p | 0x20) - 'a' + 1);
     if (col > 0xFFFFFFFFu) return nullptr;
     ++p;
   }

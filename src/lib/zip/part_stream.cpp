@@ -7,11 +7,11 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "core/dcheck.hpp"
-#include "platform/mapped_file.hpp"
 #include "zip/raw_inflate.hpp"
 #include "zip/zip_format.hpp"
 
@@ -21,10 +21,11 @@ namespace {
 // Inflate counts its buffers in 32 bits; larger spans are fed in slices.
 constexpr std::size_t kMaxSlice = RawInflate::kMaxFeed;
 
-// Compressed input read past is let go in steps of this size: inflate never
-// reads it again (back-references point into the output), and a mapped
-// input file would otherwise stay resident as a whole by the end.
-constexpr std::size_t kReleaseStep = std::size_t{8} << 20;
+// Compressed input is read from the file in pieces of at most this size,
+// each into one buffer that inflate consumes before the next is read (its
+// back-references point into the output, never into the input). Large
+// enough that the reads cost little next to inflating what they hold.
+constexpr std::size_t kInputBufferSize = std::size_t{256} << 10;
 
 // The accounting common to every method: the size bound, the running CRC-32
 // and the final checks. A subclass only produces bytes.
@@ -39,7 +40,7 @@ class PartStream : public ByteSource {
     if (buffer.empty()) return stop("read was given an empty buffer");
 
     if (produced_ == declared_size_) {
-      if (auto ended = check_end(); !ended) return stop(ended.error().message());
+      if (auto ended = check_end(); !ended) return failed(std::move(ended).error());
       if (crc_ != expected_crc_) {
         return stop(fmt::format("CRC-32 mismatch (stored {:08x}, computed {:08x})", expected_crc_,
                                 crc_));
@@ -54,7 +55,7 @@ class PartStream : public ByteSource {
     const std::size_t limit =
         static_cast<std::size_t>(std::min<std::uint64_t>({buffer.size(), remaining, kMaxSlice}));
     auto produced = produce(buffer.first(limit));
-    if (!produced) return stop(produced.error().message());
+    if (!produced) return failed(std::move(produced).error());
 
     const std::size_t n = *produced;
     crc_ = crc32_update(crc_, buffer.first(n));
@@ -76,9 +77,25 @@ class PartStream : public ByteSource {
   std::uint64_t produced() const { return produced_; }
   std::uint64_t declared_size() const { return declared_size_; }
 
+  // Reads compressed data from the input: its error is the input's, not
+  // the part's, and is reported as it is.
+  Status read_input(const PositionedInput& input, std::uint64_t offset, std::span<char> out) {
+    Status read = input.read_at(offset, out);
+    if (!read) input_failed_ = true;
+    return read;
+  }
+
  private:
+  // An error of the input as it is; any other as the part's corruption.
+  gridpack::unexpected<Error> failed(Error error) {
+    if (input_failed_) return stop(std::move(error));
+    return stop(error.message());
+  }
   gridpack::unexpected<Error> stop(const std::string& what) {
-    error_ = Error(fmt::format("Corrupt zip part '{}': {}", name_, what));
+    return stop(Error(fmt::format("Corrupt zip part '{}': {}", name_, what)));
+  }
+  gridpack::unexpected<Error> stop(Error error) {
+    error_ = std::move(error);
     return gridpack::unexpected(*error_);
   }
 
@@ -88,31 +105,38 @@ class PartStream : public ByteSource {
   std::uint64_t produced_ = 0;
   std::uint32_t crc_ = 0;
   bool finished_ = false;
+  bool input_failed_ = false;  // The error came from reading the input.
   std::optional<Error> error_;  // Set once; every later read repeats it.
 };
 
 class StoredPartStream final : public PartStream {
  public:
-  StoredPartStream(std::string_view data, const ZipEntry& entry) : PartStream(entry), data_(data) {}
+  StoredPartStream(const PositionedInput& input, std::uint64_t data_offset, const ZipEntry& entry)
+      : PartStream(entry), input_(&input), data_offset_(data_offset) {}
 
  protected:
   Result<std::size_t> produce(std::span<char> out) override {
     // The base class bounds `out` by the declared size, which equals the
-    // stored data's length.
-    std::memcpy(out.data(), data_.data() + produced(), out.size());
+    // stored data's length: the bytes go straight into the reader's buffer.
+    GRIDPACK_TRY(read_input(*input_, data_offset_ + produced(), out));
     return out.size();
   }
 
   Status check_end() override { return {}; }
 
  private:
-  std::string_view data_;
+  const PositionedInput* input_;
+  std::uint64_t data_offset_;
 };
 
 class DeflatePartStream final : public PartStream {
  public:
-  DeflatePartStream(std::string_view data, const ZipEntry& entry)
-      : PartStream(entry), input_(data) {}
+  DeflatePartStream(const PositionedInput& input, std::uint64_t data_offset, const ZipEntry& entry)
+      : PartStream(entry),
+        input_(&input),
+        data_offset_(data_offset),
+        data_size_(entry.compressed_size),
+        buffer_(std::min<std::uint64_t>(data_size_, kInputBufferSize)) {}
 
  protected:
   Result<std::size_t> produce(std::span<char> out) override {
@@ -126,7 +150,7 @@ class DeflatePartStream final : public PartStream {
 
   Status check_end() override {
     // A zero-length entry may carry no deflate data at all.
-    if (declared_size() == 0 && input_.empty()) return {};
+    if (declared_size() == 0 && data_size_ == 0) return {};
     char probe[64];
     GRIDPACK_ASSIGN_OR_RETURN(const std::size_t extra, inflate_some(probe));
     if (extra != 0) {
@@ -142,9 +166,13 @@ class DeflatePartStream final : public PartStream {
   Result<std::size_t> inflate_some(std::span<char> out) {
     for (;;) {
       if (inflate_.finished()) return 0;
-      if (inflate_.input_left() == 0 && fed_ < input_.size()) {
-        const std::size_t slice = std::min(input_.size() - fed_, kMaxSlice);
-        inflate_.feed(std::span(input_.data() + fed_, slice));
+      if (inflate_.input_left() == 0 && fed_ < data_size_) {
+        // inflate has consumed the whole buffer: it may be refilled.
+        const auto slice =
+            static_cast<std::size_t>(std::min<std::uint64_t>(data_size_ - fed_, buffer_.size()));
+        const std::span<char> piece(buffer_.data(), slice);
+        GRIDPACK_TRY(read_input(*input_, data_offset_ + fed_, piece));
+        inflate_.feed(piece);
         fed_ += slice;
       }
       const std::size_t in_before = inflate_.input_left();
@@ -152,10 +180,9 @@ class DeflatePartStream final : public PartStream {
       if (written < 0) {
         return fail(fmt::format("invalid deflate data (inflate error {})", written));
       }
-      release_consumed_input();
       if (written > 0) return static_cast<std::size_t>(written);
       if (inflate_.finished()) return 0;
-      if (inflate_.input_left() == 0 && fed_ == input_.size()) {
+      if (inflate_.input_left() == 0 && fed_ == data_size_) {
         return fail("compressed data ends before the deflate stream does");
       }
       // Output space remains, so inflate must have taken input; if it took
@@ -164,28 +191,25 @@ class DeflatePartStream final : public PartStream {
     }
   }
 
-  void release_consumed_input() {
-    const std::size_t consumed = fed_ - inflate_.input_left();
-    if (consumed - released_ < kReleaseStep) return;
-    release_mapped_pages(input_.substr(released_, consumed - released_));
-    released_ = consumed;
-  }
-
-  std::string_view input_;
-  std::size_t fed_ = 0;       // Bytes of input_ handed to inflate so far.
-  std::size_t released_ = 0;  // Bytes of input_ let go by release_mapped_pages.
+  const PositionedInput* input_;
+  std::uint64_t data_offset_;
+  std::uint64_t data_size_;  // The declared compressed size.
+  std::uint64_t fed_ = 0;    // Bytes of the data handed to inflate so far.
+  std::vector<char> buffer_;  // The compressed bytes being inflated.
   RawInflate inflate_;
 };
 
 }  // namespace
 
-std::unique_ptr<ByteSource> make_part_stream(std::string_view data, const ZipEntry& entry) {
+std::unique_ptr<ByteSource> make_part_stream(const PositionedInput& input, std::uint64_t data_offset,
+                                             const ZipEntry& entry) {
   GRIDPACK_DCHECK(entry.method == zip_format::kMethodStored || entry.method == zip_format::kMethodDeflate);
+  GRIDPACK_DCHECK(zip_format::fits(data_offset, entry.compressed_size, input.size()));
   if (entry.method == zip_format::kMethodStored) {
     GRIDPACK_DCHECK(entry.compressed_size == entry.uncompressed_size);
-    return std::make_unique<StoredPartStream>(data, entry);
+    return std::make_unique<StoredPartStream>(input, data_offset, entry);
   }
-  return std::make_unique<DeflatePartStream>(data, entry);
+  return std::make_unique<DeflatePartStream>(input, data_offset, entry);
 }
 
 }  // namespace gridpack

@@ -65,28 +65,47 @@ Result<std::size_t> find_end_record(std::string_view bytes) {
   return fail("Not a zip archive: no end of central directory record");
 }
 
-Result<DirectoryLocation> locate_directory(std::string_view bytes) {
-  GRIDPACK_ASSIGN_OR_RETURN(const std::size_t end_pos, find_end_record(bytes));
+// The bytes from `offset` to `offset + size`, read into memory.
+Result<std::string> read_span(const PositionedInput& input, std::uint64_t offset, std::uint64_t size) {
+  std::string out(static_cast<std::size_t>(size), '\0');
+  GRIDPACK_TRY(input.read_at(offset, out));
+  return out;
+}
+
+// Only the end of the file is read to find the end record: the record, the
+// longest comment after it, and the Zip64 locator right before it.
+constexpr std::size_t kTailSize = kEndOfCentralDirectorySize + kMaxCommentLength + kZip64LocatorSize;
+
+Result<DirectoryLocation> locate_directory(const PositionedInput& input) {
+  const std::uint64_t file_size = input.size();
+  const std::uint64_t tail_start = file_size > kTailSize ? file_size - kTailSize : 0;
+  GRIDPACK_ASSIGN_OR_RETURN(const std::string tail, read_span(input, tail_start, file_size - tail_start));
+  GRIDPACK_ASSIGN_OR_RETURN(const std::size_t end_in_tail, find_end_record(tail));
+  const std::uint64_t end_pos = tail_start + end_in_tail;
   DirectoryLocation loc;
-  loc.entry_count = load_u16(bytes, end_pos + 10);
-  loc.size = load_u32(bytes, end_pos + 12);
-  loc.offset = load_u32(bytes, end_pos + 16);
+  loc.entry_count = load_u16(tail, end_in_tail + 10);
+  loc.size = load_u32(tail, end_in_tail + 12);
+  loc.offset = load_u32(tail, end_in_tail + 16);
   loc.limit = end_pos;
 
   // A Zip64 locator sits right before the end record; when present, the
-  // Zip64 end record it points to holds the true counts and offsets.
-  if (end_pos >= kZip64LocatorSize &&
-      load_u32(bytes, end_pos - kZip64LocatorSize) == kZip64LocatorSignature) {
-    const std::size_t locator = end_pos - kZip64LocatorSize;
-    const std::uint64_t record = load_u64(bytes, locator + 8);
-    if (!fits(record, kZip64EndMinimumSize, locator) ||
-        load_u32(bytes, static_cast<std::size_t>(record)) != kZip64EndSignature) {
+  // Zip64 end record it points to holds the true counts and offsets. The
+  // tail holds the locator whenever the file does: the tail starts at least
+  // a locator's size before any end record found in it, or at offset 0.
+  if (end_in_tail >= kZip64LocatorSize &&
+      load_u32(tail, end_in_tail - kZip64LocatorSize) == kZip64LocatorSignature) {
+    const std::uint64_t locator = end_pos - kZip64LocatorSize;
+    const std::uint64_t record = load_u64(tail, end_in_tail - kZip64LocatorSize + 8);
+    if (!fits(record, kZip64EndMinimumSize, locator)) {
       return fail("Corrupt zip archive: the Zip64 end of central directory record is missing");
     }
-    const auto at = static_cast<std::size_t>(record);
-    loc.entry_count = load_u64(bytes, at + 32);
-    loc.size = load_u64(bytes, at + 40);
-    loc.offset = load_u64(bytes, at + 48);
+    GRIDPACK_ASSIGN_OR_RETURN(const std::string zip64_end, read_span(input, record, kZip64EndMinimumSize));
+    if (load_u32(zip64_end, 0) != kZip64EndSignature) {
+      return fail("Corrupt zip archive: the Zip64 end of central directory record is missing");
+    }
+    loc.entry_count = load_u64(zip64_end, 32);
+    loc.size = load_u64(zip64_end, 40);
+    loc.offset = load_u64(zip64_end, 48);
     loc.limit = record;
   }
 
@@ -145,15 +164,23 @@ Status apply_zip64_extra(std::string_view extra, std::uint32_t uncompressed32,
 }  // namespace
 
 Result<ZipArchive> ZipArchive::open(std::string_view bytes) {
-  GRIDPACK_ASSIGN_OR_RETURN(const DirectoryLocation loc, locate_directory(bytes));
+  auto memory = std::make_shared<const MemoryInput>(bytes);
+  GRIDPACK_ASSIGN_OR_RETURN(ZipArchive archive, open(*memory));
+  archive.memory_input_ = std::move(memory);
+  return archive;
+}
+
+Result<ZipArchive> ZipArchive::open(const PositionedInput& input) {
+  GRIDPACK_ASSIGN_OR_RETURN(const DirectoryLocation loc, locate_directory(input));
 
   ZipArchive archive;
-  archive.bytes_ = bytes;
+  archive.input_ = &input;
   archive.entries_.reserve(static_cast<std::size_t>(loc.entry_count));
   archive.index_.reserve(static_cast<std::size_t>(loc.entry_count));
 
-  const std::string_view directory =
-      bytes.substr(static_cast<std::size_t>(loc.offset), static_cast<std::size_t>(loc.size));
+  // Whole in memory while the entries are read from it: it lies inside the
+  // file, and takes some 50 bytes per part.
+  GRIDPACK_ASSIGN_OR_RETURN(const std::string directory, read_span(input, loc.offset, loc.size));
   std::size_t pos = 0;
   // Entries past the claimed count are read too while the directory's bytes
   // go on with them: writers that exceed the 16-bit count without Zip64
@@ -225,25 +252,29 @@ Result<std::unique_ptr<ByteSource>> ZipArchive::open_part(std::string_view part_
   // data descriptor (flag bit 3) they are zero, and the directory's are the
   // ones that count.
   const std::uint64_t header = entry->local_header_offset;
-  if (!fits(header, kLocalHeaderSize, bytes_.size()) ||
-      load_u32(bytes_, static_cast<std::size_t>(header)) != kLocalHeaderSignature) {
+  const std::uint64_t file_size = input_->size();
+  if (!fits(header, kLocalHeaderSize, file_size)) {
     return fail(fmt::format("Corrupt zip part '{}': no local header at offset {}", name, header));
   }
-  const auto at = static_cast<std::size_t>(header);
-  const std::size_t name_length = load_u16(bytes_, at + 26);
-  const std::size_t extra_length = load_u16(bytes_, at + 28);
+  GRIDPACK_ASSIGN_OR_RETURN(const std::string fixed, read_span(*input_, header, kLocalHeaderSize));
+  if (load_u32(fixed, 0) != kLocalHeaderSignature) {
+    return fail(fmt::format("Corrupt zip part '{}': no local header at offset {}", name, header));
+  }
+  const std::size_t name_length = load_u16(fixed, 26);
+  const std::size_t extra_length = load_u16(fixed, 28);
   const std::uint64_t data_start = header + kLocalHeaderSize + name_length + extra_length;
-  if (!fits(header + kLocalHeaderSize, name_length, bytes_.size()) ||
-      normalise_part_name(bytes_.substr(at + kLocalHeaderSize, name_length)) !=
-          normalise_part_name(name)) {
+  if (!fits(header + kLocalHeaderSize, name_length, file_size)) {
     return fail(fmt::format("Corrupt zip part '{}': its local header names another part", name));
   }
-  if (!fits(data_start, entry->compressed_size, bytes_.size())) {
+  GRIDPACK_ASSIGN_OR_RETURN(const std::string local_name,
+                            read_span(*input_, header + kLocalHeaderSize, name_length));
+  if (normalise_part_name(local_name) != normalise_part_name(name)) {
+    return fail(fmt::format("Corrupt zip part '{}': its local header names another part", name));
+  }
+  if (!fits(data_start, entry->compressed_size, file_size)) {
     return fail(fmt::format("Corrupt zip part '{}': its data runs past the end of the file", name));
   }
-  const std::string_view data = bytes_.substr(static_cast<std::size_t>(data_start),
-                                              static_cast<std::size_t>(entry->compressed_size));
-  return make_part_stream(data, *entry);
+  return make_part_stream(*input_, data_start, *entry);
 }
 
 Result<std::unique_ptr<ByteSource>> ZipArchive::open_part_read_ahead(std::string_view part_name) const {

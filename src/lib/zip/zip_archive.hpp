@@ -1,8 +1,9 @@
 // Read access to the parts of a zip archive (the container of .xlsx and
 // .xlsb workbooks).
 //
-// The archive reads its central directory (Zip64 included) from bytes that
-// the caller keeps alive, typically a MappedFile. Parts are found by name
+// The archive reads its central directory (Zip64 included) and its parts
+// through a PositionedInput that the caller keeps alive, typically the input
+// file, copying what it reads into buffers of its own. Parts are found by name
 // without regard to letter case, with "\" read as "/" and a leading "/"
 // ignored. A part is streamed through inflate (stored and deflate methods);
 // its CRC-32 and size are checked when its end is reached, and a part that
@@ -22,6 +23,7 @@
 
 #include "core/byte_source.hpp"
 #include "core/error.hpp"
+#include "core/positioned_input.hpp"
 
 namespace gridpack {
 
@@ -37,8 +39,13 @@ struct ZipEntry {
 
 class ZipArchive {
  public:
-  // Reads the central directory of the archive held in `bytes`, which must
-  // outlive the archive and every stream opened from it.
+  // Reads the central directory of the archive that `input` holds. `input`
+  // must outlive the archive and every stream opened from it; an error it
+  // reports passes through unchanged.
+  static Result<ZipArchive> open(const PositionedInput& input);
+
+  // The same over bytes in memory, which must outlive the archive and every
+  // stream opened from it.
   static Result<ZipArchive> open(std::string_view bytes);
 
   const std::vector<ZipEntry>& entries() const { return entries_; }
@@ -68,7 +75,10 @@ class ZipArchive {
   Result<std::string> read_part(std::string_view part_name, std::uint64_t max_bytes) const;
 
  private:
-  std::string_view bytes_;
+  // The input, and the memory one that open(bytes) made, which lives as
+  // long as any copy of the archive.
+  const PositionedInput* input_ = nullptr;
+  std::shared_ptr<const MemoryInput> memory_input_;
   std::vector<ZipEntry> entries_;
   // Normalised name to index in entries_; the last entry of a name wins.
   std::unordered_map<std::string, std::size_t> index_;

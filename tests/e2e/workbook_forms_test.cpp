@@ -1,0 +1,199 @@
+// Forms of workbooks that real writers produce, through the real
+// executable: cell references in lower case, and the 1904 date system,
+// which the output must state so that its serials can be read as dates.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "convert/parquet_dump.hpp"
+#include "e2e/console_text.hpp"
+#include "support/child_process.hpp"
+#include "support/requirements.hpp"
+#include "support/temp_dir.hpp"
+#include "support/zip_writer.hpp"
+#include "xlsb/xlsb_test_parts.hpp"
+#include "xlsx/xlsx_book.hpp"
+
+namespace gridpack {
+namespace {
+
+namespace fs = std::filesystem;
+using gridpack::testing::Book;
+using gridpack::testing::build_book;
+using gridpack::testing::sheet_xml;
+using gridpack::testing::with_paths;
+using test_support::ChildOutcome;
+using test_support::run_child;
+using test_support::TempDir;
+
+ChildOutcome convert(const std::string& in, const std::string& out) {
+  return run_child({GRIDPACK_EXECUTABLE, "-i", in, "-o", out}, 120);
+}
+
+// The footer's key-value entries as DuckDB reads them, "key=value" lines.
+std::string footer_entries(const std::string& path) {
+  const ChildOutcome read = run_child(
+      {"/usr/bin/env", "node", std::string(GRIDPACK_SOURCE_DIR) + "/tests/e2e/footer_entries.mjs", path}, 120);
+  EXPECT_EQ(read.status, 0) << read.stderr_text;
+  return read.stdout_text;
+}
+
+std::string inline_cell(const std::string& ref, const std::string& text) {
+  return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+}
+
+struct ReferenceCase {
+  const char* name;
+  std::string sheet;       // The worksheet part.
+  const char* dimensions;  // The "Sheet dimensions" line's numbers.
+  const char* table;       // The output as DuckDB reads it.
+};
+
+// Column letters in lower case, or mixed, in the cells' r and in the
+// dimension, on the scanner's fast path (plain cells) and on the general
+// path (inline strings), and in a sheet without a dimension, which is
+// measured from its cells first.
+TEST(WorkbookForms, ReferencesInLowerCaseConvertLikeUpperCase) {
+  const ReferenceCase cases[] = {
+      {"lower-case dimension and cells",
+       sheet_xml("<row r=\"1\">" + inline_cell("a1", "x") + inline_cell("b1", "y") + "</row>"
+                 "<row r=\"2\"><c r=\"a2\"><v>1</v></c><c r=\"b2\" t=\"str\"><v>t</v></c></row>"
+                 "<row r=\"3\"><c r=\"B3\"><v>3</v></c></row>",
+                 "a1:b3"),
+       "rows 0-2, cols 0-1", R"({"columns":["x","y"],"rows":[["1","t"],[null,"3"]]})"},
+      {"mixed case, past column Z",
+       sheet_xml("<row r=\"1\">" + inline_cell("Z1", "z") + inline_cell("aA1", "aa") + "</row>"
+                 "<row r=\"2\"><c r=\"z2\"><v>1</v></c><c r=\"Aa2\"><v>2</v></c></row>",
+                 "z1:AA2"),
+       "rows 0-1, cols 25-26", R"({"columns":["z","aa"],"rows":[["1","2"]]})"},
+      {"no dimension: measured from lower-case cells",
+       sheet_xml("<row r=\"5\">" + inline_cell("c5", "p") + inline_cell("d5", "q") + "</row>"
+                 "<row r=\"6\"><c r=\"d6\"><v>4</v></c></row>",
+                 ""),
+       "rows 4-5, cols 2-3", R"({"columns":["p","q"],"rows":[[null,"4"]]})"},
+  };
+  TempDir dir;
+  for (const ReferenceCase& c : cases) {
+    Book book;
+    book.sheets.push_back({"S", c.sheet});
+    const std::string in = dir.write_file("book.xlsx", build_book(book));
+    const std::string out = dir.path("out.parquet");
+    const ChildOutcome outcome = convert(in, out);
+    ASSERT_EQ(outcome.status, 0) << c.name << "\n" << outcome.stderr_text;
+    EXPECT_NE(outcome.stdout_text.find(std::string("Sheet dimensions: ") + c.dimensions + "\n"), std::string::npos)
+        << c.name << "\n" << outcome.stdout_text;
+    EXPECT_EQ(dump_parquet(out), c.table) << c.name;
+    fs::remove(out);
+  }
+}
+
+TEST(CorpusWorkbookForms, LowerCaseReferenceWorkbookConverts) {
+  ASSERT_TRUE(test_support::corpus_present());
+  TempDir dir;
+  const std::string in =
+      std::string(GRIDPACK_SOURCE_DIR) + "/../shared/corpus/edr/LowerCaseReferenceAttribute.xlsx";
+  const std::string out = dir.path("out.parquet");
+  const ChildOutcome outcome = convert(in, out);
+  ASSERT_EQ(outcome.status, 0) << outcome.stderr_text;
+  // Each cell holds its own reference as a shared string; row 1 has no C1.
+  EXPECT_EQ(dump_parquet(out), R"({"columns":["A1","B1","Field_2","D1","E1"],)"
+                               R"("rows":[["A2",null,"C2",null,"E2"],["A3",null,null,null,"E3"]]})");
+}
+
+struct DateSystemCase {
+  const char* name;
+  const char* extension;
+  std::string workbook;
+  bool date1904;
+};
+
+std::string xlsx_with(const std::string& workbook_pr) {
+  Book book;
+  book.workbook_pr = workbook_pr;
+  book.styles = gridpack::testing::kTestStyles;
+  book.sheets.push_back({"S", sheet_xml("<row r=\"1\">" + inline_cell("A1", "day") + "</row>"
+                                        "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>44927</v></c></row>",
+                                        "A1:A2")});
+  return build_book(book);
+}
+
+std::string xlsb_with(bool date1904) {
+  using namespace gridpack::testing;
+  RecordWriter cells;
+  cells.record(record::kRowHeader, row_header(0))
+      .record(record::kCellString, Payload().cell(0).wide(u"day"))
+      .record(record::kRowHeader, row_header(1))
+      .record(record::kCellReal, Payload().cell(0, 1).f64(44927));
+  return test_support::build_zip(
+      package_members({{u"S", "rId1", "worksheet", "worksheets/sheet1.bin"}},
+                      {{"xl/worksheets/sheet1.bin", worksheet(cells, dimension(0, 1, 0, 0))}}, date1904));
+}
+
+// The date system is stated, on the console and in the footer, only for a
+// workbook that counts from 1904; the serials themselves are unchanged.
+TEST(WorkbookForms, The1904DateSystemIsStatedInTheOutput) {
+  const DateSystemCase cases[] = {
+      {"xlsx date1904=1", "xlsx", xlsx_with("<workbookPr date1904=\"1\"/>"), true},
+      {"xlsx date1904=true", "xlsx", xlsx_with("<workbookPr date1904=\"true\"/>"), true},
+      {"xlsx date1904=0", "xlsx", xlsx_with("<workbookPr date1904=\"0\"/>"), false},
+      {"xlsx without workbookPr", "xlsx", xlsx_with(""), false},
+      {"xlsb with the 1904 flag", "xlsb", xlsb_with(true), true},
+      {"xlsb without it", "xlsb", xlsb_with(false), false},
+  };
+  TempDir dir;
+  for (const DateSystemCase& c : cases) {
+    const std::string in = dir.write_file(std::string("book.") + c.extension, c.workbook);
+    const std::string out = dir.path("out.parquet");
+    const ChildOutcome outcome = convert(in, out);
+    ASSERT_EQ(outcome.status, 0) << c.name << "\n" << outcome.stderr_text;
+    const std::string tag = std::string(c.extension) == "xlsx" ? "XLSX" : "XLSB";
+    EXPECT_EQ(outcome.stdout_text,
+              with_paths("Starting conversion for (" + tag + "): IN@\n"
+                         "Processing sheet: S\n"
+                         "Sheet dimensions: rows 0-1, cols 0-0\n" +
+                             std::string(c.date1904 ? "Date system: 1904 (serial 0 is 1904-01-01)\n" : "") +
+                             "Found headers: 1 columns\n"
+                             "Writer: wrote batch 0 (1 rows). Total written: 1\n"
+                             "Writer thread: finished.\n"
+                             "Successfully converted IN@ to OUT@ (processed ~0 rows)\n",
+                         in, out))
+        << c.name;
+    EXPECT_EQ(footer_entries(out), c.date1904 ? "ARROW:schema=...\ngridpack.date_system=1904\n" : "ARROW:schema=...\n")
+        << c.name;
+    EXPECT_EQ(dump_parquet(out), R"({"columns":["day"],"rows":[["44927"]]})") << c.name;
+    fs::remove(out);
+  }
+}
+
+// Workbooks of other writers in either system.
+TEST(CorpusWorkbookForms, DateSystemOfRealWorkbooks) {
+  ASSERT_TRUE(test_support::corpus_present());
+  const std::pair<const char*, bool> books[] = {
+      {"sheetjs/1904-1904.xlsx", true},    {"sheetjs/1904-1904.xlsb", true},
+      {"edr/roo_1904_base.xlsx", true},    {"edr/roo_1904_base.xlsb", true},
+      {"xlsxwriter/date_1904_02.xlsx", true}, {"sheetjs/1904-1900.xlsx", false},
+  };
+  TempDir dir;
+  for (const auto& [book, date1904] : books) {
+    const std::string in = std::string(GRIDPACK_SOURCE_DIR) + "/../shared/corpus/" + book;
+    const std::string out = dir.path("out.parquet");
+    const ChildOutcome outcome = convert(in, out);
+    ASSERT_EQ(outcome.status, 0) << book << "\n" << outcome.stderr_text;
+    const std::string line = "Date system: 1904 (serial 0 is 1904-01-01)\n";
+    EXPECT_EQ(outcome.stdout_text.find(line) != std::string::npos, date1904) << book << "\n" << outcome.stdout_text;
+    if (date1904) {
+      // Right after the dimensions line.
+      const std::size_t dimensions_end = outcome.stdout_text.find('\n', outcome.stdout_text.find("Sheet dimensions: "));
+      EXPECT_EQ(outcome.stdout_text.compare(dimensions_end + 1, line.size(), line), 0) << book;
+    }
+    if (fs::exists(out)) {
+      EXPECT_EQ(footer_entries(out).find("gridpack.date_system=1904\n") != std::string::npos, date1904) << book;
+    }
+    fs::remove(out);
+  }
+}
+
+}  // namespace
+}  // namespace gridpack
