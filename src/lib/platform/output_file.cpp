@@ -1,7 +1,6 @@
 #include "platform/output_file.hpp"
 
-#include <fmt/format.h>
-
+#include <charconv>
 #include <utility>
 
 #include "platform/interrupt.hpp"
@@ -26,7 +25,15 @@ std::string OutputFile::temporary_path_for(std::string_view path, std::string_vi
     while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
     name = name.substr(0, end);
   }
-  return fmt::format("{}.{}.gridpack-{}-{:016x}.tmp", folder, name, process_id, random);
+  char id[20];
+  const std::string_view id_text(id, static_cast<std::size_t>(std::to_chars(id, id + sizeof id, process_id).ptr - id));
+  char hex[16];
+  for (std::size_t i = 0; i < sizeof hex; ++i) hex[i] = "0123456789abcdef"[(random >> (60 - 4 * i)) & 0xF];
+  std::string path_text;
+  path_text.reserve(folder.size() + name.size() + id_text.size() + sizeof hex + 20);
+  path_text.append(folder).append(".").append(name).append(".gridpack-").append(id_text).append("-");
+  path_text.append(hex, sizeof hex).append(".tmp");
+  return path_text;
 }
 
 Result<OutputFile> OutputFile::create(const std::string& path) {
