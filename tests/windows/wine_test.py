@@ -234,7 +234,7 @@ def output_replacement_cases(runner, scratch):
         if status == 0:
             kept = data.startswith(b"PAR1") and data.endswith(b"PAR1")
         else:
-            kept = data == old and b"Found headers: 1 columns" in got[1]
+            kept = data == old and b"Found headers: 2 columns" in got[1]
         check("output: " + name,
               got[0] == status and got[2].replace(b"\r\n", b"\n") == stderr and kept and left == ["out.parquet"],
               "got %r, folder %r" % (got, left))
