@@ -7,10 +7,12 @@
 #   scripts/convert-folder.sh SOURCE TARGET [JOBS]
 #
 # TARGET/joblog.tsv gets one line per workbook with its exit status (column
-# Exitval; 0 is success). A failed conversion's output is removed, so every
-# .parquet file under TARGET is complete; its error is printed tagged with
-# the workbook's path. A sheet with no rows below its header converts
-# successfully to no file at all; that too is printed. The script exits 0 when every workbook converted, 1
+# Exitval; 0 is success). Every successful conversion leaves a complete
+# .parquet file (one with no rows for a sheet with no row below its header);
+# a failed one leaves gridpack's output path as it was, and the script
+# removes any file there from an earlier run, so every .parquet file under
+# TARGET comes from this run. The error is printed tagged with the
+# workbook's path. The script exits 0 when every workbook converted, 1
 # otherwise. The gridpack run is $GRIDPACK, else the one on the PATH, else
 # this clone's build.
 set -euo pipefail
@@ -40,9 +42,6 @@ convert_one() {
     rm -f "$output"
     return $status
   }
-  # gridpack writes no file for a sheet with no row of cells below its
-  # header, and says so only in its progress; say it here.
-  [[ -e $output ]] || echo "no file written: the sheet has no rows below its header"
 }
 export -f convert_one
 export gridpack target_dir

@@ -11,6 +11,7 @@
 #include "cli/terminal_style.hpp"
 #include "convert/convert.hpp"
 #include "platform/console.hpp"
+#include "platform/interrupt.hpp"
 #include "platform/standard_streams.hpp"
 #include "platform/terminal.hpp"
 
@@ -106,6 +107,8 @@ void run_process(std::span<const std::string_view> words) {
   // is lost when the process ends early.
   std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
   ignore_broken_pipe();
+  // An interrupted conversion removes its unfinished output and says so.
+  end_on_interrupt("Error converting file: Interrupted\n");
   const int status = run_entry(words);
   std::fflush(stdout);
   std::fflush(stderr);

@@ -6,7 +6,8 @@
 // failed conversion; 2 wrong command line; 101 an exception escaped
 // (reported with a diagnostic naming the stage where it arose) or the
 // conversion met a fatal stop (reported with the fatal error's message
-// alone).
+// alone); 130, 143 or 129 when interrupted by SIGINT, SIGTERM or SIGHUP
+// (130 for every interrupt on Windows).
 #pragma once
 
 #include <functional>

@@ -103,8 +103,8 @@ TEST(BatchWriter, EarlyArrivalsWaitForTheirTurn) {
             R"({"columns":["v"],"rows":[["a"],["b"],["c"],["d"],["e"],["f"]]})");
 }
 
-// A file short of rows must not pass for a complete one: it is left
-// without its footer.
+// A file short of rows must not pass for a complete one: it never reaches
+// the output path.
 TEST(BatchWriter, AMissingBatchFailsAndLeavesNoFooter) {
   TempDir dir;
   const auto run = run_writer(dir.path("o.parquet"), {{0, {"a"}}, {2, {"c"}}});
@@ -113,6 +113,7 @@ TEST(BatchWriter, AMissingBatchFailsAndLeavesNoFooter) {
   EXPECT_EQ(run.stdout_text, "Writer: wrote batch 0 (1 rows). Total written: 1\n");
   EXPECT_EQ(run.stderr_text, "Warning: Writer finished with buffered batches remaining!\n");
   EXPECT_FALSE(file_bytes(dir.path("o.parquet")).ends_with("PAR1"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path("o.parquet")));
 }
 
 TEST(BatchWriter, ALastBatchThatNeverCameFailsTheConversion) {
@@ -126,6 +127,7 @@ TEST(BatchWriter, ALastBatchThatNeverCameFailsTheConversion) {
             "Writer: wrote batch 1 (1 rows). Total written: 2\n");
   EXPECT_EQ(run.stderr_text, "");
   EXPECT_FALSE(file_bytes(dir.path("o.parquet")).ends_with("PAR1"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path("o.parquet")));
 
   // Every batch sent arrived: a success.
   EXPECT_TRUE(run_writer(dir.path("p.parquet"), {{0, {"a"}}, {1, {"b"}}}, 2).status);

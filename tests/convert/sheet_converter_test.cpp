@@ -161,42 +161,46 @@ TEST(SheetConverter, RowsToSkipDiscardEarlierRowsByNumber) {
   EXPECT_EQ(dump_parquet(out), R"({"columns":["name"],"rows":[["value"]]})");
 }
 
-// A header that never completes writes no file: a success when no cell
-// came after the header row, or when the header row had cells (it was the
-// last); a failure when cells came after a header row that has none, since
-// their rows would be dropped without a word.
+// No data row after the header row: the file still holds the header's
+// column names (defaults where the header row has no cell) and no rows.
+// Cells after a header row that has none fail instead, since their rows
+// would be dropped without a word, and write no file.
 struct HeaderNeverCompletesRow {
   const char* name;
   std::vector<Cell> cells;
   std::uint64_t skip_rows;
-  const char* error;  // nullptr: success.
+  const char* error;    // nullptr: success.
+  const char* columns;  // The file's column names on success.
 };
 
 const HeaderNeverCompletesRow kHeaderNeverCompletesRows[] = {
-    {"no cells at all", {}, 0, nullptr},
-    {"the header is the last row", {{0, 0, "junk"}, {2, 0, "h"}}, 2, nullptr},
-    {"every cell before the header row", {{0, 0, "a"}, {1, 0, "b"}}, 2, nullptr},
+    {"no cells at all", {}, 0, nullptr, R"(["Field_0"])"},
+    {"the header is the last row", {{0, 0, "junk"}, {2, 0, "h"}}, 2, nullptr, R"(["h"])"},
+    {"every cell before the header row", {{0, 0, "a"}, {1, 0, "b"}}, 2, nullptr, R"(["Field_0"])"},
     {"the header row has no cells", {{0, 0, "a"}, {1, 0, "b"}, {3, 0, "c"}, {4, 0, "d"}}, 2,
-     "Header row 2 has no cells; the first later row with cells is 3"},
-    {"the header row has cells but comes last in the stream", {{4, 0, "d"}, {2, 0, "h"}}, 2, nullptr},
+     "Header row 2 has no cells; the first later row with cells is 3", nullptr},
+    {"the header row has cells but comes last in the stream", {{4, 0, "d"}, {2, 0, "h"}}, 2, nullptr, R"(["h"])"},
 };
 
 class HeaderThatNeverCompletes : public testing::TestWithParam<HeaderNeverCompletesRow> {};
 
-TEST_P(HeaderThatNeverCompletes, WritesNoFile) {
+TEST_P(HeaderThatNeverCompletes, WritesTheColumnNamesAndNoRows) {
   const HeaderNeverCompletesRow& c = GetParam();
   TempDir dir;
   const std::string out = dir.path("out.parquet");
   const ConverterRun run = convert_cells(c.cells, SheetExtent{0, 0, 5, 0}, config_for(out, 5000, c.skip_rows));
-  if (c.error == nullptr) {
-    EXPECT_TRUE(run.status);
-  } else {
+  EXPECT_EQ(run.total_rows, 0u);
+  if (c.error != nullptr) {
     ASSERT_FALSE(run.status);
     EXPECT_EQ(run.status.error().message(), c.error);
+    EXPECT_EQ(run.stdout_text, "Sheet dimensions: rows 0-5, cols 0-0\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
+    return;
   }
-  EXPECT_EQ(run.stdout_text, "Sheet dimensions: rows 0-5, cols 0-0\n");
-  EXPECT_EQ(run.total_rows, 0u);
-  EXPECT_FALSE(std::filesystem::exists(out));
+  ASSERT_TRUE(run.status) << run.status.error().chain();
+  EXPECT_EQ(run.stdout_text,
+            "Sheet dimensions: rows 0-5, cols 0-0\nFound headers: 1 columns\nWriter thread: finished.\n");
+  EXPECT_EQ(dump_parquet(out), std::string(R"({"columns":)") + c.columns + R"(,"rows":[]})");
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, HeaderThatNeverCompletes, testing::ValuesIn(kHeaderNeverCompletesRows),

@@ -89,7 +89,7 @@ TEST(Conversion, Scenarios) {
        "Error converting file: Failed to get worksheet cells reader\n"},
       {"empty sheet data", empty_data, {}, 0,
        "Starting conversion for (XLSX): IN@\nProcessing sheet: Empty\nSheet dimensions: rows 0-0, cols 0-0\n"
-       "Successfully converted IN@ to OUT@ (processed ~0 rows)\n",
+       "Found headers: 1 columns\nWriter thread: finished.\nSuccessfully converted IN@ to OUT@ (processed ~0 rows)\n",
        ""},
       {"no dimension: the extent is measured from the cells", no_dimension, {}, 0,
        "Starting conversion for (XLSX): IN@\nProcessing sheet: S\nSheet dimensions: rows 0-1, cols 0-2\n"

@@ -80,10 +80,12 @@ TEST(Corpus, EverySheetConvertsOrFailsCleanly) {
       ASSERT_EQ(outcome.signal, 0) << what << "\n" << outcome.stderr_text;
       if (outcome.status == 0) {
         EXPECT_NE(outcome.stdout_text.find("Successfully converted "), std::string::npos) << what;
-        const bool header_found = outcome.stdout_text.find("Found headers: ") != std::string::npos;
-        EXPECT_EQ(fs::exists(output), header_found) << what;
-        if (header_found) written.push_back(output);
-        ++tally[header_found ? "converted" : "converted without header"];
+        // Every success leaves a file, one with no rows for a sheet with
+        // no row below its header.
+        EXPECT_NE(outcome.stdout_text.find("Found headers: "), std::string::npos) << what;
+        EXPECT_TRUE(fs::exists(output)) << what;
+        written.push_back(output);
+        ++tally["converted"];
         continue;
       }
       ASSERT_EQ(outcome.status, 1) << what << "\n" << outcome.stderr_text;

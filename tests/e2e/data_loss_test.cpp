@@ -300,8 +300,9 @@ INSTANTIATE_TEST_SUITE_P(
                   R"({"columns":["p","q","r","Field_3","Field_4","Field_5"],"rows":[["1",null,null,null,"2","3"]]})"},
         SheetCase{"no_cells", one_sheet(sheet_xml("<row r=\"3\"/>", "")), {}, 0,
                   std::string(kStart) +
-                      "Sheet dimensions: rows 0-0, cols 0-0\nSuccessfully converted IN@ to OUT@ (processed ~0 rows)\n",
-                  "", ""},
+                      "Sheet dimensions: rows 0-0, cols 0-0\nFound headers: 1 columns\nWriter thread: finished.\n"
+                      "Successfully converted IN@ to OUT@ (processed ~0 rows)\n",
+                  "", R"({"columns":["Field_0"],"rows":[]})"},
         SheetCase{"bad_cell_reference",
                   one_sheet(sheet_xml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
                                       "<row r=\"2\"><c r=\"A2x\"><v>2</v></c></row>",
@@ -331,8 +332,9 @@ INSTANTIATE_TEST_SUITE_P(
         SheetCase{"all_cells_before_the_header_row", one_sheet(sheet_xml(kRowsTwoToFour, "A2:A4")),
                   {"--skip-rows", "3"}, 0,
                   std::string(kStart) +
-                      "Sheet dimensions: rows 1-3, cols 0-0\nSuccessfully converted IN@ to OUT@ (processed ~0 rows)\n",
-                  "", ""},
+                      "Sheet dimensions: rows 1-3, cols 0-0\nFound headers: 1 columns\nWriter thread: finished.\n"
+                      "Successfully converted IN@ to OUT@ (processed ~0 rows)\n",
+                  "", R"({"columns":["Field_0"],"rows":[]})"},
         SheetCase{"skipped_rows_land_on_a_blank_row",
                   one_sheet(sheet_xml("<row r=\"1\">" + inline_cell("A1", "t") + "</row>" + kRowsTwoToFour.substr(
                                           kRowsTwoToFour.find("<row r=\"3\">")) + "<row r=\"6\"><c r=\"A6\"><v>3</v></c></row>",
@@ -343,8 +345,9 @@ INSTANTIATE_TEST_SUITE_P(
         SheetCase{"header_row_is_the_last_row_with_cells", one_sheet(sheet_xml(kRowsTwoToFour, "A2:A4")),
                   {"--skip-rows", "2"}, 0,
                   std::string(kStart) +
-                      "Sheet dimensions: rows 1-3, cols 0-0\nSuccessfully converted IN@ to OUT@ (processed ~0 rows)\n",
-                  "", ""}),
+                      "Sheet dimensions: rows 1-3, cols 0-0\nFound headers: 1 columns\nWriter thread: finished.\n"
+                      "Successfully converted IN@ to OUT@ (processed ~0 rows)\n",
+                  "", R"({"columns":["2"],"rows":[]})"}),
     [](const ::testing::TestParamInfo<SheetCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------

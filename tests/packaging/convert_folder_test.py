@@ -2,9 +2,8 @@
 """scripts/convert-folder.sh, the README's many-workbooks example, run as the
 README shows it on twenty workbooks of the shared corpus (in subfolders, one
 name with a space): every workbook has one line in the job log, every
-success left a Parquet file that DuckDB reads whole (or, for a sheet with no
-rows below its header, which gridpack converts to no file, the script says
-so), every failure left no file, is reported and has its exit status in the
+success left a Parquet file that DuckDB reads whole (one with no rows for a
+sheet with no rows below its header), every failure left no file, is reported and has its exit status in the
 log, and the script's own status says whether all converted.
 
     convert_folder_test.py PROJECT_DIR GRIDPACK NODE
@@ -79,10 +78,8 @@ def main():
         outputs = {str(p.relative_to(target)) for p in target.rglob("*.parquet")}
         for book in converted:
             parquet = str(pathlib.Path(book).with_suffix(".parquet"))
-            said_empty = f"./{book}\tno file written: the sheet has no rows below its header"
-            if (parquet in outputs) == (said_empty in run.stdout):
-                fail(f"{book} converted: expected either its file or the note that the sheet "
-                     f"has no rows, not {'both' if parquet in outputs else 'neither'}")
+            if parquet not in outputs:
+                fail(f"{book} converted but left no file")
         stray = outputs - {str(pathlib.Path(b).with_suffix(".parquet")) for b in converted}
         if stray:
             fail(f"Parquet files left by failed conversions: {sorted(stray)}")

@@ -22,6 +22,7 @@ import shutil
 import stat
 import subprocess
 import sys
+import zipfile
 from pathlib import Path
 
 WINE = "/usr/lib/wine/wine64"
@@ -191,6 +192,54 @@ def bad_input_cases(runner, book, scratch):
     os.chmod(readonly, stat.S_IRUSR | stat.S_IWUSR)
 
 
+def minimal_xlsx(path, rows):
+    """A one-sheet workbook whose sheet data is `rows`, written with zipfile."""
+    main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+    rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+    package_rel = "http://schemas.openxmlformats.org/package/2006/relationships"
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as book:
+        book.writestr("[Content_Types].xml", "<Types/>")
+        book.writestr("_rels/.rels", f'<Relationships xmlns="{package_rel}"><Relationship Id="rId1" '
+                      f'Type="{rel}/officeDocument" Target="xl/workbook.xml"/></Relationships>')
+        book.writestr("xl/workbook.xml", f'<workbook xmlns="{main}" xmlns:r="{rel}"><sheets>'
+                      '<sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>')
+        book.writestr("xl/_rels/workbook.xml.rels", f'<Relationships xmlns="{package_rel}"><Relationship '
+                      f'Id="rId1" Type="{rel}/worksheet" Target="worksheets/sheet1.xml"/></Relationships>')
+        book.writestr("xl/worksheets/sheet1.xml", f'<worksheet xmlns="{main}"><dimension ref="A1:B3"/>'
+                      f'<sheetData>{rows}</sheetData></worksheet>')
+
+
+def output_replacement_cases(runner, scratch):
+    """The output is written under a temporary name and renamed over the
+    output path (MoveFileExW) only when complete; a failure once the writer
+    has started leaves the old file and no temporary file."""
+    good = scratch / "replace-good.xlsx"
+    minimal_xlsx(good, '<row r="1"><c r="A1" t="inlineStr"><is><t>a</t></is></c></row>'
+                       '<row r="2"><c r="A2"><v>1</v></c></row><row r="3"><c r="A3"><v>2</v></c></row>')
+    bad = scratch / "replace-bad.xlsx"
+    minimal_xlsx(bad, '<row r="1"><c r="A1" t="inlineStr"><is><t>a</t></is></c></row>'
+                      '<row r="2"><c r="A2"><v>1</v></c></row><row r="3"><c r="A3x"><v>2</v></c></row>')
+    old = b"an old file from an earlier run"
+    for name, source, status, stderr in [
+            ("an existing file is replaced", good, 0, b""),
+            ("a failure after the writer started leaves the old file", bad, 1,
+             b"Error converting file: Failed to read cell\n")]:
+        folder = scratch / ("replace " + name)
+        folder.mkdir()
+        out = folder / "out.parquet"
+        out.write_bytes(old)
+        got = runner.windows(["-i", windows_path(source), "-o", windows_path(out)])
+        data = out.read_bytes()
+        left = sorted(p.name for p in folder.iterdir())
+        if status == 0:
+            kept = data.startswith(b"PAR1") and data.endswith(b"PAR1")
+        else:
+            kept = data == old and b"Found headers: 2 columns" in got[1]
+        check("output: " + name,
+              got[0] == status and got[2].replace(b"\r\n", b"\n") == stderr and kept and left == ["out.parquet"],
+              "got %r, folder %r" % (got, left))
+
+
 def conversion_cases(runner, workbooks, scratch, node, source_dir):
     """Each workbook converted by both programs with the same options; the
     files must be identical byte for byte. Returns the workbooks whose
@@ -204,8 +253,8 @@ def conversion_cases(runner, workbooks, scratch, node, source_dir):
         win = same_as_linux(runner, "convert: " + name.strip(),
                             ["-i", windows_path(book), "-o", windows_path(win_out)] + options,
                             ["-i", str(book), "-o", str(lin_out)] + options)
-        # A sheet whose header never ends writes no file, on either system.
-        if win[0] == 0 and (win_out.exists() or lin_out.exists()):
+        # Every success leaves a file, on either system.
+        if win[0] == 0:
             check("identical Parquet: " + name.strip(),
                   win_out.exists() and lin_out.exists() and
                   win_out.read_bytes() == lin_out.read_bytes())
@@ -265,6 +314,7 @@ def main():
         command_line_cases(runner)
         extension_cases(runner, book)
         bad_input_cases(runner, book, scratch)
+        output_replacement_cases(runner, scratch)
         compared = conversion_cases(runner, workbooks, scratch, args.node, source_dir)
         from_corpus = [p for p in compared if p.is_relative_to(corpus)]
         for suffix in (".xlsx", ".xlsb"):

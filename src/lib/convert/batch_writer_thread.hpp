@@ -47,12 +47,11 @@ struct WriterControl {
 // If a batch never arrived (a gap before a batch that did, or fewer batches
 // than `control` says were sent), the error "Missing record batch {n}" is
 // returned, with the worker's error from `control` as its cause when there
-// is one, and the file is left without its footer, so that a conversion
-// that lost rows leaves no valid file short of rows behind; batches left
-// waiting also get a warning line.
+// is one, and the file is dropped unclosed: it never reaches the output
+// path, so that a conversion that lost rows leaves no file short of rows
+// behind; batches left waiting also get a warning line.
 // When `control` says the conversion was abandoned, the writer stops taking
-// batches, leaves the file without its footer and returns "Conversion
-// abandoned", so that no complete-looking file survives a failed conversion.
+// batches, drops the file the same way and returns "Conversion abandoned".
 // `footer_entries` go into the file's footer after "ARROW:schema".
 Status run_batch_writer(ChannelReceiver<SequencedBatch> batch_receiver, std::string output_path,
                         SchemaPtr schema, std::uint64_t batch_size, ProgressSink& sink,

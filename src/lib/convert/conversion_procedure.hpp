@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,9 +38,37 @@ Result<std::string> choose_sheet_name(const Workbook& workbook, const Conversion
   return names.front();
 }
 
+// Whether the converter built over `extent` takes the cell at (row, col):
+// its column lies in the extent and its row not before the extent's first.
+// Rows past the last row are taken as they come.
+inline bool takes_cell(const SheetExtent& extent, std::uint32_t row, std::uint32_t col) {
+  return col >= extent.first_col && col <= extent.last_col && row >= extent.first_row;
+}
+
+// Hands every cell of `stream` to `converter`, rendered as text (or as its
+// shared string's index). Returns false, and stops, at the first cell
+// `extent` does not hold: the converter would drop it.
+template <typename Stream>
+Result<bool> feed_cells(Stream& stream, SheetConverter& converter, const SheetExtent& extent) {
+  StreamedCell cell;
+  std::string number_text;  // Reused for every number's text.
+  for (;;) {
+    auto more = stream.next(cell);
+    if (!more) return fail("Failed to read cell", std::move(more).error());
+    if (!*more) return true;
+    if (!takes_cell(extent, cell.row, cell.col)) [[unlikely]] return false;
+    if (cell.value.kind == CellKind::shared_text) {
+      GRIDPACK_TRY(converter.process_cell(cell.row, cell.col, SharedStringRef{cell.value.shared_index}));
+    } else {
+      GRIDPACK_TRY(converter.process_cell(cell.row, cell.col, cell_text_view(cell.value, number_text)));
+    }
+  }
+}
+
 // Converts one sheet of the workbook at config.input_path, reporting
 // progress to `sink`; `tag` names the format in the first progress line
-// ("XLSX" or "XLSB").
+// ("XLSX" or "XLSB"). A sheet whose declared extent leaves out a cell is
+// converted again from the start over the extent measured from its cells.
 template <SheetReader Workbook>
 Status run_conversion(ConversionConfig config, std::string_view tag, ProgressSink& sink) {
   sink.progress(fmt::format("Starting conversion for ({}): {}", tag, to_display_text(config.input_path)));
@@ -58,24 +87,32 @@ Status run_conversion(ConversionConfig config, std::string_view tag, ProgressSin
   auto stream = workbook->open_sheet(sheet_name);
   if (!stream) return fail("Failed to get worksheet cells reader", std::move(stream).error());
 
-  const Result<SheetExtent> extent = stream->extent();
+  Result<SheetExtent> extent = stream->extent();
   if (!extent) return fail("Failed to read cell", extent.error());
   // The converter's workers read shared strings from the workbook's table
   // until the converter is gone, which is before the workbook goes.
   GRIDPACK_ASSIGN_OR_RETURN(std::unique_ptr<SheetConverter> converter,
                             SheetConverter::create(config, *extent, sink, &workbook->shared_strings(),
                                                    workbook->date1904()));
-
-  StreamedCell cell;
-  std::string number_text;  // Reused for every number's text.
-  for (;;) {
-    auto more = stream->next(cell);
-    if (!more) return fail("Failed to read cell", std::move(more).error());
-    if (!*more) break;
-    if (cell.value.kind == CellKind::shared_text) {
-      GRIDPACK_TRY(converter->process_cell(cell.row, cell.col, SharedStringRef{cell.value.shared_index}));
-    } else {
-      GRIDPACK_TRY(converter->process_cell(cell.row, cell.col, cell_text_view(cell.value, number_text)));
+  GRIDPACK_ASSIGN_OR_RETURN(const bool all_inside, feed_cells(*stream, *converter, *extent));
+  if (!all_inside) {
+    // A declared extent that leaves cells out would drop them: the
+    // conversion starts over, over the cells' own extent. What the first
+    // attempt started goes first: its threads end, and its output, never
+    // put in place, is removed.
+    converter.reset();
+    sink.progress("Cells lie outside the declared extent; using the measured extent");
+    stream = workbook->open_sheet(sheet_name);
+    if (!stream) return fail("Failed to get worksheet cells reader", std::move(stream).error());
+    extent = stream->measured_extent();
+    if (!extent) return fail("Failed to read cell", extent.error());
+    GRIDPACK_ASSIGN_OR_RETURN(converter, SheetConverter::create(config, *extent, sink,
+                                                                &workbook->shared_strings(),
+                                                                workbook->date1904()));
+    GRIDPACK_ASSIGN_OR_RETURN(const bool measured_holds_all, feed_cells(*stream, *converter, *extent));
+    // The measuring pass and the stream place cells by the same rules.
+    if (!measured_holds_all) {
+      return fail("Failed to read cell", Error("a cell lies outside the sheet's measured extent"));
     }
   }
   GRIDPACK_TRY(converter->finish());

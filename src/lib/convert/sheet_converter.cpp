@@ -313,6 +313,14 @@ Status SheetConverter::finish() {
     return fail(fmt::format("Header row {} has no cells; the first later row with cells is {}",
                             header_row_, *first_row_after_header_));
   }
+  if (!header_done_) {
+    // No data row followed the header row: the file is still written, with
+    // the header's column names and no rows, so that success always leaves
+    // a file at the output path. The cells kept are the header row's only
+    // when it was the last row with cells.
+    if (current_row_ != header_row_) header_cells_.clear();
+    GRIDPACK_TRY(complete_header());
+  }
   if (!cell_buffer_.empty()) GRIDPACK_TRY(send_chunk(/*last=*/true));
   chunk_sender_.reset();
   shared_chunk_receiver_.reset();

@@ -76,11 +76,12 @@ class SheetConverter {
   Status process_cell(std::uint32_t row, std::uint32_t col, SharedStringRef ref);
 
   // Sends the last partial chunk, closes the channels, waits for the workers
-  // and the writer, and returns the writer's result. When the header never
-  // completed there is no file: that is success when no cell came after the
-  // header row or the header row has cells (it was the last), and fails
-  // with "Header row {h} has no cells; the first later row with cells is
-  // {r}" when cells came after a header row that has none. Fails with
+  // and the writer, and returns the writer's result. When no data row came
+  // (the header row was the last with cells, every cell lay before it, or
+  // the sheet has none) the header completes here and the file holds its
+  // column names and no rows; but when cells came after a header row that
+  // has none, it fails with "Header row {h} has no cells; the first later
+  // row with cells is {r}" and writes nothing. Fails with
   // "Missing record batch {n}" when a chunk sent never reached the file, the
   // error a batch worker ended with as its cause; with a fatal error when
   // the writer thread ended abnormally. REQUIRES: called at most once.

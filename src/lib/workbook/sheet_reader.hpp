@@ -8,8 +8,11 @@
 // sheet that declares none) and then delivers its cells in stored order,
 // one at a time, into a cell the caller reuses: next() gives true for a
 // cell, false at the end of the sheet data, or an error, after which the
-// stream delivers no more cells. A stream must not outlive its workbook;
-// moving the workbook is fine.
+// stream delivers no more cells. measured_extent() gives the first and last
+// row and column over the cells the stream delivers, whatever the sheet
+// declares, by a reading of the sheet of its own, one cell held at a time
+// (all zeros for a sheet without cells). A stream must not outlive its
+// workbook; moving the workbook is fine.
 #pragma once
 
 #include <concepts>
@@ -28,6 +31,7 @@ namespace gridpack {
 template <typename Stream>
 concept CellStream = std::movable<Stream> && requires(Stream& stream, StreamedCell& cell) {
   { stream.extent() } -> std::convertible_to<Result<SheetExtent>>;
+  { stream.measured_extent() } -> std::same_as<Result<SheetExtent>>;
   { stream.next(cell) } -> std::same_as<Result<bool>>;
 };
 

@@ -1,6 +1,8 @@
 #include "xlsb/xlsb_sheet_stream.hpp"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -59,7 +61,29 @@ std::size_t fixed_value_bytes(std::uint32_t type) {
 
 Result<XlsbSheetStream> XlsbSheetStream::open(const WorksheetPart& part, const WorkbookTables& tables) {
   GRIDPACK_ASSIGN_OR_RETURN(std::unique_ptr<ByteSource> source, part.open());
-  return open(std::move(source), tables);
+  GRIDPACK_ASSIGN_OR_RETURN(XlsbSheetStream stream, open(std::move(source), tables));
+  stream.part_.emplace(part);
+  return stream;
+}
+
+Result<SheetExtent> XlsbSheetStream::measured_extent() const {
+  if (!part_) return fail("the sheet cannot be read a second time");
+  GRIDPACK_ASSIGN_OR_RETURN(XlsbSheetStream pass, open(*part_, *tables_));
+  std::optional<SheetExtent> measured;
+  StreamedCell cell;
+  for (;;) {
+    GRIDPACK_ASSIGN_OR_RETURN(const bool more, pass.next(cell));
+    if (!more) break;
+    if (!measured) {
+      measured = SheetExtent{cell.row, cell.col, cell.row, cell.col};
+      continue;
+    }
+    measured->first_row = std::min(measured->first_row, cell.row);
+    measured->first_col = std::min(measured->first_col, cell.col);
+    measured->last_row = std::max(measured->last_row, cell.row);
+    measured->last_col = std::max(measured->last_col, cell.col);
+  }
+  return measured.value_or(SheetExtent{});
 }
 
 Result<XlsbSheetStream> XlsbSheetStream::open(std::unique_ptr<ByteSource> part, const WorkbookTables& tables) {

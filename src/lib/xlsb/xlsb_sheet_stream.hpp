@@ -9,17 +9,17 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "core/byte_source.hpp"
 #include "core/error.hpp"
 #include "core/sheet_extent.hpp"
 #include "workbook/cell_value.hpp"
+#include "workbook/workbook_package.hpp"
 #include "workbook/workbook_tables.hpp"
 #include "xlsb/record_reader.hpp"
 
 namespace gridpack {
-
-class WorksheetPart;
 
 class XlsbSheetStream {
  public:
@@ -38,6 +38,12 @@ class XlsbSheetStream {
   // The extent declared by the sheet's dimension record, unchanged.
   SheetExtent extent() const { return extent_; }
 
+  // The extent over every cell the sheet delivers, whatever it declares,
+  // measured by a reading of the part of its own, one cell at a time (all
+  // zeros for a sheet without cells). Fails when that reading fails, or for
+  // a stream opened over bytes rather than a workbook's part.
+  Result<SheetExtent> measured_extent() const;
+
   // Fills `cell` with the next cell and returns true, or returns false at
   // the end of the sheet data (and from then on). `cell.value.text` keeps
   // its capacity between calls; a shared-text value stays valid while the
@@ -54,6 +60,7 @@ class XlsbSheetStream {
 
   xlsb::RecordReader reader_;
   const WorkbookTables* tables_;
+  std::optional<WorksheetPart> part_;  // The part read, when opened over one.
   SheetExtent extent_;
   std::uint32_t row_ = 0;  // From the last row header.
   // Column of the last cell record of the row; a short record's column is

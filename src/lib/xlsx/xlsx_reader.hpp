@@ -50,6 +50,12 @@ class XlsxSheetStream {
   // for a sheet without cells. Fails when that reading fails.
   Result<SheetExtent> extent();
 
+  // The extent over every cell of the sheet, whatever it declares, measured
+  // by a reading of the part of its own, as extent() measures a sheet
+  // without a dimension (next() is not disturbed). Fails when that reading
+  // fails.
+  Result<SheetExtent> measured_extent() const { return measure_extent(part_); }
+
   // Whether the sheet declares its dimension (else extent() measures it).
   bool declares_dimension() const { return has_dimension_; }
 
@@ -60,7 +66,7 @@ class XlsxSheetStream {
   Result<bool> next(StreamedCell& cell);
 
  private:
-  XlsxSheetStream(XmlTokenizer tokenizer, const WorkbookTables& tables);
+  XlsxSheetStream(XmlTokenizer tokenizer, const WorksheetPart& part, const WorkbookTables& tables);
   Status read_to_sheet_data();
   // The extent over every cell of `part`, read afresh.
   Result<SheetExtent> measure_extent(const WorksheetPart& part) const;
@@ -88,7 +94,8 @@ class XlsxSheetStream {
   SheetExtent extent_;
   bool has_dimension_ = false;
   bool positions_only_ = false;  // A measuring pass: values are not read, only places.
-  std::optional<WorksheetPart> unmeasured_part_;  // The part, while the extent is still to be measured.
+  WorksheetPart part_;             // The part the stream reads, for a measuring pass.
+  bool extent_measured_ = false;  // The sheet declares no dimension and extent_ has been measured.
   bool finished_ = false;
   std::uint64_t current_row_ = 0;  // 0-based row of the open row element.
   std::int64_t previous_row_ = -1;

@@ -50,14 +50,13 @@ bool error_kind(std::string_view text, CellErrorKind& kind) {
 
 Result<XlsxSheetStream> XlsxSheetStream::open(const WorksheetPart& part, const WorkbookTables& tables) {
   GRIDPACK_ASSIGN_OR_RETURN(std::unique_ptr<ByteSource> source, part.open());
-  XlsxSheetStream stream(XmlTokenizer(std::move(source)), tables);
+  XlsxSheetStream stream(XmlTokenizer(std::move(source)), part, tables);
   GRIDPACK_TRY(stream.read_to_sheet_data());
-  if (!stream.has_dimension_) stream.unmeasured_part_.emplace(part);
   return stream;
 }
 
-XlsxSheetStream::XlsxSheetStream(XmlTokenizer tokenizer, const WorkbookTables& tables)
-    : tokenizer_(std::move(tokenizer)), tables_(&tables) {
+XlsxSheetStream::XlsxSheetStream(XmlTokenizer tokenizer, const WorksheetPart& part, const WorkbookTables& tables)
+    : tokenizer_(std::move(tokenizer)), tables_(&tables), part_(part) {
   // Only the text of values and inline strings is kept; white space and any
   // other character data of the part stream past, whatever their length.
   tokenizer_.report_text(false);
@@ -89,16 +88,16 @@ Status XlsxSheetStream::read_to_sheet_data() {
 }
 
 Result<SheetExtent> XlsxSheetStream::extent() {
-  if (unmeasured_part_) {
-    GRIDPACK_ASSIGN_OR_RETURN(extent_, measure_extent(*unmeasured_part_));
-    unmeasured_part_.reset();
+  if (!has_dimension_ && !extent_measured_) {
+    GRIDPACK_ASSIGN_OR_RETURN(extent_, measure_extent(part_));
+    extent_measured_ = true;
   }
   return extent_;
 }
 
 Result<SheetExtent> XlsxSheetStream::measure_extent(const WorksheetPart& part) const {
   GRIDPACK_ASSIGN_OR_RETURN(std::unique_ptr<ByteSource> source, part.open());
-  XlsxSheetStream pass(XmlTokenizer(std::move(source)), *tables_);
+  XlsxSheetStream pass(XmlTokenizer(std::move(source)), part, *tables_);
   pass.positions_only_ = true;
   GRIDPACK_TRY(pass.read_to_sheet_data());
   std::optional<SheetExtent> measured;

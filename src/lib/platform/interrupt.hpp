@@ -1,0 +1,38 @@
+// What the process does when it is interrupted: SIGINT, SIGTERM and SIGHUP
+// on POSIX systems; Ctrl-C, Ctrl-Break and closing the console on Windows.
+//
+// The output file being written under its temporary name is removed, the
+// message given at installation goes to standard error, and the process
+// ends at once with 128 + the signal's number (130, 143, 129), or 130 for
+// every event on Windows. Nothing the interrupted conversion started is
+// waited for: the file at the output path is only ever replaced whole, so
+// ending in the middle leaves it as it was.
+//
+// The handler only reads what was stored before it ran (a path and a
+// message in static buffers) and calls the system's async-signal-safe
+// remove, write and exit; it takes no lock and allocates nothing.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace gridpack {
+
+// Installs the handlers; `message` (a whole line) is copied. Called once,
+// before any output file exists.
+void end_on_interrupt(std::string_view message);
+
+// The file an interrupt removes from now on, in place of any earlier one;
+// nothing when `path` is too long to hold. Paths are UTF-8 (WTF-8 on
+// Windows). Set before the file is created, so that no moment exists where
+// the file is there and an interrupt would leave it.
+void remove_on_interrupt(const std::string& path);
+
+// No file is removed on an interrupt any more.
+void keep_on_interrupt();
+
+// The status an interrupt by the platform's first kind (SIGINT, Ctrl-C)
+// ends the process with: 130 on every system.
+inline constexpr int kInterruptedStatus = 130;
+
+}  // namespace gridpack

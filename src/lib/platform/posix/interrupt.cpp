@@ -1,0 +1,73 @@
+// Interrupts on POSIX systems: one handler for SIGINT, SIGTERM and SIGHUP,
+// with the other two blocked while it runs.
+#include "platform/interrupt.hpp"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <atomic>
+#include <climits>
+#include <cstring>
+
+namespace gridpack {
+namespace {
+
+// The file to remove. `path_published` says whether `path` holds a whole name:
+// the writer stores the name, then publishes it; the handler reads it only
+// when published.
+char path[PATH_MAX];
+std::atomic<bool> path_published{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+char message[256];
+std::size_t message_size = 0;
+
+void write_all(int fd, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, bytes, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+extern "C" void on_interrupt(int signal_number) {
+  if (path_published.load(std::memory_order_acquire)) ::unlink(path);
+  write_all(STDERR_FILENO, message, message_size);
+  ::_exit(128 + signal_number);
+}
+
+}  // namespace
+
+void end_on_interrupt(std::string_view text) {
+  message_size = std::min(text.size(), sizeof message);
+  std::memcpy(message, text.data(), message_size);
+
+  struct sigaction action {};
+  action.sa_handler = on_interrupt;
+  sigemptyset(&action.sa_mask);
+  for (const int blocked : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, blocked);
+  for (const int handled : {SIGINT, SIGTERM, SIGHUP}) {
+    // A signal ignored when the program started (nohup, a background job
+    // of a shell without job control) stays ignored.
+    struct sigaction previous {};
+    if (::sigaction(handled, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+    ::sigaction(handled, &action, nullptr);
+  }
+}
+
+void remove_on_interrupt(const std::string& file) {
+  path_published.store(false, std::memory_order_release);
+  if (file.size() >= sizeof path) return;
+  std::memcpy(path, file.c_str(), file.size() + 1);
+  path_published.store(true, std::memory_order_release);
+}
+
+void keep_on_interrupt() { path_published.store(false, std::memory_order_release); }
+
+}  // namespace gridpack
