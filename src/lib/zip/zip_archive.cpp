@@ -45,9 +45,23 @@ struct DirectoryLocation {
 // end of the file is preferred, then one whose comment fits before the end
 // (bytes appended after the archive), then any (a file cut short inside its
 // comment is still readable).
+// An archive cut short loses its end record first, since that comes last:
+// a file that begins as an archive does (with a local header) but has no end
+// record is reported as cut short rather than as not an archive.
+gridpack::unexpected<Error> no_end_record(std::string_view bytes, const char* not_archive) {
+  if (bytes.size() >= 4 && load_u32(bytes, 0) == kLocalHeaderSignature) {
+    return fail(fmt::format(
+        "Zip archive cut short: it begins as an archive but ends after {} bytes without its "
+        "central directory",
+        bytes.size()));
+  }
+  return fail(not_archive);
+}
+
 Result<std::size_t> find_end_record(std::string_view bytes) {
+  if (bytes.empty()) return fail("Not a zip archive: the file is empty");
   if (bytes.size() < kEndOfCentralDirectorySize) {
-    return fail("Not a zip archive: the file is too short");
+    return no_end_record(bytes, "Not a zip archive: the file is too short");
   }
   const std::size_t last = bytes.size() - kEndOfCentralDirectorySize;
   const std::size_t first = last > kMaxCommentLength ? last - kMaxCommentLength : 0;
@@ -62,7 +76,7 @@ Result<std::size_t> find_end_record(std::string_view bytes) {
   }
   if (comment_fits) return *comment_fits;
   if (any) return *any;
-  return fail("Not a zip archive: no end of central directory record");
+  return no_end_record(bytes, "Not a zip archive: no end of central directory record");
 }
 
 Result<DirectoryLocation> locate_directory(std::string_view bytes) {

@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
+#include "core/utf8.hpp"
 #include "platform/mapped_file.hpp"
 
 namespace gridpack {
@@ -70,6 +72,9 @@ Result<MappedFile> MappedFile::open(const std::string& path) {
   }
   if (!S_ISREG(info.st_mode)) {
     ::close(fd);
+    // Opening a folder for reading succeeds here; the system's words for
+    // what it is are those of a failed open.
+    if (S_ISDIR(info.st_mode)) return fail(std::strerror(EISDIR));
     return fail("Not a regular file");
   }
   const auto size = static_cast<std::size_t>(info.st_size);
@@ -80,7 +85,14 @@ Result<MappedFile> MappedFile::open(const std::string& path) {
   void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
   const int err = errno;
   ::close(fd);
-  if (data == MAP_FAILED) return fail(std::strerror(err));
+  if (data == MAP_FAILED) {
+    if (err == ENOMEM) {
+      return unexpected<Error>(Error::out_of_memory(
+          "mapping '" + to_display_text(path) + "' into memory (" + std::to_string(size) + " bytes)",
+          Error(std::strerror(err))));
+    }
+    return fail(std::strerror(err));
+  }
   ::madvise(data, size, MADV_SEQUENTIAL);
   register_mapping(data, size);
   return MappedFile(data, size);

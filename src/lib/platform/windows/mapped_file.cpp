@@ -2,12 +2,27 @@
 // wide API, so any name Windows accepts works.
 #include <windows.h>
 
+#include <cstdint>
+#include <string>
+
+#include "core/utf8.hpp"
 #include "platform/mapped_file.hpp"
 #include "platform/windows/system_error.hpp"
 #include "platform/windows/wtf8.hpp"
 
 namespace gridpack {
 namespace {
+
+// A mapping the system refuses for want of memory or address space is out
+// of memory; any other refusal is the system's own reason.
+gridpack::unexpected<Error> mapping_failure(DWORD code, const std::string& path, std::uint64_t size) {
+  if (code == ERROR_NOT_ENOUGH_MEMORY || code == ERROR_COMMITMENT_LIMIT || code == ERROR_OUTOFMEMORY) {
+    return unexpected<Error>(Error::out_of_memory(
+        "mapping '" + to_display_text(path) + "' into memory (" + std::to_string(size) + " bytes)",
+        windows::system_failure(code).error()));
+  }
+  return windows::system_failure(code);
+}
 
 // Closes a handle when it goes out of scope.
 class HandleCloser {
@@ -54,11 +69,11 @@ Result<MappedFile> MappedFile::open(const std::string& path) {
   if (size == 0) return MappedFile(nullptr, 0);
 
   const HANDLE mapping = ::CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-  if (mapping == nullptr) return windows::system_failure(::GetLastError());
+  if (mapping == nullptr) return mapping_failure(::GetLastError(), path, size);
   const HandleCloser mapping_closer(mapping);
   // The view keeps the file and the mapping open after their handles close.
   void* data = ::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
-  if (data == nullptr) return windows::system_failure(::GetLastError());
+  if (data == nullptr) return mapping_failure(::GetLastError(), path, size);
   return MappedFile(data, static_cast<std::size_t>(size));
 }
 
