@@ -171,6 +171,13 @@ const CauseCase kCases[] = {
      {kOpen + caused_by("Not a zip archive: the file is empty")}},
     {"input_is_text", [](const TempDir& dir) { return plain(dir, "table.xlsx", "name,amount\nalpha,1\nbeta,2\ngamma,3\n"); }, 1,
      {kOpen + caused_by("Not a zip archive: no end of central directory record")}},
+    {"input_is_a_compound_document",
+     [](const TempDir& dir) {
+       return plain(dir, "protected.xlsx", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(4096, '\0'));
+     },
+     1,
+     {kOpen + caused_by("Not a zip archive: the file is a compound document (a password-protected workbook, or a "
+                        "legacy .xls one), which is not read")}},
     {"input_cut_short",
      [](const TempDir& dir) { return plain(dir, "cut.xlsx", small_book().substr(0, 300)); }, 1,
      {kOpen + caused_by("Zip archive cut short: it begins as an archive but ends after 300 bytes without its "

@@ -49,6 +49,13 @@ struct DirectoryLocation {
 // a file that begins as an archive does (with a local header) but has no end
 // record is reported as cut short rather than as not an archive.
 gridpack::unexpected<Error> no_end_record(std::string_view bytes, const char* not_archive) {
+  // What such a file most often is instead: a compound document, the
+  // container of password-protected workbooks and of legacy .xls ones.
+  if (bytes.starts_with(std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))) {
+    return fail(
+        "Not a zip archive: the file is a compound document (a password-protected workbook, or a "
+        "legacy .xls one), which is not read");
+  }
   if (bytes.size() >= 4 && load_u32(bytes, 0) == kLocalHeaderSignature) {
     return fail(fmt::format(
         "Zip archive cut short: it begins as an archive but ends after {} bytes without its "
