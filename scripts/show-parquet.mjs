@@ -87,6 +87,13 @@ async function show(duck, file, limit) {
   printTable(table.columns, table.rows);
 }
 
+// A reader that goes away early (`| head -2`) ends the output quietly: what
+// it did not read was not wanted.
+process.stdout.on('error', (error) => {
+  if (error.code === 'EPIPE') process.exit(0);
+  throw error;
+});
+
 const options = parseArguments(process.argv.slice(2));
 if (options === null) {
   process.stderr.write(usage);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -20,6 +21,16 @@ namespace {
 
 constexpr int kConversionFailedStatus = 1;
 constexpr int kAbnormalStatus = 101;
+
+// The final error: the outermost message after "Error converting file: ",
+// then each cause on its own line, outermost first.
+std::string failure_report(const Error& error) {
+  std::string report = "Error converting file: " + error.message() + "\n";
+  for (const Error* cause = error.cause(); cause != nullptr; cause = cause->cause()) {
+    report += "  caused by: " + cause->message() + "\n";
+  }
+  return report;
+}
 
 int dispatch(std::span<const std::string_view> words, const EntryServices& services,
              const char*& stage) {
@@ -52,9 +63,9 @@ int dispatch(std::span<const std::string_view> words, const EntryServices& servi
       services.write_stderr(stop->message() + "\n");
       return kAbnormalStatus;
     }
-    // Only the outermost message: the context added by the layer that met
-    // the failure is what the user is meant to read.
-    services.write_stderr("Error converting file: " + outcome.error().message() + "\n");
+    // Memory that could not be had is one message, wherever it arose.
+    const Error* out_of_memory = outcome.error().out_of_memory_stop();
+    services.write_stderr(failure_report(out_of_memory != nullptr ? *out_of_memory : outcome.error()));
     return kConversionFailedStatus;
   }
   return 0;
@@ -77,6 +88,11 @@ int run_program(std::span<const std::string_view> words, const EntryServices& se
   const char* stage = "command-line handling";
   try {
     return dispatch(words, services, stage);
+  } catch (const std::bad_alloc&) {
+    // The conversion turns its own into values; this is one outside it.
+    services.write_stderr(failure_report(
+        Error::out_of_memory(std::string("an allocation failed during ") + stage)));
+    return kConversionFailedStatus;
   } catch (const std::exception& e) {
     services.write_stderr(std::string("gridpack: abnormal termination in ") + stage + ": " +
                           e.what() + "\n");

@@ -2,8 +2,14 @@
 // configuration, pick the conversion by the input file's extension, and turn
 // the outcome into the final error line and the exit status.
 //
-// Exit statuses: 0 success, help or version; 1 unsupported extension or a
-// failed conversion; 2 wrong command line; 101 an exception escaped
+// A failed conversion prints "Error converting file: " and the outermost
+// message, then each cause on a line of its own ("  caused by: " and its
+// message), outermost first; an out-of-memory error anywhere in the chain is
+// printed from there on, so it always reads "Out of memory".
+//
+// Exit statuses: 0 success, help or version; 1 unsupported extension, a
+// failed conversion or memory that could not be had; 2 wrong command line;
+// 101 an exception escaped
 // (reported with a diagnostic naming the stage where it arose) or the
 // conversion met a fatal stop (reported with the fatal error's message
 // alone); 130, 143 or 129 when interrupted by SIGINT, SIGTERM or SIGHUP

@@ -93,12 +93,47 @@ TEST(RunProgram, PassesEveryValueUnchanged) {
   EXPECT_EQ(defaults.config->batch_size, 5000u);
 }
 
-TEST(RunProgram, ReportsOnlyTheOutermostMessage) {
-  Harness h;
-  h.outcome = gridpack::unexpected(Error("Failed to open Excel file", Error("No such file")));
-  EXPECT_EQ(h.run({"-i", "missing.xlsx", "-o", "b"}), 1);
-  EXPECT_EQ(h.err, "Error converting file: Failed to open Excel file\n");
-  EXPECT_EQ(h.out, "");
+TEST(RunProgram, ReportsTheOutermostMessageThenEachCause) {
+  struct Case {
+    const char* name;
+    Error error;
+    int status;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"no cause", Error("Sheet index 7 out of bounds"), 1, "Error converting file: Sheet index 7 out of bounds\n"},
+      {"causes, outermost first",
+       Error("Failed to open Excel file", Error("cannot open 'missing.xlsx'", Error("No such file or directory"))), 1,
+       "Error converting file: Failed to open Excel file\n"
+       "  caused by: cannot open 'missing.xlsx'\n"
+       "  caused by: No such file or directory\n"},
+      {"a worker's error under a missing batch",
+       Error("Missing record batch 3",
+             Error("Failed to create record batch", Error("Text column too large for 32-bit offsets"))),
+       1,
+       "Error converting file: Missing record batch 3\n"
+       "  caused by: Failed to create record batch\n"
+       "  caused by: Text column too large for 32-bit offsets\n"},
+      {"out of memory deep in the chain is the outermost",
+       Error("Worker channel closed",
+             Error("Missing record batch 0", Error::out_of_memory("building a record batch on thread gp-worker-2"))),
+       1,
+       "Error converting file: Out of memory\n"
+       "  caused by: building a record batch on thread gp-worker-2\n"},
+      {"out of memory with the system's reason",
+       Error::out_of_memory("starting thread gp-writer", Error("Resource temporarily unavailable")), 1,
+       "Error converting file: Out of memory\n"
+       "  caused by: starting thread gp-writer\n"
+       "  caused by: Resource temporarily unavailable\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    h.outcome = gridpack::unexpected(c.error);
+    EXPECT_EQ(h.run({"-i", "book.xlsx", "-o", "b"}), c.status);
+    EXPECT_EQ(h.err, c.err);
+    EXPECT_EQ(h.out, "");
+  }
 }
 
 TEST(RunProgram, AFatalStopIsAnAbnormalEndWithItsOwnMessage) {

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -158,7 +160,9 @@ TEST(GridpackExecutable, OutputsAndStatuses) {
       {"missing workbook",
        {"gridpack", "-i", missing_dir + "/Missing.XLSX", "-o", missing_dir + "/out.csv"},
        {1, "Starting conversion for (XLSX): " + missing_dir + "/Missing.XLSX\n",
-        "Error converting file: Failed to open Excel file\n"}},
+        "Error converting file: Failed to open Excel file\n"
+        "  caused by: cannot open '" + missing_dir + "/Missing.XLSX'\n"
+        "  caused by: " + std::string(std::strerror(ENOENT)) + "\n"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

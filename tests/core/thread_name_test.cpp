@@ -10,7 +10,7 @@ namespace {
 
 std::string name_seen_inside(std::string name) {
   std::string seen;
-  auto thread = spawn_thread([&] {
+  auto thread = spawn_thread("gp-test", [&] {
     name_this_thread(name);
     char buffer[64] = {};
     ASSERT_EQ(pthread_getname_np(pthread_self(), buffer, sizeof buffer), 0);

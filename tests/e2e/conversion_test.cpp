@@ -83,10 +83,11 @@ TEST(Conversion, Scenarios) {
        "Starting conversion for (XLSX): IN@\n", "Error converting file: Sheet index 3 out of bounds\n"},
       {"a name differing only in case", three, {"--sheet-name", "first"}, 1,
        "Starting conversion for (XLSX): IN@\nProcessing sheet: first\n",
-       "Error converting file: Failed to get worksheet cells reader\n"},
+       "Error converting file: Failed to get worksheet cells reader\n"
+       "  caused by: no sheet named 'first'; the workbook's sheets are 'First', 'Second', 'Third'\n"},
       {"a chart sheet first", chart_first, {}, 1,
        "Starting conversion for (XLSX): IN@\nProcessing sheet: Chart\n",
-       "Error converting file: Failed to get worksheet cells reader\n"},
+       "Error converting file: Failed to get worksheet cells reader\n  caused by: sheet 'Chart' is a chart sheet\n"},
       {"empty sheet data", empty_data, {}, 0,
        "Starting conversion for (XLSX): IN@\nProcessing sheet: Empty\nSheet dimensions: rows 0-0, cols 0-0\n"
        "Found headers: 1 columns\nWriter thread: finished.\nSuccessfully converted IN@ to OUT@ (processed ~0 rows)\n",
@@ -98,7 +99,8 @@ TEST(Conversion, Scenarios) {
        ""},
       {"an unknown error text", spill, {}, 1,
        "Starting conversion for (XLSX): IN@\nProcessing sheet: S\nSheet dimensions: rows 0-1, cols 0-0\n",
-       "Error converting file: Failed to read cell\n"},
+       "Error converting file: Failed to read cell\n  caused by: part xl/worksheets/sheet1.xml, row 2, cell A2\n"
+       "  caused by: unknown cell error '#SPILL!'\n"},
       {"a batch size of 0", typical, {"--batch-size", "0"}, 1,
        "Starting conversion for (XLSX): IN@\nProcessing sheet: Sheet1\nSheet dimensions: rows 0-10, cols 0-3\n",
        "Error converting file: Batch size must be greater than 0\n"},

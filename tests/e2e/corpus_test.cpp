@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/console_text.hpp"
 #include "support/child_process.hpp"
 #include "support/requirements.hpp"
 #include "support/temp_dir.hpp"
@@ -90,10 +91,11 @@ TEST(Corpus, EverySheetConvertsOrFailsCleanly) {
       }
       ASSERT_EQ(outcome.status, 1) << what << "\n" << outcome.stderr_text;
       const std::string prefix = "Error converting file: ";
-      ASSERT_TRUE(outcome.stderr_text.starts_with(prefix) && outcome.stderr_text.ends_with("\n"))
+      // The error line, then only its causes.
+      const testing::ErrorLines error = testing::split_error_lines(outcome.stderr_text);
+      ASSERT_TRUE(error.first.starts_with(prefix) && error.first.ends_with("\n") && error.well_formed)
           << what << "\n" << outcome.stderr_text;
-      const std::string message =
-          outcome.stderr_text.substr(prefix.size(), outcome.stderr_text.size() - prefix.size() - 1);
+      const std::string message = error.first.substr(prefix.size(), error.first.size() - prefix.size() - 1);
       // A header row without cells, with rows after it: the numbers vary.
       const bool header_without_cells = message.starts_with("Header row ") &&
                                         message.find(" has no cells; the first later row with cells is ") !=

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "e2e/console_text.hpp"
 #include "support/child_process.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_writer.hpp"
@@ -137,7 +138,13 @@ TEST_P(DamagedLargePart, FailsWithTheErrorLineOfItsPart) {
 
   ASSERT_FALSE(outcome.timed_out);
   EXPECT_EQ(outcome.signal, 0);
-  EXPECT_EQ(outcome.stderr_text, c.error_line);
+  // The error line, then its causes, which name the damaged part.
+  const testing::ErrorLines error = testing::split_error_lines(outcome.stderr_text);
+  EXPECT_EQ(error.first, c.error_line);
+  EXPECT_TRUE(error.well_formed) << outcome.stderr_text;
+  if (*c.error_line != '\0') {
+    EXPECT_NE(outcome.stderr_text.find(c.part), std::string::npos) << outcome.stderr_text;
+  }
   const bool succeeded = outcome.stdout_text.find("Successfully converted") != std::string::npos;
   if (*c.error_line == '\0') {
     EXPECT_EQ(outcome.status, 0);

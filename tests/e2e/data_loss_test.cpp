@@ -174,7 +174,8 @@ TEST(LockedOutput, SecondConversionLeavesTheFirstOnesFileAlone) {
       {"locked by another process", true, 1,
        "Starting conversion for (XLSX): IN@\nProcessing sheet: S\nSheet dimensions: rows 0-2, cols 0-1\n"
        "Found headers: 2 columns\n",
-       "Error converting file: Failed to create output file\n"},
+       "Error converting file: Failed to create output file\n  caused by: cannot create 'OUT@'\n"
+       "  caused by: the file is locked by another process\n"},
       {"the lock released", false, 0, kSmallBookLines, ""},
   };
   for (const Case& c : cases) {
@@ -192,7 +193,7 @@ TEST(LockedOutput, SecondConversionLeavesTheFirstOnesFileAlone) {
     ::close(held);
     EXPECT_EQ(outcome.status, c.status);
     EXPECT_EQ(outcome.stdout_text, with_paths(c.stdout_text, in, out));
-    EXPECT_EQ(outcome.stderr_text, c.stderr_text);
+    EXPECT_EQ(outcome.stderr_text, with_paths(c.stderr_text, in, out));
     if (c.locked) {
       EXPECT_EQ(read_bytes(out), first_runs_bytes);
     } else {
@@ -307,9 +308,16 @@ INSTANTIATE_TEST_SUITE_P(
                   one_sheet(sheet_xml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
                                       "<row r=\"2\"><c r=\"A2x\"><v>2</v></c></row>",
                                       "")),
-                  {}, 1, kStart, "Error converting file: Failed to read cell\n", ""},
+                  {}, 1, kStart,
+                  "Error converting file: Failed to read cell\n  caused by: part xl/worksheets/sheet1.xml, row 2\n"
+                  "  caused by: malformed cell reference 'A2x'\n",
+                  ""},
         SheetCase{"damaged_part", one_sheet(sheet_xml(eight_columns(), "")), {}, 1, kStart,
-                  "Error converting file: Failed to read cell\n", "", true}),
+                  "Error converting file: Failed to read cell\n  caused by: part xl/worksheets/sheet1.xml, row 2\n"
+                  "  caused by: damaged worksheet\n  caused by: cannot read the XML input\n"
+                  "  caused by: Corrupt zip part 'xl/worksheets/sheet1.xml': CRC-32 mismatch (stored 12345678, "
+                  "computed f26b7c74)\n",
+                  "", true}),
     [](const ::testing::TestParamInfo<SheetCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------

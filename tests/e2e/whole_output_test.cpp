@@ -20,6 +20,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -135,7 +136,13 @@ void expect_replaced(const RunCase& c) {
   const ChildOutcome outcome = convert(in, out, c.extra_args);
   EXPECT_EQ(outcome.status, c.status);
   const std::string tail = with_paths(c.stdout_tail, in, out);
-  EXPECT_TRUE(outcome.stdout_text.ends_with(tail)) << outcome.stdout_text << "\nshould end with\n" << tail;
+  // Whether a batch waited for an earlier one ("wrote buffered batch")
+  // depends on which worker finished first.
+  std::string got = outcome.stdout_text;
+  for (std::size_t at; (at = got.find("wrote buffered batch")) != std::string::npos;) {
+    got.replace(at, std::string_view("wrote buffered batch").size(), "wrote batch");
+  }
+  EXPECT_TRUE(got.ends_with(tail)) << outcome.stdout_text << "\nshould end with\n" << tail;
   EXPECT_EQ(outcome.stderr_text, c.stderr_text);
   EXPECT_EQ(dump_parquet(out), c.data);
   EXPECT_EQ(names_in(dir), (std::vector<std::string>{std::string("book.") + c.extension, "out.parquet"}));
@@ -303,19 +310,27 @@ TEST(OutputPath, ReplacedWholeOrLeftAsItWas) {
        [&](const TempDir& dir) { return dir.write_file("out.parquet", kOld); }, 1,
        "Starting conversion for (XLSX): IN@\nProcessing sheet: S\nSheet dimensions: rows 0-2, cols 0-2\n"
        "Found headers: 3 columns\n",
-       "Error converting file: Failed to read cell\n",
+       "Error converting file: Failed to read cell\n"
+       "  caused by: part xl/worksheets/sheet1.xml, row 3\n  caused by: damaged worksheet\n"
+       "  caused by: cannot read the XML input\n"
+       "  caused by: Corrupt zip part 'xl/worksheets/sheet1.xml': CRC-32 mismatch (stored 12345678, computed cc0964a0)\n",
        [&](const TempDir&, const std::string& out) { EXPECT_EQ(read_bytes(out), kOld); },
        {"book.xlsx", "out.parquet"}},
       {"a failure where nothing was leaves nothing", damaged_book(),
        [](const TempDir& dir) { return dir.path("out.parquet"); }, 1,
        "Starting conversion for (XLSX): IN@\nProcessing sheet: S\nSheet dimensions: rows 0-2, cols 0-2\n"
        "Found headers: 3 columns\n",
-       "Error converting file: Failed to read cell\n", [](const TempDir&, const std::string&) {}, {"book.xlsx"}},
+       "Error converting file: Failed to read cell\n"
+       "  caused by: part xl/worksheets/sheet1.xml, row 3\n  caused by: damaged worksheet\n"
+       "  caused by: cannot read the XML input\n"
+       "  caused by: Corrupt zip part 'xl/worksheets/sheet1.xml': CRC-32 mismatch (stored 12345678, computed cc0964a0)\n", [](const TempDir&, const std::string&) {}, {"book.xlsx"}},
       {"a missing folder fails before anything is written", xlsx_sheet(kThreeByThree, "A1:C3"),
        [](const TempDir& dir) { return dir.path("missing/out.parquet"); }, 1,
        "Starting conversion for (XLSX): IN@\nProcessing sheet: S\nSheet dimensions: rows 0-2, cols 0-2\n"
        "Found headers: 3 columns\n",
-       "Error converting file: Failed to create output file\n", [](const TempDir&, const std::string&) {},
+       "Error converting file: Failed to create output file\n  caused by: cannot create 'OUT@'\n"
+       "  caused by: No such file or directory\n",
+       [](const TempDir&, const std::string&) {},
        {"book.xlsx"}},
       {"a folder is no output", xlsx_sheet(kThreeByThree, "A1:C3"),
        [](const TempDir& dir) {
@@ -325,7 +340,8 @@ TEST(OutputPath, ReplacedWholeOrLeftAsItWas) {
        1,
        "Starting conversion for (XLSX): IN@\nProcessing sheet: S\nSheet dimensions: rows 0-2, cols 0-2\n"
        "Found headers: 3 columns\n",
-       "Error converting file: Failed to create output file\n",
+       "Error converting file: Failed to create output file\n  caused by: cannot create 'OUT@'\n"
+       "  caused by: Is a directory\n",
        [](const TempDir&, const std::string& out) { EXPECT_TRUE(fs::is_empty(out)); }, {"book.xlsx", "out.parquet"}},
       {"a symbolic link keeps pointing at the replaced file", xlsx_sheet(kThreeByThree, "A1:C3"),
        [&](const TempDir& dir) {
@@ -354,7 +370,7 @@ TEST(OutputPath, ReplacedWholeOrLeftAsItWas) {
     const ChildOutcome outcome = convert(in, out);
     EXPECT_EQ(outcome.status, c.status);
     EXPECT_EQ(outcome.stdout_text, with_paths(c.stdout_text, in, out));
-    EXPECT_EQ(outcome.stderr_text, c.stderr_text);
+    EXPECT_EQ(outcome.stderr_text, with_paths(c.stderr_text, in, out));
     c.check(dir, out);
     EXPECT_EQ(names_in(dir), c.names);
   }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "convert/parquet_dump.hpp"
+#include "e2e/console_text.hpp"
 #include "support/child_process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -132,7 +133,10 @@ TEST_P(HostileInput, FailsWithItsErrorLineWithinBounds) {
   ASSERT_FALSE(outcome.timed_out);
   EXPECT_EQ(outcome.signal, 0);
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.stderr_text, c.error_line);
+  // The error line, then only its causes.
+  const testing::ErrorLines error = testing::split_error_lines(outcome.stderr_text);
+  EXPECT_EQ(error.first, c.error_line);
+  EXPECT_TRUE(error.well_formed) << outcome.stderr_text;
   EXPECT_EQ(outcome.stdout_text.find("Successfully converted"), std::string::npos) << outcome.stdout_text;
   if (c.output == OutputRule::absent) {
     EXPECT_FALSE(fs::exists(output));
@@ -201,10 +205,12 @@ TEST(HostileLimits, TextColumnPastItsLimitFails) {
     const char* error_line;
   } cases[] = {
       {"xlsx, one batch of 100 KiB", "text_column_past_limit.xlsx", {}, 1,
-       "Error converting file: Missing record batch 0\n"},
+       "Error converting file: Missing record batch 0\n  caused by: Failed to create record batch\n"
+       "  caused by: Text column too large for 32-bit offsets\n"},
       {"xlsx, batches of 50 KiB", "text_column_past_limit.xlsx", {"--batch-size", "50"}, 0, ""},
       {"xlsb, one batch of 100 KiB", "text_column_past_limit.xlsb", {}, 1,
-       "Error converting file: Missing record batch 0\n"},
+       "Error converting file: Missing record batch 0\n  caused by: Failed to create record batch\n"
+       "  caused by: Text column too large for 32-bit offsets\n"},
       {"xlsb, batches of 50 KiB", "text_column_past_limit.xlsb", {"--batch-size", "50"}, 0, ""},
   };
   for (const Case& c : cases) {

@@ -44,6 +44,15 @@ try {
   check('nulls shown as NULL', show(file).stdout.includes('4010     | NULL '), show(file).stdout);
   check('a bad limit is a usage error', show(file, '--limit', 'x').status === 2, '');
 
+  // A reader that is gone before anything is written (`true` reads
+  // nothing), and one that stops after two lines: no error, status 0.
+  for (const reader of ['true', 'head -2 >/dev/null']) {
+    const piped = spawnSync('/bin/bash', ['-c', 'set -o pipefail; "$0" "$1" "$2" | ' + reader,
+                                          process.execPath, tool, file], { encoding: 'utf8' });
+    check(`a reader that goes away (${reader}) ends it quietly`,
+          piped.status === 0 && piped.stderr === '', `status ${piped.status}\n${piped.stderr}`);
+  }
+
   // Overwrite the pages of the last row group.
   const chunks = await query(
     `SELECT coalesce(dictionary_page_offset, data_page_offset) AS start, total_compressed_size

@@ -176,19 +176,48 @@ def bad_input_cases(runner, book, scratch):
     readonly = scratch / "readonly.parquet"
     readonly.write_bytes(b"")
     os.chmod(readonly, stat.S_IRUSR | stat.S_IRGRP | stat.S_IROTH)
+    # Each run fails alike on both systems: the same status, output and
+    # first error line. The cause lines hold each system's own words for
+    # the failure; for these cases the Windows ones are checked in full.
+    # (Windows' text, and Wine's own wording of the same error code.)
+    path_not_found = [b"The system cannot find the path specified", b"Path not found"]
+    opened = b"Error converting file: Failed to open Excel file\n  caused by: cannot open '%s'\n"
+    created = b"Error converting file: Failed to create output file\n  caused by: cannot create '%s'\n"
     cases = [
-        ("missing input", [missing / "Book.xlsx", scratch / "o.parquet"]),
-        ("folder as input", [folder, scratch / "o.parquet"]),
-        ("damaged archive", [damaged, scratch / "o.parquet"]),
-        ("missing output folder", [book.xlsx, missing / "o.parquet"]),
-        ("output is a folder", [book.xlsx, scratch]),
+        ("missing input", [missing / "Book.xlsx", scratch / "o.parquet"],
+         [opened % windows_path(missing / "Book.xlsx").encode() + b"  caused by: " + text + b"\n"
+          for text in path_not_found]),
+        ("folder as input", [folder, scratch / "o.parquet"], None),
+        ("damaged archive", [damaged, scratch / "o.parquet"], None),
+        ("missing output folder", [book.xlsx, missing / "o.parquet"],
+         [created % windows_path(missing / "o.parquet").encode() + b"  caused by: " + text + b"\n"
+          for text in path_not_found]),
+        ("output is a folder", [book.xlsx, scratch], None),
         # Root may write a read-only file on Linux and, under Wine, on Windows.
-        ("read-only output", [book.xlsx, readonly]),
+        ("read-only output", [book.xlsx, readonly], None),
     ]
-    for name, (source, target) in cases:
-        same_as_linux(runner, "bad input: " + name,
-                      ["-i", windows_path(source), "-o", windows_path(target)],
-                      ["-i", str(source), "-o", str(target)])
+    for name, (source, target), windows_stderr in cases:
+        win = runner.windows(["-i", windows_path(source), "-o", windows_path(target)])
+        lin = runner.linux(["-i", str(source), "-o", str(target)])
+        def first_line(text):
+            return text.split(b"\n", 1)[0]
+        win_out = win[1].replace(windows_path(source).encode(), str(source).encode()).replace(
+            windows_path(target).encode(), str(target).encode())
+        check("bad input: " + name,
+              (win[0], win_out, first_line(win[2])) == (lin[0], lin[1], first_line(lin[2])),
+              "windows: %r\nlinux:   %r" % (win, lin))
+        if windows_stderr is not None:
+            check("bad input, Windows' causes: " + name, win[2] in windows_stderr,
+                  "got %r\nwanted one of %r" % (win[2], windows_stderr))
+    # A misspelt sheet: the causes name the sheets, the same on both systems.
+    sheet = same_as_linux(runner, "bad input: misspelt sheet name",
+                          ["-i", windows_path(book.xlsx), "-o", windows_path(scratch / "o.parquet"),
+                           "--sheet-name", "Order"],
+                          ["-i", str(book.xlsx), "-o", str(scratch / "o.parquet"), "--sheet-name", "Order"])
+    check("bad input: misspelt sheet name lists the sheets",
+          sheet[2] == b"Error converting file: Failed to get worksheet cells reader\n"
+                      b"  caused by: no sheet named 'Order'; the workbook's sheets are 'Orders', 'Notes'\n",
+          repr(sheet))
     os.chmod(readonly, stat.S_IRUSR | stat.S_IWUSR)
 
 

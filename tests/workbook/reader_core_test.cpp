@@ -140,9 +140,9 @@ struct Case {
 
 const Case kCases[] = {
     {"ExactName", "Data", {}, "0,0 alpha"},
-    {"NameInOtherLetterCase", "data", {}, "sheet refused: no sheet named 'data'"},
-    {"NameWithTrailingSpace", "Data ", {}, "sheet refused: no sheet named 'Data '"},
-    {"EmptyName", "", {}, "sheet refused: no sheet named ''"},
+    {"NameInOtherLetterCase", "data", {}, "sheet refused: no sheet named 'data'; the workbook's sheets are 'Data', 'Chart', 'Macro', 'Gone', 'Lost'"},
+    {"NameWithTrailingSpace", "Data ", {}, "sheet refused: no sheet named 'Data '; the workbook's sheets are 'Data', 'Chart', 'Macro', 'Gone', 'Lost'"},
+    {"EmptyName", "", {}, "sheet refused: no sheet named ''; the workbook's sheets are 'Data', 'Chart', 'Macro', 'Gone', 'Lost'"},
     {"ChartSheet", "Chart", {}, "sheet refused: sheet 'Chart' is a chart sheet"},
     {"MacroSheet", "Macro", {}, "sheet refused: sheet 'Macro' is not a worksheet"},
     {"RelationshipLeadsNowhere", "Gone", {}, "sheet refused: sheet 'Gone' has no part"},

@@ -3,6 +3,8 @@
 // (never a fault), for the archive to pass on.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -70,7 +72,7 @@ TEST(InputFile, RefusesWhatIsNotARegularFile) {
   test_support::TempDir dir;
   Result<std::unique_ptr<InputFile>> folder = InputFile::open(dir.path(""));
   ASSERT_FALSE(folder);
-  EXPECT_EQ(folder.error().message(), "Not a regular file");
+  EXPECT_EQ(folder.error().message(), std::strerror(EISDIR));
   EXPECT_FALSE(InputFile::open(dir.path("missing.bin")));
 }
 

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/utf8.hpp"
 #include "parquet/file_writer.hpp"
 #include "platform/output_file.hpp"
 
@@ -21,9 +22,12 @@ Status run_batch_writer(ChannelReceiver<SequencedBatch> batch_receiver, std::str
   settings.key_value_metadata = std::move(footer_entries);
 
   auto file = OutputFile::create(output_path);
+  if (!file) {
+    return fail("Failed to create output file",
+                Error(fmt::format("cannot create '{}'", to_display_text(output_path)), std::move(file).error()));
+  }
   output_path.clear();
   output_path.shrink_to_fit();
-  if (!file) return fail("Failed to create output file", std::move(file).error());
 
   auto created = parquet::FileWriter::create(std::move(*file), schema, std::move(settings));
   if (!created) return fail("Failed to create parquet writer", std::move(created).error());

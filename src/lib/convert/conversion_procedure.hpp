@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "core/error.hpp"
 #include "core/utf8.hpp"
 #include "platform/file_identity.hpp"
+#include "platform/large_buffer.hpp"
 #include "workbook/cell_text.hpp"
 #include "workbook/cell_value.hpp"
 #include "workbook/sheet_reader.hpp"
@@ -54,7 +56,7 @@ Result<bool> feed_cells(Stream& stream, SheetConverter& converter, const SheetEx
   std::string number_text;  // Reused for every number's text.
   for (;;) {
     auto more = stream.next(cell);
-    if (!more) return fail("Failed to read cell", std::move(more).error());
+    if (!more) return fail("Failed to read cell", Error(stream.position(), std::move(more).error()));
     if (!*more) return true;
     if (!takes_cell(extent, cell.row, cell.col)) [[unlikely]] return false;
     if (cell.value.kind == CellKind::shared_text) {
@@ -65,12 +67,15 @@ Result<bool> feed_cells(Stream& stream, SheetConverter& converter, const SheetEx
   }
 }
 
-// Converts one sheet of the workbook at config.input_path, reporting
-// progress to `sink`; `tag` names the format in the first progress line
-// ("XLSX" or "XLSB"). A sheet whose declared extent leaves out a cell is
-// converted again from the start over the extent measured from its cells.
+// What the conversion is doing, for an allocation that fails on its way.
+struct ConversionStage {
+  const char* doing = "starting the conversion";
+};
+
+// The steps of run_conversion, which records in `stage` what it is doing.
 template <SheetReader Workbook>
-Status run_conversion(ConversionConfig config, std::string_view tag, ProgressSink& sink) {
+Status run_conversion_steps(ConversionConfig config, std::string_view tag, ProgressSink& sink,
+                            ConversionStage& stage) {
   sink.progress(fmt::format("Starting conversion for ({}): {}", tag, to_display_text(config.input_path)));
 
   // Creating the output would truncate the workbook being read.
@@ -78,15 +83,18 @@ Status run_conversion(ConversionConfig config, std::string_view tag, ProgressSin
 
   // Declared in the reverse of their release order: the converter goes
   // first, then the stream, the sheet name and the workbook.
+  stage.doing = "opening the workbook";
   auto workbook = Workbook::open(config.input_path);
   if (!workbook) return fail("Failed to open Excel file", std::move(workbook).error());
 
   GRIDPACK_ASSIGN_OR_RETURN(const std::string sheet_name, choose_sheet_name(*workbook, config));
   sink.progress(fmt::format("Processing sheet: {}", sheet_name));
 
+  stage.doing = "opening the sheet";
   auto stream = workbook->open_sheet(sheet_name);
   if (!stream) return fail("Failed to get worksheet cells reader", std::move(stream).error());
 
+  stage.doing = "reading the sheet's cells";
   Result<SheetExtent> extent = stream->extent();
   if (!extent) return fail("Failed to read cell", extent.error());
   // The converter's workers read shared strings from the workbook's table
@@ -102,10 +110,12 @@ Status run_conversion(ConversionConfig config, std::string_view tag, ProgressSin
     // put in place, is removed.
     converter.reset();
     sink.progress("Cells lie outside the declared extent; using the measured extent");
+    stage.doing = "measuring the sheet's extent";
     stream = workbook->open_sheet(sheet_name);
     if (!stream) return fail("Failed to get worksheet cells reader", std::move(stream).error());
     extent = stream->measured_extent();
     if (!extent) return fail("Failed to read cell", extent.error());
+    stage.doing = "reading the sheet's cells";
     GRIDPACK_ASSIGN_OR_RETURN(converter, SheetConverter::create(config, *extent, sink,
                                                                 &workbook->shared_strings(),
                                                                 workbook->date1904()));
@@ -115,12 +125,34 @@ Status run_conversion(ConversionConfig config, std::string_view tag, ProgressSin
       return fail("Failed to read cell", Error("a cell lies outside the sheet's measured extent"));
     }
   }
+  stage.doing = "finishing the output file";
   GRIDPACK_TRY(converter->finish());
 
   sink.progress(fmt::format("Successfully converted {} to {} (processed ~{} rows)",
                             to_display_text(config.input_path), to_display_text(config.output_path),
                             converter->total_rows()));
   return {};
+}
+
+// Converts one sheet of the workbook at config.input_path, reporting
+// progress to `sink`; `tag` names the format in the first progress line
+// ("XLSX" or "XLSB"). A sheet whose declared extent leaves out a cell is
+// converted again from the start over the extent measured from its cells.
+// Memory refused on this thread ends the conversion
+// with an out-of-memory error that says what it was doing, and the size
+// asked for when it is known; the threads the conversion starts turn their
+// own into values.
+template <SheetReader Workbook>
+Status run_conversion(ConversionConfig config, std::string_view tag, ProgressSink& sink) {
+  ConversionStage stage;
+  try {
+    return run_conversion_steps<Workbook>(std::move(config), tag, sink, stage);
+  } catch (const MemoryRefused& refused) {
+    return unexpected<Error>(
+        Error::out_of_memory(fmt::format("allocating {} bytes while {}", refused.bytes(), stage.doing)));
+  } catch (const std::bad_alloc&) {
+    return unexpected<Error>(Error::out_of_memory(fmt::format("an allocation failed while {}", stage.doing)));
+  }
 }
 
 }  // namespace gridpack

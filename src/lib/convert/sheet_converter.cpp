@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <exception>
+#include <new>
 #include <unordered_map>
 #include <utility>
 
@@ -243,7 +244,7 @@ Status SheetConverter::complete_header() {
   for (int i = 0; i < kWorkerCount; ++i) {
     GRIDPACK_ASSIGN_OR_RETURN(
         std::jthread worker,
-        spawn_thread([chunks, batches = *batch_sender_, schema, column_count = column_count_,
+        spawn_thread(fmt::format("gp-worker-{}", i), [chunks, batches = *batch_sender_, schema, column_count = column_count_,
                       first_column = first_column_, pool = buffer_pool_, column_pool, encoding, sink = sink_,
                       outcome = worker_outcomes_, slot = static_cast<std::size_t>(i)]() mutable {
           name_this_thread(fmt::format("gp-worker-{}", slot));
@@ -252,6 +253,9 @@ Status SheetConverter::complete_header() {
             result = run_batch_worker(std::move(chunks), std::move(batches), std::move(schema), column_count,
                                       first_column, pool, std::move(column_pool),
                                       std::move(encoding));
+          } catch (const std::bad_alloc&) {
+            result = unexpected<Error>(
+                Error::out_of_memory(fmt::format("building a record batch on thread gp-worker-{}", slot)));
           } catch (...) {
             const std::string text =
                 fmt::format("batch worker ended abnormally: {}", exception_text(std::current_exception()));
@@ -268,13 +272,16 @@ Status SheetConverter::complete_header() {
 
   GRIDPACK_ASSIGN_OR_RETURN(
       writer_handle_,
-      spawn_thread([outcome = writer_outcome_, receiver = std::move(*batch_receiver_), path = output_path_, schema,
+      spawn_thread("gp-writer", [outcome = writer_outcome_, receiver = std::move(*batch_receiver_), path = output_path_, schema,
                     batch_size = batch_size_, sink = sink_, footer_entries = footer_entries_]() mutable {
         name_this_thread("gp-writer");
         try {
           outcome->status =
               run_batch_writer(std::move(receiver), std::move(path), std::move(schema), batch_size, *sink,
                                &outcome->control, std::move(footer_entries));
+          outcome->ended_abnormally = false;
+        } catch (const std::bad_alloc&) {
+          outcome->status = unexpected<Error>(Error::out_of_memory("writing the output file on thread gp-writer"));
           outcome->ended_abnormally = false;
         } catch (...) {
           outcome->diagnostic = exception_text(std::current_exception());
@@ -296,13 +303,27 @@ Status SheetConverter::send_chunk(bool last) {
     last_chunk_runs_ = chunk.runs.size();
     last_chunk_bytes_ = chunk.carried.size();
   }
-  if (!chunk_sender_->send(std::move(chunk))) return fail("Worker channel closed");
+  if (!chunk_sender_->send(std::move(chunk))) return worker_channel_closed();
   ++next_sequence_;
   rows_in_chunk_ = 0;
   // Storage handed back by a worker is reused as it is; fresh storage is
   // sized like the last chunk, so that filling it rarely reallocates.
   if (!last) cell_buffer_ = buffer_pool_->take([this] { return fresh_chunk_buffer(); });
   return {};
+}
+
+Status SheetConverter::worker_channel_closed() {
+  // Every worker has ended, so the conversion is over: the threads are
+  // stopped here, and what ended them becomes the cause. A worker that met
+  // an error of its own ended with it; otherwise the workers ended because
+  // the writer had gone, and the writer's error is why.
+  stop_threads();
+  std::optional<Error> cause = first_worker_error();
+  if (!cause && writer_outcome_ && !writer_outcome_->ended_abnormally && !writer_outcome_->status) {
+    cause = writer_outcome_->status.error();
+  }
+  if (cause) return fail("Worker channel closed", std::move(*cause));
+  return fail("Worker channel closed");
 }
 
 Status SheetConverter::finish() {

@@ -65,8 +65,10 @@ class SheetConverter {
   ~SheetConverter();
 
   // Takes one streamed cell, in stream order. Fails with "Worker channel
-  // closed" when a chunk cannot be sent because every worker has ended, and
-  // with a fatal error when a thread cannot be started. The text is copied.
+  // closed" when a chunk cannot be sent because every worker has ended (its
+  // cause is what ended them: a worker's own error, else the writer's), and
+  // with an out-of-memory error when a thread cannot be started. The text is
+  // copied.
   Status process_cell(std::uint32_t row, std::uint32_t col, std::string_view text);
 
   // The same for a cell whose text is shared string `ref.index`, which
@@ -107,6 +109,9 @@ class SheetConverter {
   // Sends the chunk being filled; unless it is the last, takes the next one
   // from the pool, which may wait for a worker to hand one back.
   Status send_chunk(bool last = false);
+  // Stops the threads and returns "Worker channel closed", wrapping the
+  // error that ended the workers. REQUIRES: every worker has ended.
+  Status worker_channel_closed();
   std::size_t chunk_reservation() const;
   // An empty chunk reserved like the last one sent.
   CellChunk fresh_chunk_buffer() const;

@@ -1,8 +1,9 @@
 // Error values and results.
 //
 // An Error carries an outermost message and, optionally, the error it wraps
-// as its cause. Only the outermost message is ever shown to the user; the
-// causes exist for diagnostics and tests. Errors travel as values through
+// as its cause. The executable prints the outermost message and then every
+// cause, outermost first, so each cause says what failed and where (a path,
+// a part, a row) in words a user can act on. Errors travel as values through
 // Result<T>; nothing in the conversion library throws across a module
 // boundary.
 #pragma once
@@ -30,10 +31,35 @@ class Error {
     return error;
   }
 
+  // Memory that could not be had, or a thread that could not be started:
+  // "Out of memory", wrapping `what` was being allocated or started (with
+  // its size where known), which wraps the system's reason when there is
+  // one. Context added around it is dropped again by out_of_memory_stop(),
+  // so the user reads one message for it wherever it arose.
+  static Error out_of_memory(std::string what) {
+    Error error(kOutOfMemory, Error(std::move(what)));
+    error.out_of_memory_ = true;
+    return error;
+  }
+  static Error out_of_memory(std::string what, Error reason) {
+    Error error(kOutOfMemory, Error(std::move(what), std::move(reason)));
+    error.out_of_memory_ = true;
+    return error;
+  }
+  static constexpr const char* kOutOfMemory = "Out of memory";
+
   // The first fatal error of the chain, outermost first, or nullptr.
   const Error* fatal_stop() const {
     for (const Error* e = this; e != nullptr; e = e->cause()) {
       if (e->fatal_) return e;
+    }
+    return nullptr;
+  }
+
+  // The first out-of-memory error of the chain, outermost first, or nullptr.
+  const Error* out_of_memory_stop() const {
+    for (const Error* e = this; e != nullptr; e = e->cause()) {
+      if (e->out_of_memory_) return e;
     }
     return nullptr;
   }
@@ -58,6 +84,7 @@ class Error {
   std::string message_;
   std::shared_ptr<const Error> cause_;  // Shared so that errors stay cheap to copy.
   bool fatal_ = false;
+  bool out_of_memory_ = false;
 };
 
 // A value of type T or the Error that prevented it: expected<T, Error> with

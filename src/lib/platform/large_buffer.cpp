@@ -43,8 +43,13 @@ void LargeBuffer::release() {
 void LargeBuffer::reserve(std::size_t capacity) {
   if (capacity <= capacity_) return;
   const std::size_t length = round_up(capacity, system_memory::kBlockUnit);
-  if (length < capacity) throw std::bad_alloc();  // Wrapped.
-  char* fresh = system_memory::allocate(length);
+  if (length < capacity) throw MemoryRefused(capacity);  // Wrapped.
+  char* fresh = nullptr;
+  try {
+    fresh = system_memory::allocate(length);
+  } catch (const std::bad_alloc&) {
+    throw MemoryRefused(length);
+  }
   if (size_ != 0) std::memcpy(fresh, data_, size_);
   const std::size_t size = size_;
   release();

@@ -11,12 +11,26 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "core/compiler.hpp"
 #include "core/dcheck.hpp"
 
 namespace gridpack {
+
+// What LargeBuffer throws when the system refuses its memory: a
+// std::bad_alloc that also says how many bytes were asked for, so that the
+// module that turns it into an error value can name the size.
+class MemoryRefused : public std::bad_alloc {
+ public:
+  explicit MemoryRefused(std::size_t bytes) : bytes_(bytes) {}
+  std::size_t bytes() const { return bytes_; }
+  const char* what() const noexcept override { return "the system refused a large buffer"; }
+
+ private:
+  std::size_t bytes_;
+};
 
 class LargeBuffer {
  public:
@@ -40,8 +54,8 @@ class LargeBuffer {
   }
 
   // Makes room for `capacity` bytes in all, keeping the contents. Throws
-  // std::bad_alloc when the memory cannot be had, as a standard container
-  // would.
+  // MemoryRefused (a std::bad_alloc) when the memory cannot be had, as a
+  // standard container would.
   void reserve(std::size_t capacity);
 
   // Appends `bytes`, growing by doubling when needed.

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <utility>
 
+#include "core/utf8.hpp"
 #include "platform/interrupt.hpp"
 
 namespace gridpack {
@@ -113,7 +114,10 @@ Status OutputFile::close() {
     // The lock goes first: some systems refuse to replace a file that is
     // open, and the rename is atomic either way.
     if (lock_ != kNoFile) (void)close_native(std::exchange(lock_, kNoFile));
-    if (status) status = replace_native(temporary_path_, final_path_);
+    if (status) {
+      status = with_context(replace_native(temporary_path_, final_path_),
+                            "cannot put the finished file at '" + to_display_text(final_path_) + "'");
+    }
     if (status) {
       keep_on_interrupt();
       temporary_path_.clear();

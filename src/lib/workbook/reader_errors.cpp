@@ -8,7 +8,29 @@ gridpack::unexpected<Error> no_office_document() { return fail("the package has 
 
 std::string damaged_part(std::string_view part_name) { return fmt::format("damaged part {}", part_name); }
 
-gridpack::unexpected<Error> no_sheet_named(std::string_view name) { return fail(fmt::format("no sheet named '{}'", name)); }
+gridpack::unexpected<Error> no_sheet_named(std::string_view name, const std::vector<std::string>& names) {
+  if (names.empty()) return fail(fmt::format("no sheet named '{}': the workbook has no sheets", name));
+  std::string listed;
+  for (const std::string& sheet : names) {
+    if (!listed.empty()) listed += ", ";
+    listed += fmt::format("'{}'", sheet);
+  }
+  return fail(fmt::format("no sheet named '{}'; the workbook's sheets are {}", name, listed));
+}
+
+std::string stream_position(std::string_view part_name, std::optional<std::uint32_t> row,
+                            std::optional<std::uint32_t> col) {
+  std::string text = fmt::format("part {}", part_name);
+  if (!row) return text;
+  text += fmt::format(", row {}", std::uint64_t{*row} + 1);
+  if (!col) return text;
+  // Column letters: bijective base 26, A for column 0.
+  std::string letters;
+  for (std::uint64_t n = std::uint64_t{*col} + 1; n != 0; n = (n - 1) / 26) {
+    letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+  }
+  return text + fmt::format(", cell {}{}", letters, std::uint64_t{*row} + 1);
+}
 
 gridpack::unexpected<Error> sheet_without_part(std::string_view name) {
   return fail(fmt::format("sheet '{}' has no part", name));

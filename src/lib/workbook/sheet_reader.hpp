@@ -8,8 +8,10 @@
 // sheet that declares none) and then delivers its cells in stored order,
 // one at a time, into a cell the caller reuses: next() gives true for a
 // cell, false at the end of the sheet data, or an error, after which the
-// stream delivers no more cells. measured_extent() gives the first and last
-// row and column over the cells the stream delivers, whatever the sheet
+// stream delivers no more cells; position() then says where it stood (the
+// part, the row and the cell, as far as they are known), the context the
+// conversion puts around that error. measured_extent() gives the first and
+// last row and column over the cells the stream delivers, whatever the sheet
 // declares, by a reading of the sheet of its own, one cell held at a time
 // (all zeros for a sheet without cells). A stream must not outlive its
 // workbook; moving the workbook is fine.
@@ -29,10 +31,11 @@
 namespace gridpack {
 
 template <typename Stream>
-concept CellStream = std::movable<Stream> && requires(Stream& stream, StreamedCell& cell) {
+concept CellStream = std::movable<Stream> && requires(Stream& stream, const Stream& seen, StreamedCell& cell) {
   { stream.extent() } -> std::convertible_to<Result<SheetExtent>>;
   { stream.measured_extent() } -> std::same_as<Result<SheetExtent>>;
   { stream.next(cell) } -> std::same_as<Result<bool>>;
+  { seen.position() } -> std::convertible_to<std::string>;
 };
 
 template <typename Workbook>

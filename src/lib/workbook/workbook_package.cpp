@@ -1,7 +1,11 @@
 #include "workbook/workbook_package.hpp"
 
+#include <fmt/format.h>
+
 #include <utility>
 
+#include "core/ascii.hpp"
+#include "core/utf8.hpp"
 #include "package/relationships.hpp"
 #include "workbook/reader_errors.hpp"
 
@@ -28,14 +32,25 @@ void resolve_sheet(SheetEntry& sheet, const std::vector<Relationship>& rels) {
   }
 }
 
+// Whether `name` ends in `suffix`, ASCII letters compared in either case.
+bool ends_with_ascii_ci(std::string_view name, std::string_view suffix) {
+  if (suffix.empty() || name.size() < suffix.size()) return false;
+  name.remove_prefix(name.size() - suffix.size());
+  for (std::size_t i = 0; i < suffix.size(); ++i) {
+    if (to_lower_ascii(name[i]) != to_lower_ascii(suffix[i])) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Result<std::unique_ptr<WorkbookPackage>> WorkbookPackage::open(const std::string& path, const PartReaders& readers) {
-  GRIDPACK_ASSIGN_OR_RETURN(std::unique_ptr<InputFile> file, InputFile::open(path));
+  const std::string context = fmt::format("cannot open '{}'", to_display_text(path));
+  GRIDPACK_ASSIGN_OR_RETURN(std::unique_ptr<InputFile> file, with_context(InputFile::open(path), context));
   std::unique_ptr<WorkbookPackage> package(new WorkbookPackage());
   package->file_ = std::move(file);
   const PositionedInput& input = *package->file_;
-  return load(std::move(package), input, readers);
+  return with_context(load(std::move(package), input, readers), context);
 }
 
 Result<std::unique_ptr<WorkbookPackage>> WorkbookPackage::open_memory(std::string_view bytes,
@@ -57,6 +72,11 @@ Result<std::unique_ptr<WorkbookPackage>> WorkbookPackage::load(std::unique_ptr<W
   const Relationship* document = find_internal(package_rels, "officeDocument");
   if (document == nullptr) return no_office_document();
   const std::string& workbook_name = document->target;
+  if (ends_with_ascii_ci(workbook_name, readers.other_workbook_suffix)) {
+    return fail(fmt::format("the file holds an .{0} workbook (its workbook part is {1}), not an .{2} one: "
+                            "rename it to end in .{0}",
+                            readers.other_extension, workbook_name, readers.extension));
+  }
 
   GRIDPACK_ASSIGN_OR_RETURN(WorkbookPart workbook,
                             with_context(readers.workbook(zip, workbook_name), damaged_part(workbook_name)));
@@ -89,7 +109,7 @@ Result<WorksheetPart> WorkbookPackage::find_worksheet(std::string_view name) con
     if (!is_relationship_type(sheet.relationship_type, "worksheet")) return sheet_is_not_worksheet(name);
     return WorksheetPart(*archive_, sheet.part);
   }
-  return no_sheet_named(name);
+  return no_sheet_named(name, sheet_names_);
 }
 
 }  // namespace gridpack

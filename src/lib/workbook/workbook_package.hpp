@@ -45,6 +45,13 @@ struct PartReaders {
   Result<WorkbookPart> (*workbook)(const ZipArchive& archive, std::string_view part_name);
   Result<SharedStringTable> (*shared_strings)(const ZipArchive& archive, std::string_view part_name);
   Result<CellFormats> (*cell_formats)(const ZipArchive& archive, std::string_view part_name);
+  // The format's file name extension ("xlsx"), and the one of the other
+  // format whose workbook part ends in `other_workbook_suffix` (".bin"): a
+  // workbook part named so means the file holds the other format, named
+  // with the wrong extension.
+  std::string_view extension;
+  std::string_view other_extension;
+  std::string_view other_workbook_suffix;
 };
 
 // A worksheet's part in the package, which a sheet stream can open for
@@ -69,7 +76,8 @@ class WorkbookPackage {
  public:
   // Opens the file at `path` and reads the workbook's structure: the package
   // and workbook relationships, the workbook part, and the shared strings
-  // and styles when the workbook has them. Damage to any of them fails.
+  // and styles when the workbook has them. Damage to any of them fails,
+  // with "cannot open '{path}'" around the reason (out of memory aside).
   static Result<std::unique_ptr<WorkbookPackage>> open(const std::string& path, const PartReaders& readers);
 
   // The same over `bytes`, which must outlive the package.

@@ -61,7 +61,7 @@ std::size_t fixed_value_bytes(std::uint32_t type) {
 
 Result<XlsbSheetStream> XlsbSheetStream::open(const WorksheetPart& part, const WorkbookTables& tables) {
   GRIDPACK_ASSIGN_OR_RETURN(std::unique_ptr<ByteSource> source, part.open());
-  GRIDPACK_ASSIGN_OR_RETURN(XlsbSheetStream stream, open(std::move(source), tables));
+  GRIDPACK_ASSIGN_OR_RETURN(XlsbSheetStream stream, open(std::move(source), tables, part.name()));
   stream.part_.emplace(part);
   return stream;
 }
@@ -86,8 +86,9 @@ Result<SheetExtent> XlsbSheetStream::measured_extent() const {
   return measured.value_or(SheetExtent{});
 }
 
-Result<XlsbSheetStream> XlsbSheetStream::open(std::unique_ptr<ByteSource> part, const WorkbookTables& tables) {
-  XlsbSheetStream stream(xlsb::RecordReader(std::move(part)), tables);
+Result<XlsbSheetStream> XlsbSheetStream::open(std::unique_ptr<ByteSource> part, const WorkbookTables& tables,
+                                              std::string part_name) {
+  XlsbSheetStream stream(xlsb::RecordReader(std::move(part)), tables, std::move(part_name));
   RecordHeader header;
   GRIDPACK_ASSIGN_OR_RETURN(bool more, stream.reader_.next(header));
   if (!more || header.type != record::kBeginSheet) {
@@ -118,6 +119,11 @@ Result<XlsbSheetStream> XlsbSheetStream::open(std::unique_ptr<ByteSource> part, 
   return stream;
 }
 
+std::string XlsbSheetStream::position() const {
+  if (!row_seen_) return stream_position(part_name_, std::nullopt, std::nullopt);
+  return stream_position(part_name_, row_, failed_col_);
+}
+
 Result<bool> XlsbSheetStream::next(StreamedCell& cell) {
   if (failed_) return fail("Sheet stream failed earlier");
   auto result = next_cell(cell);
@@ -136,6 +142,7 @@ GRIDPACK_ALWAYS_INLINE Result<bool> XlsbSheetStream::next_cell(StreamedCell& cel
         GRIDPACK_ASSIGN_OR_RETURN(const auto payload, reader_.read_payload());
         PayloadCursor cursor(payload);
         GRIDPACK_ASSIGN_OR_RETURN(row_, cursor.u32());
+        row_seen_ = true;
         last_col_ = UINT32_MAX;
         if (row_ >= kRowLimit) {
           finished_ = true;
@@ -161,7 +168,17 @@ GRIDPACK_ALWAYS_INLINE Result<bool> XlsbSheetStream::next_cell(StreamedCell& cel
       case record::kShortString:
       case record::kShortSharedString: {
         GRIDPACK_ASSIGN_OR_RETURN(const auto payload, reader_.read_payload());
-        GRIDPACK_TRY(read_cell(header.type, payload, cell));
+        const std::uint32_t col_before = last_col_;
+        if (Status read = read_cell(header.type, payload, cell); !read) [[unlikely]] {
+          // The failed cell's column: one past the last for a short record,
+          // else its first field when the record holds one.
+          if (is_short_cell_record(header.type)) {
+            failed_col_ = col_before + 1;
+          } else if (payload.size() >= 4) {
+            failed_col_ = PayloadCursor(payload).u32_unchecked();
+          }
+          return gridpack::unexpected(std::move(read).error());
+        }
         return true;
       }
       case record::kCellBlank:

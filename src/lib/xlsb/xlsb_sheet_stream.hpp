@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "core/byte_source.hpp"
 #include "core/error.hpp"
@@ -23,11 +24,13 @@ namespace gridpack {
 
 class XlsbSheetStream {
  public:
-  // Starts streaming a worksheet part. Fails when the part is not a
-  // worksheet, ends before its dimension or sheet-data records, or declares
-  // a dimension whose last row or column precedes its first.
+  // Starts streaming a worksheet part, named `part_name` in errors. Fails
+  // when the part is not a worksheet, ends before its dimension or
+  // sheet-data records, or declares a dimension whose last row or column
+  // precedes its first.
   // REQUIRES: `tables` outlives the stream.
-  static Result<XlsbSheetStream> open(std::unique_ptr<ByteSource> part, const WorkbookTables& tables);
+  static Result<XlsbSheetStream> open(std::unique_ptr<ByteSource> part, const WorkbookTables& tables,
+                                      std::string part_name = "the worksheet");
 
   // The same over a workbook's worksheet part, which is read once.
   static Result<XlsbSheetStream> open(const WorksheetPart& part, const WorkbookTables& tables);
@@ -50,9 +53,14 @@ class XlsbSheetStream {
   // workbook lives. After an error, every later call fails too.
   Result<bool> next(StreamedCell& cell);
 
+  // Where the stream stands, for the context of an error of next(): the
+  // part's name, the row of the last row header and the cell whose record
+  // failed, when there are.
+  std::string position() const;
+
  private:
-  XlsbSheetStream(xlsb::RecordReader reader, const WorkbookTables& tables)
-      : reader_(std::move(reader)), tables_(&tables) {}
+  XlsbSheetStream(xlsb::RecordReader reader, const WorkbookTables& tables, std::string part_name)
+      : reader_(std::move(reader)), tables_(&tables), part_name_(std::move(part_name)) {}
 
   Result<bool> next_cell(StreamedCell& cell);
   // Fills `cell` from a cell record's payload.
@@ -68,6 +76,9 @@ class XlsbSheetStream {
   std::uint32_t last_col_ = UINT32_MAX;
   bool finished_ = false;
   bool failed_ = false;  // The part can no longer be read in step.
+  std::string part_name_;
+  bool row_seen_ = false;                  // A row header has been read.
+  std::optional<std::uint32_t> failed_col_;  // The column of the cell record that failed.
 };
 
 }  // namespace gridpack

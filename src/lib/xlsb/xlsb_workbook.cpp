@@ -91,6 +91,6 @@ Result<CellFormats> read_styles(const ZipArchive& archive, std::string_view part
 
 }  // namespace
 
-const PartReaders kXlsbPartReaders = {&read_workbook, &read_strings, &read_styles};
+const PartReaders kXlsbPartReaders = {&read_workbook, &read_strings, &read_styles, "xlsb", "xlsx", ".xml"};
 
 }  // namespace gridpack

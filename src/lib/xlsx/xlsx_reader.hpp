@@ -65,17 +65,25 @@ class XlsxSheetStream {
   // stream is finished.
   Result<bool> next(StreamedCell& cell);
 
+  // Where the stream stands, for the context of an error of next(): the
+  // part's name, the row being read and the cell being read, when there
+  // are.
+  std::string position() const;
+
  private:
   XlsxSheetStream(XmlTokenizer tokenizer, const WorksheetPart& part, const WorkbookTables& tables);
   Status read_to_sheet_data();
   // The extent over every cell of `part`, read afresh.
   Result<SheetExtent> measure_extent(const WorksheetPart& part) const;
   Status read_cell(StreamedCell& cell);
+  enum class CellType : std::uint8_t { absent, n, s, str, b, e, d, other };
+  // read_cell from the cell's children on, once its place, type and style
+  // are known.
+  Status read_cell_content(StreamedCell& cell, CellType type, std::uint64_t style);
   Status read_rich_text(std::string& out);
   Status read_value_text(std::string& out);
   Status skip_element();
   Status read_to_end();
-  enum class CellType : std::uint8_t { absent, n, s, str, b, e, d, other };
   // Sets the value from the text of the cell's v child (which may be a
   // view of value.text).
   Status set_value(CellValue& value, CellType type, std::uint64_t style, std::string_view text);
@@ -97,6 +105,15 @@ class XlsxSheetStream {
   WorksheetPart part_;             // The part the stream reads, for a measuring pass.
   bool extent_measured_ = false;  // The sheet declares no dimension and extent_ has been measured.
   bool finished_ = false;
+  std::string part_name_;
+  // Where reading stands, for position(): whether a row element has begun
+  // (and whether its number was readable), and whether the general path is
+  // inside a cell, at open_cell_. A cell the scanner takes is never left
+  // half read, so it needs no mark.
+  enum class Place : std::uint8_t { before_rows, in_row, after_unreadable_row };
+  Place place_ = Place::before_rows;
+  bool in_cell_ = false;
+  CellPosition open_cell_;
   std::uint64_t current_row_ = 0;  // 0-based row of the open row element.
   std::int64_t previous_row_ = -1;
   std::uint64_t next_col_ = 0;     // Column of a following cell without r.

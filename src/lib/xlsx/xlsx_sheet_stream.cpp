@@ -56,7 +56,7 @@ Result<XlsxSheetStream> XlsxSheetStream::open(const WorksheetPart& part, const W
 }
 
 XlsxSheetStream::XlsxSheetStream(XmlTokenizer tokenizer, const WorksheetPart& part, const WorkbookTables& tables)
-    : tokenizer_(std::move(tokenizer)), tables_(&tables), part_(part) {
+    : tokenizer_(std::move(tokenizer)), tables_(&tables), part_(part), part_name_(part.name()) {
   // Only the text of values and inline strings is kept; white space and any
   // other character data of the part stream past, whatever their length.
   tokenizer_.report_text(false);
@@ -103,8 +103,9 @@ Result<SheetExtent> XlsxSheetStream::measure_extent(const WorksheetPart& part) c
   std::optional<SheetExtent> measured;
   StreamedCell cell;
   for (;;) {
-    GRIDPACK_ASSIGN_OR_RETURN(const bool more, pass.next(cell));
-    if (!more) break;
+    Result<bool> more = pass.next(cell);
+    if (!more) return fail(pass.position(), std::move(more).error());
+    if (!*more) break;
     if (!measured) {
       measured = SheetExtent{cell.row, cell.col, cell.row, cell.col};
       continue;
@@ -147,6 +148,21 @@ XlsxSheetStream::CellType XlsxSheetStream::cell_type(std::string_view t) {
     }
   }
   return t == "str" ? CellType::str : CellType::other;
+}
+
+std::string XlsxSheetStream::position() const {
+  switch (place_) {
+    case Place::before_rows:
+      return stream_position(part_name_, std::nullopt, std::nullopt);
+    case Place::after_unreadable_row:
+      if (previous_row_ < 0) return stream_position(part_name_, std::nullopt, std::nullopt) + ", its first row";
+      return stream_position(part_name_, std::nullopt, std::nullopt) +
+             fmt::format(", the row after row {}", previous_row_ + 1);
+    case Place::in_row:
+      break;
+  }
+  if (in_cell_) return stream_position(part_name_, open_cell_.row, open_cell_.col);
+  return stream_position(part_name_, static_cast<std::uint32_t>(current_row_), std::nullopt);
 }
 
 std::optional<CellPosition> XlsxSheetStream::position_after_previous() const {
@@ -207,16 +223,22 @@ Result<bool> XlsxSheetStream::next(StreamedCell& cell) {
       const std::string_view local = tokenizer_.local_name();
       Status status;
       if (depth == kRowDepth && local == "row") {
+        place_ = Place::in_row;
         if (const std::string_view* r = tokenizer_.attribute("r")) {
           const std::optional<std::uint32_t> row = parse_row_number(*r);
-          if (!row) status = fail(fmt::format("malformed row number '{}'", *r));
-          else current_row_ = *row;
+          if (!row) {
+            status = fail(fmt::format("malformed row number '{}'", *r));
+            place_ = Place::after_unreadable_row;
+          } else {
+            current_row_ = *row;
+          }
         } else if (previous_row_ >= static_cast<std::int64_t>(kMaxIndex)) {
           status = fail("row number past the 32-bit range");
+          place_ = Place::after_unreadable_row;
         } else {
           current_row_ = static_cast<std::uint64_t>(previous_row_ + 1);
         }
-        previous_row_ = static_cast<std::int64_t>(current_row_);
+        if (place_ == Place::in_row) previous_row_ = static_cast<std::int64_t>(current_row_);
         next_col_ = 0;
       } else if (depth == kCellDepth && local == "c") {
         status = read_cell(cell);
@@ -269,7 +291,13 @@ Status XlsxSheetStream::read_cell(StreamedCell& cell) {
     cell.col = next->col;
   }
   next_col_ = std::uint64_t{cell.col} + 1;
+  Status read = read_cell_content(cell, type, style);
+  in_cell_ = !read;  // A cell that failed is where the stream stands.
+  open_cell_ = CellPosition{cell.row, cell.col};
+  return read;
+}
 
+Status XlsxSheetStream::read_cell_content(StreamedCell& cell, CellType type, std::uint64_t style) {
   std::string& value_text = cell.value.text;
   value_text.clear();
   bool has_value = false;

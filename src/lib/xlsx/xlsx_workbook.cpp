@@ -27,6 +27,6 @@ Result<CellFormats> read_styles(const ZipArchive& archive, std::string_view part
 
 }  // namespace
 
-const PartReaders kXlsxPartReaders = {&read_workbook, &read_strings, &read_styles};
+const PartReaders kXlsxPartReaders = {&read_workbook, &read_strings, &read_styles, "xlsx", "xlsb", ".bin"};
 
 }  // namespace gridpack

@@ -198,7 +198,10 @@ Result<XmlEvent> XmlTokenizer::next() {
 }
 
 Result<XmlEvent> XmlTokenizer::stopped_outcome() const {
-  if (failed_) return fail(error_);
+  if (failed_) {
+    if (source_error_) return fail(error_, *source_error_);
+    return fail(error_);
+  }
   return XmlEvent::end_document;
 }
 
@@ -239,7 +242,9 @@ void XmlTokenizer::refill() {
     if (!n || *n == 0) {
       if (!first) return;
       if (!n) {
-        set_error(fmt::format("cannot read the XML input: {}", n.error().chain()));
+        // The source's own error stays whole, as the cause.
+        set_error("cannot read the XML input");
+        source_error_ = n.error();
       } else {
         source_done_ = true;
       }

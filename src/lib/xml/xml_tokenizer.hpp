@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -170,6 +171,7 @@ class XmlTokenizer {
   bool finished_ = false;
   bool report_text_ = true;
   std::string error_;
+  std::optional<Error> source_error_;  // The cause of error_ when reading failed.
   bool failed_ = false;
 
   static constexpr std::size_t max_open_names = 1024 * 1024;  // Bytes of open element names.

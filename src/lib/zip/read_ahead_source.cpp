@@ -5,11 +5,14 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <span>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "core/dcheck.hpp"
 #include "platform/thread.hpp"
@@ -48,7 +51,7 @@ class ReadAheadSource final : public ByteSource {
   }
 
   Status start() {
-    GRIDPACK_ASSIGN_OR_RETURN(helper_, spawn_thread([this] { fill_ring(); }));
+    GRIDPACK_ASSIGN_OR_RETURN(helper_, spawn_thread("gp-inflate", [this] { fill_ring(); }));
     return {};
   }
 
@@ -131,7 +134,13 @@ class ReadAheadSource final : public ByteSource {
       Slot& slot = slots_[next % slots_.size()];
       slot.size = 0;
       while (slot.size < slot_size_) {
-        const Result<std::size_t> n = inner_->read(std::span(slot.bytes.get() + slot.size, slot_size_ - slot.size));
+        Result<std::size_t> n = 0;
+        try {
+          n = inner_->read(std::span(slot.bytes.get() + slot.size, slot_size_ - slot.size));
+        } catch (const std::bad_alloc&) {
+          // Nothing may leave a thread's body; the reader meets it in turn.
+          n = unexpected<Error>(Error::out_of_memory("inflating a part on thread gp-inflate"));
+        }
         if (!n) {
           slot.error = n.error();
         } else if (*n == 0) {
@@ -182,7 +191,13 @@ class ReadAheadSource final : public ByteSource {
 Result<std::unique_ptr<ByteSource>> read_ahead(std::unique_ptr<ByteSource> inner, ReadAheadRing ring) {
   GRIDPACK_DCHECK(inner != nullptr);
   GRIDPACK_DCHECK(ring.slot_count >= 2 && ring.slot_size >= 1);
-  auto source = std::make_unique<ReadAheadSource>(std::move(inner), ring);
+  std::unique_ptr<ReadAheadSource> source;
+  try {
+    source = std::make_unique<ReadAheadSource>(std::move(inner), ring);
+  } catch (const std::bad_alloc&) {
+    return unexpected<Error>(Error::out_of_memory(
+        fmt::format("allocating the read-ahead ring ({} bytes)", ring.slot_count * ring.slot_size)));
+  }
   GRIDPACK_TRY(source->start());
   return std::unique_ptr<ByteSource>(std::move(source));
 }

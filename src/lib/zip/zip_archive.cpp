@@ -45,9 +45,30 @@ struct DirectoryLocation {
 // end of the file is preferred, then one whose comment fits before the end
 // (bytes appended after the archive), then any (a file cut short inside its
 // comment is still readable).
+// An archive cut short loses its end record first, since that comes last:
+// a file that begins as an archive does (with a local header) but has no end
+// record is reported as cut short rather than as not an archive.
+gridpack::unexpected<Error> no_end_record(std::string_view bytes, const char* not_archive) {
+  // What such a file most often is instead: a compound document, the
+  // container of password-protected workbooks and of legacy .xls ones.
+  if (bytes.starts_with(std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))) {
+    return fail(
+        "Not a zip archive: the file is a compound document (a password-protected workbook, or a "
+        "legacy .xls one), which is not read");
+  }
+  if (bytes.size() >= 4 && load_u32(bytes, 0) == kLocalHeaderSignature) {
+    return fail(fmt::format(
+        "Zip archive cut short: it begins as an archive but ends after {} bytes without its "
+        "central directory",
+        bytes.size()));
+  }
+  return fail(not_archive);
+}
+
 Result<std::size_t> find_end_record(std::string_view bytes) {
+  if (bytes.empty()) return fail("Not a zip archive: the file is empty");
   if (bytes.size() < kEndOfCentralDirectorySize) {
-    return fail("Not a zip archive: the file is too short");
+    return no_end_record(bytes, "Not a zip archive: the file is too short");
   }
   const std::size_t last = bytes.size() - kEndOfCentralDirectorySize;
   const std::size_t first = last > kMaxCommentLength ? last - kMaxCommentLength : 0;
@@ -62,7 +83,7 @@ Result<std::size_t> find_end_record(std::string_view bytes) {
   }
   if (comment_fits) return *comment_fits;
   if (any) return *any;
-  return fail("Not a zip archive: no end of central directory record");
+  return no_end_record(bytes, "Not a zip archive: no end of central directory record");
 }
 
 // The bytes from `offset` to `offset + size`, read into memory.

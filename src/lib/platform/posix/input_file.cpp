@@ -25,6 +25,9 @@ Result<std::unique_ptr<InputFile>> InputFile::open(const std::string& path) {
   }
   if (!S_ISREG(info.st_mode)) {
     ::close(fd);
+    // Opening a folder for reading succeeds here; the system's words for
+    // what it is are those of a failed open.
+    if (S_ISDIR(info.st_mode)) return fail(std::strerror(EISDIR));
     return fail("Not a regular file");
   }
   // Parts are read from start to end: the kernel may read further ahead.

@@ -58,7 +58,11 @@ Result<OutputFile::Opened> OutputFile::open_native(const std::string& path) {
   opened.final_path = followed(path);
   mode_t mode = 0666;  // Narrowed by the umask, as for any new file.
   struct stat status {};
-  if (::stat(opened.final_path.c_str(), &status) == 0) {
+  const bool exists = ::stat(opened.final_path.c_str(), &status) == 0;
+  // A name the system cannot take (too long, a file where a folder should
+  // be) is refused now, not by the rename once the file is written.
+  if (!exists && errno != ENOENT) return system_failure(errno);
+  if (exists) {
     if (S_ISDIR(status.st_mode)) return system_failure(EISDIR);
     if (!S_ISREG(status.st_mode)) {
       GRIDPACK_ASSIGN_OR_RETURN(const int fd, open_directly(opened.final_path));
