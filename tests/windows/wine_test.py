@@ -252,7 +252,9 @@ def output_replacement_cases(runner, scratch):
     for name, source, status, stderr in [
             ("an existing file is replaced", good, 0, b""),
             ("a failure after the writer started leaves the old file", bad, 1,
-             b"Error converting file: Failed to read cell\n")]:
+             b"Error converting file: Failed to read cell\n"
+             b"  caused by: part xl/worksheets/sheet1.xml, row 3\n"
+             b"  caused by: malformed cell reference 'A3x'\n")]:
         folder = scratch / ("replace " + name)
         folder.mkdir()
         out = folder / "out.parquet"
