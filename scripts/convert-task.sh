@@ -48,7 +48,7 @@ gridpack=${GRIDPACK:-gridpack}
 output="$target_dir/${book%.*}.parquet"
 mkdir -p "$(dirname "$output")"
 
-# Progress is dropped; gridpack's error line is kept, tagged with the book.
+# Progress is dropped; gridpack's error lines are kept, tagged with the book.
 status=0
 error=$("$gridpack" --input "$source_dir/$book" --output "$output" 2>&1 >/dev/null) || status=$?
 if ((status != 0)); then
@@ -56,9 +56,10 @@ if ((status != 0)); then
   echo "$book: ${error:-gridpack ended with status $status}" >&2
   exit "$status"
 fi
-# gridpack writes no file for a sheet with no row of cells below its header.
-if [[ -e $output ]]; then
-  echo "$book: wrote $output"
-else
-  echo "$book: no file written: the sheet has no rows below its header"
+# A successful conversion always leaves its file (with no rows for a sheet
+# with no row below its header); a success without one is reported.
+if [[ ! -e $output ]]; then
+  echo "$book: gridpack reported success but $output does not exist" >&2
+  exit 1
 fi
+echo "$book: wrote $output"

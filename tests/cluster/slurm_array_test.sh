@@ -8,7 +8,7 @@
 # seventh, one under a name with a space) and a truncated copy of one,
 # which must fail. Then: every task has a state and an exit status, and a
 # log naming the workbook of its own line of the list; every success left
-# its Parquet file, which DuckDB reads (or said that the sheet has no rows);
+# its Parquet file, which DuckDB reads;
 # every failure left no file and its error is in its log.
 #
 #   slurm_array_test.sh PROJECT_DIR GRIDPACK NODE
@@ -184,7 +184,7 @@ done < <(scontrol -o show job "$job")
 
 listing="$scratch/outputs.txt"
 : >"$listing"
-converted=0 failed=0 empty=0
+converted=0 failed=0
 damaged_failed=false
 for task in $(seq "${#books[@]}"); do
   book=${books[task - 1]}
@@ -195,16 +195,11 @@ for task in $(seq "${#books[@]}"); do
   grep -qF -- "$book: " "$log" || fail "the log of task $task does not name $book:"$'\n'"$(cat "$log")"
   if [[ ${exit_code[$task]} == 0:0 ]]; then
     [[ ${state[$task]} == COMPLETED ]] || fail "task $task ($book): exit 0:0 but state ${state[$task]}"
-    if grep -qF -- "$book: wrote $output" "$log"; then
-      [[ -f $output ]] || fail "task $task logged that it wrote $output, which does not exist"
-      echo "$output" >>"$listing"
-      converted=$((converted + 1))
-    else
-      grep -qF -- "$book: no file written: the sheet has no rows below its header" "$log" ||
-        fail "task $task ($book) succeeded, but its log says neither what it wrote nor that the sheet is empty"
-      [[ ! -e $output ]] || fail "task $task ($book) logged no file, yet $output exists"
-      empty=$((empty + 1))
-    fi
+    grep -qF -- "$book: wrote $output" "$log" ||
+      fail "task $task ($book) succeeded, but its log does not say what it wrote:"$'\n'"$(cat "$log")"
+    [[ -f $output ]] || fail "task $task logged that it wrote $output, which does not exist"
+    echo "$output" >>"$listing"
+    converted=$((converted + 1))
   else
     [[ ${state[$task]} == FAILED ]] || fail "task $task ($book): exit ${exit_code[$task]} but state ${state[$task]}"
     [[ ! -e $output ]] || fail "the failed task $task ($book) left $output"
@@ -221,4 +216,4 @@ stray=$(cd "$target_dir" && find . -name '*.parquet' | sed "s|^\./|$target_dir/|
 [[ -z $stray ]] || fail "Parquet files no successful task wrote: $stray"
 
 "$node" "$project/tests/e2e/read_all.mjs" "$listing" || fail "DuckDB cannot read every output"
-echo "array job $job: $converted converted and read back, $empty with no rows, $failed failed and logged"
+echo "array job $job: $converted converted and read back, $failed failed and logged"
