@@ -33,14 +33,10 @@ using gridpack::testing::sst_xml;
 using gridpack::testing::with_paths;
 using test_support::build_zip;
 using test_support::ChildOutcome;
+using test_support::read_bytes;
 using test_support::run_child;
 using test_support::TempDir;
 using test_support::ZipMember;
-
-std::string read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 ChildOutcome convert(const std::string& in, const std::string& out, std::vector<std::string> extra = {},
                      const std::vector<int>& closed_descriptors = {}) {

@@ -45,14 +45,10 @@ using gridpack::testing::sheet_xml;
 using gridpack::testing::with_paths;
 using test_support::build_zip;
 using test_support::ChildOutcome;
+using test_support::read_bytes;
 using test_support::run_child;
 using test_support::TempDir;
 using test_support::ZipMember;
-
-std::string read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The names in the test's folder, sorted.
 std::vector<std::string> names_in(const TempDir& dir) {

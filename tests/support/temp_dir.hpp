@@ -24,6 +24,13 @@
 
 namespace gridpack::test_support {
 
+// The whole content of the file at `path`.
+inline std::string read_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 class TempDir {
  public:
   TempDir() {
@@ -57,11 +64,7 @@ class TempDir {
   }
 
   // The whole content of `name` inside the directory (or of an absolute path).
-  std::string read_file(std::string_view name) const {
-    std::ifstream in(root_ / name, std::ios::binary);
-    if (!in) throw std::runtime_error("TempDir: cannot read " + std::string(name));
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string read_file(std::string_view name) const { return read_bytes(root_ / name); }
 
  private:
   std::filesystem::path root_;

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "core/compiler.hpp"
+#include "workbook/measure_extent.hpp"
 #include "workbook/reader_errors.hpp"
 #include "workbook/workbook_package.hpp"
 #include "xlsb/payload_cursor.hpp"
@@ -69,21 +70,7 @@ Result<XlsbSheetStream> XlsbSheetStream::open(const WorksheetPart& part, const W
 Result<SheetExtent> XlsbSheetStream::measured_extent() const {
   if (!part_) return fail("the sheet cannot be read a second time");
   GRIDPACK_ASSIGN_OR_RETURN(XlsbSheetStream pass, open(*part_, *tables_));
-  std::optional<SheetExtent> measured;
-  StreamedCell cell;
-  for (;;) {
-    GRIDPACK_ASSIGN_OR_RETURN(const bool more, pass.next(cell));
-    if (!more) break;
-    if (!measured) {
-      measured = SheetExtent{cell.row, cell.col, cell.row, cell.col};
-      continue;
-    }
-    measured->first_row = std::min(measured->first_row, cell.row);
-    measured->first_col = std::min(measured->first_col, cell.col);
-    measured->last_row = std::max(measured->last_row, cell.row);
-    measured->last_col = std::max(measured->last_col, cell.col);
-  }
-  return measured.value_or(SheetExtent{});
+  return measure_cells(pass);
 }
 
 Result<XlsbSheetStream> XlsbSheetStream::open(std::unique_ptr<ByteSource> part, const WorkbookTables& tables,

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/compiler.hpp"
+#include "workbook/measure_extent.hpp"
 #include "workbook/reader_errors.hpp"
 #include "xlsx/cell_reference.hpp"
 #include "xlsx/number_text.hpp"
@@ -100,22 +101,7 @@ Result<SheetExtent> XlsxSheetStream::measure_extent(const WorksheetPart& part) c
   XlsxSheetStream pass(XmlTokenizer(std::move(source)), part, *tables_);
   pass.positions_only_ = true;
   GRIDPACK_TRY(pass.read_to_sheet_data());
-  std::optional<SheetExtent> measured;
-  StreamedCell cell;
-  for (;;) {
-    Result<bool> more = pass.next(cell);
-    if (!more) return fail(pass.position(), std::move(more).error());
-    if (!*more) break;
-    if (!measured) {
-      measured = SheetExtent{cell.row, cell.col, cell.row, cell.col};
-      continue;
-    }
-    measured->first_row = std::min(measured->first_row, cell.row);
-    measured->first_col = std::min(measured->first_col, cell.col);
-    measured->last_row = std::max(measured->last_row, cell.row);
-    measured->last_col = std::max(measured->last_col, cell.col);
-  }
-  return measured.value_or(SheetExtent{});
+  return measure_cells(pass);
 }
 
 Status XlsxSheetStream::skip_element() {
