@@ -116,6 +116,12 @@ TEST_P(FailureCauses, PrintsTheWholeChain) {
   if (unprivileged && ::access(kSetpriv, X_OK) != 0) GTEST_SKIP() << "needs setpriv to run as another user";
   TempDir dir;
   const RunSetup run = c.prepare(dir);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // A sanitizer reserves terabytes of address space at start, which the
+  // address-space limit of these cases refuses before gridpack runs; the
+  // plain build runs them.
+  if (!run.limits.empty()) GTEST_SKIP() << "address-space limits and a sanitizer's reservations exclude each other";
+#endif
   if (unprivileged) fs::permissions(dir.root(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
   const ChildOutcome outcome = run_case(run, unprivileged);
   EXPECT_EQ(outcome.signal, 0);
