@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -213,6 +214,77 @@ TEST_P(GoodArchiveTest, EveryPartReadsBackExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Archives, GoodArchiveTest, ::testing::ValuesIn(good_cases()),
+                         [](const auto& info) { return info.param.label; });
+
+// How far a part's stream says it has come through the compressed bytes:
+// nothing before the first read, forward only and within the part while it
+// is read, in steps finer than the whole part, and all of it at the end;
+// read ahead, the figure follows what the reader was handed, not what the
+// helper thread inflated ahead of it. For a stored part the figure is the
+// bytes delivered, exactly.
+struct ProgressCase {
+  const char* label;
+  ZipMethod method;
+  bool read_ahead;
+};
+
+class PartProgressTest : public ::testing::TestWithParam<ProgressCase> {};
+
+TEST_P(PartProgressTest, MovesForwardThroughTheCompressedBytes) {
+  const ProgressCase& c = GetParam();
+  // Several of the stream's 256 KiB input pieces once compressed.
+  const std::string content = sheet_like_text(6u << 20);
+  const std::string bytes = build_zip({ZipMember("xl/worksheets/sheet1.xml", content, c.method)});
+  auto archive = ZipArchive::open(bytes);
+  ASSERT_TRUE(archive) << archive.error().chain();
+  const std::uint64_t compressed = archive->entries()[0].compressed_size;
+  ASSERT_GT(compressed, 1u << 20);
+
+  auto opened = archive->open_part("xl/worksheets/sheet1.xml");
+  ASSERT_TRUE(opened) << opened.error().chain();
+  std::unique_ptr<ByteSource> stream = std::move(*opened);
+  if (c.read_ahead) {
+    auto ahead = read_ahead(std::move(stream));
+    ASSERT_TRUE(ahead) << ahead.error().chain();
+    stream = std::move(*ahead);
+  }
+  // The helper may be well ahead by now; the figure must not show it.
+  EXPECT_EQ(stream->part_progress(), (PartProgress{0, compressed}));
+
+  std::vector<char> buffer(64 * 1024);
+  std::uint64_t delivered = 0;
+  std::uint64_t previous = 0;
+  std::size_t distinct_figures = 0;
+  for (;;) {
+    auto n = stream->read(buffer);
+    ASSERT_TRUE(n) << n.error().chain();
+    const PartProgress now = stream->part_progress();
+    EXPECT_EQ(now.size, compressed);
+    EXPECT_GE(now.consumed, previous) << "after " << delivered << " bytes";
+    EXPECT_LE(now.consumed, compressed);
+    if (*n == 0) break;
+    delivered += *n;
+    if (c.method == ZipMethod::stored && !c.read_ahead) {
+      EXPECT_EQ(now.consumed, delivered);
+    } else if (c.method == ZipMethod::stored) {
+      // Up to the end of the ring slot being copied out, no further.
+      EXPECT_GE(now.consumed, delivered);
+      EXPECT_LE(now.consumed, delivered + ReadAheadRing{}.slot_size);
+    }
+    if (now.consumed != previous) ++distinct_figures;
+    previous = now.consumed;
+  }
+  EXPECT_EQ(delivered, content.size());
+  EXPECT_EQ(stream->part_progress(), (PartProgress{compressed, compressed}));
+  // At least one figure per quarter of the part on the way.
+  EXPECT_GE(distinct_figures, 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, PartProgressTest,
+                         ::testing::Values(ProgressCase{"Deflate", ZipMethod::deflate, false},
+                                           ProgressCase{"DeflateReadAhead", ZipMethod::deflate, true},
+                                           ProgressCase{"Stored", ZipMethod::stored, false},
+                                           ProgressCase{"StoredReadAhead", ZipMethod::stored, true}),
                          [](const auto& info) { return info.param.label; });
 
 TEST(ZipArchiveTest, DeflateEntryWithNoDataIsAnEmptyPart) {

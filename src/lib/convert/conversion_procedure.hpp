@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "convert/conversion_config.hpp"
+#include "convert/conversion_progress.hpp"
 #include "convert/progress_sink.hpp"
 #include "convert/sheet_converter.hpp"
 #include "core/error.hpp"
@@ -47,22 +48,41 @@ inline bool takes_cell(const SheetExtent& extent, std::uint32_t row, std::uint32
   return col >= extent.first_col && col <= extent.last_col && row >= extent.first_row;
 }
 
-// Hands every cell of `stream` to `converter`, rendered as text (or as its
-// shared string's index). Returns false, and stops, at the first cell
-// `extent` does not hold: the converter would drop it.
+// Publishes how far `stream` and `converter` have come, when anyone watches.
 template <typename Stream>
-Result<bool> feed_cells(Stream& stream, SheetConverter& converter, const SheetExtent& extent) {
+void publish_progress(const Stream& stream, const SheetConverter& converter, ConversionProgress* progress) {
+  if (progress == nullptr) return;
+  const PartProgress part = stream.part_progress();
+  progress->publish({part.consumed, part.size, converter.total_rows()});
+}
+
+// Hands every cell of `stream` to `converter`, rendered as text (or as its
+// shared string's index), publishing to `progress` (when given) as it goes.
+// Returns false, and stops, at the first cell `extent` does not hold: the
+// converter would drop it.
+template <typename Stream>
+Result<bool> feed_cells(Stream& stream, SheetConverter& converter, const SheetExtent& extent,
+                        ConversionProgress* progress) {
   StreamedCell cell;
   std::string number_text;  // Reused for every number's text.
+  std::uint32_t until_publication = ConversionProgress::kCellsPerPublication;
+  publish_progress(stream, converter, progress);
   for (;;) {
     auto more = stream.next(cell);
     if (!more) return fail("Failed to read cell", Error(stream.position(), std::move(more).error()));
-    if (!*more) return true;
+    if (!*more) {
+      publish_progress(stream, converter, progress);
+      return true;
+    }
     if (!takes_cell(extent, cell.row, cell.col)) [[unlikely]] return false;
     if (cell.value.kind == CellKind::shared_text) {
       GRIDPACK_TRY(converter.process_cell(cell.row, cell.col, SharedStringRef{cell.value.shared_index}));
     } else {
       GRIDPACK_TRY(converter.process_cell(cell.row, cell.col, cell_text_view(cell.value, number_text)));
+    }
+    if (--until_publication == 0) [[unlikely]] {
+      until_publication = ConversionProgress::kCellsPerPublication;
+      publish_progress(stream, converter, progress);
     }
   }
 }
@@ -75,7 +95,7 @@ struct ConversionStage {
 // The steps of run_conversion, which records in `stage` what it is doing.
 template <SheetReader Workbook>
 Status run_conversion_steps(ConversionConfig config, std::string_view tag, ProgressSink& sink,
-                            ConversionStage& stage) {
+                            ConversionProgress* progress, ConversionStage& stage) {
   sink.progress(fmt::format("Starting conversion for ({}): {}", tag, to_display_text(config.input_path)));
 
   // Creating the output would truncate the workbook being read.
@@ -102,7 +122,7 @@ Status run_conversion_steps(ConversionConfig config, std::string_view tag, Progr
   GRIDPACK_ASSIGN_OR_RETURN(std::unique_ptr<SheetConverter> converter,
                             SheetConverter::create(config, *extent, sink, &workbook->shared_strings(),
                                                    workbook->date1904()));
-  GRIDPACK_ASSIGN_OR_RETURN(const bool all_inside, feed_cells(*stream, *converter, *extent));
+  GRIDPACK_ASSIGN_OR_RETURN(const bool all_inside, feed_cells(*stream, *converter, *extent, progress));
   if (!all_inside) {
     // A declared extent that leaves cells out would drop them: the
     // conversion starts over, over the cells' own extent. What the first
@@ -119,7 +139,7 @@ Status run_conversion_steps(ConversionConfig config, std::string_view tag, Progr
     GRIDPACK_ASSIGN_OR_RETURN(converter, SheetConverter::create(config, *extent, sink,
                                                                 &workbook->shared_strings(),
                                                                 workbook->date1904()));
-    GRIDPACK_ASSIGN_OR_RETURN(const bool measured_holds_all, feed_cells(*stream, *converter, *extent));
+    GRIDPACK_ASSIGN_OR_RETURN(const bool measured_holds_all, feed_cells(*stream, *converter, *extent, progress));
     // The measuring pass and the stream place cells by the same rules.
     if (!measured_holds_all) {
       return fail("Failed to read cell", Error("a cell lies outside the sheet's measured extent"));
@@ -135,18 +155,19 @@ Status run_conversion_steps(ConversionConfig config, std::string_view tag, Progr
 }
 
 // Converts one sheet of the workbook at config.input_path, reporting
-// progress to `sink`; `tag` names the format in the first progress line
-// ("XLSX" or "XLSB"). A sheet whose declared extent leaves out a cell is
+// progress lines to `sink` and, when `progress` is given, live figures to
+// it; `tag` names the format in the first progress line ("XLSX" or "XLSB"). A sheet whose declared extent leaves out a cell is
 // converted again from the start over the extent measured from its cells.
 // Memory refused on this thread ends the conversion
 // with an out-of-memory error that says what it was doing, and the size
 // asked for when it is known; the threads the conversion starts turn their
 // own into values.
 template <SheetReader Workbook>
-Status run_conversion(ConversionConfig config, std::string_view tag, ProgressSink& sink) {
+Status run_conversion(ConversionConfig config, std::string_view tag, ProgressSink& sink,
+                      ConversionProgress* progress = nullptr) {
   ConversionStage stage;
   try {
-    return run_conversion_steps<Workbook>(std::move(config), tag, sink, stage);
+    return run_conversion_steps<Workbook>(std::move(config), tag, sink, progress, stage);
   } catch (const MemoryRefused& refused) {
     return unexpected<Error>(
         Error::out_of_memory(fmt::format("allocating {} bytes while {}", refused.bytes(), stage.doing)));

@@ -8,12 +8,12 @@
 
 namespace gridpack {
 
-Status convert_xlsx(ConversionConfig config, ProgressSink& sink) {
-  return run_conversion<XlsxWorkbook>(std::move(config), "XLSX", sink);
+Status convert_xlsx(ConversionConfig config, ProgressSink& sink, ConversionProgress* progress) {
+  return run_conversion<XlsxWorkbook>(std::move(config), "XLSX", sink, progress);
 }
 
-Status convert_xlsb(ConversionConfig config, ProgressSink& sink) {
-  return run_conversion<XlsbWorkbook>(std::move(config), "XLSB", sink);
+Status convert_xlsb(ConversionConfig config, ProgressSink& sink, ConversionProgress* progress) {
+  return run_conversion<XlsbWorkbook>(std::move(config), "XLSB", sink, progress);
 }
 
 }  // namespace gridpack

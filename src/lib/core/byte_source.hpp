@@ -12,6 +12,16 @@
 
 namespace gridpack {
 
+// How far a stream has come through the stored bytes it is made from (the
+// compressed bytes of an archive's part): how many it has consumed and how
+// many there are. All zeros for a stream that does not know.
+struct PartProgress {
+  std::uint64_t consumed = 0;
+  std::uint64_t size = 0;
+
+  bool operator==(const PartProgress&) const = default;
+};
+
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
@@ -26,6 +36,11 @@ class ByteSource {
   // unknown. Only a hint for reserving memory up front: a reader must not
   // rely on it.
   virtual std::uint64_t size_hint() const { return 0; }
+
+  // How far reading has come through the stored bytes, for a display of
+  // progress. May be called from any thread, also while another reads; the
+  // figure moves forward a buffer at a time, not byte by byte.
+  virtual PartProgress part_progress() const { return {}; }
 };
 
 // A ByteSource over bytes in memory that the caller keeps alive.

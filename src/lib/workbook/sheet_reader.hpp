@@ -13,8 +13,11 @@
 // conversion puts around that error. measured_extent() gives the first and
 // last row and column over the cells the stream delivers, whatever the sheet
 // declares, by a reading of the sheet of its own, one cell held at a time
-// (all zeros for a sheet without cells). A stream must not outlive its
-// workbook; moving the workbook is fine.
+// (all zeros for a sheet without cells). part_progress() says how many of
+// the sheet part's compressed bytes the cells delivered so far have used,
+// out of how many, for a display of progress: cheap to call, it moves a
+// buffer at a time. A stream must not outlive its workbook; moving the
+// workbook is fine.
 #pragma once
 
 #include <concepts>
@@ -23,6 +26,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/byte_source.hpp"
 #include "core/error.hpp"
 #include "core/sheet_extent.hpp"
 #include "workbook/cell_value.hpp"
@@ -36,6 +40,7 @@ concept CellStream = std::movable<Stream> && requires(Stream& stream, const Stre
   { stream.measured_extent() } -> std::same_as<Result<SheetExtent>>;
   { stream.next(cell) } -> std::same_as<Result<bool>>;
   { seen.position() } -> std::convertible_to<std::string>;
+  { seen.part_progress() } -> std::same_as<PartProgress>;
 };
 
 template <typename Workbook>

@@ -56,6 +56,9 @@ class RecordReader {
   // early would otherwise accept a damaged part.
   Status drain();
 
+  // The stream the records come from, for what it says of its progress.
+  const ByteSource& source() const { return *source_; }
+
  private:
   // A header is at most two type bytes and four size bytes.
   static constexpr std::size_t kMaxHeader = 6;

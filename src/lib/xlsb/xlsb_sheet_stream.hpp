@@ -58,6 +58,9 @@ class XlsbSheetStream {
   // failed, when there are.
   std::string position() const;
 
+  // How far reading has come through the part's compressed bytes.
+  PartProgress part_progress() const { return reader_.source().part_progress(); }
+
  private:
   XlsbSheetStream(xlsb::RecordReader reader, const WorkbookTables& tables, std::string part_name)
       : reader_(std::move(reader)), tables_(&tables), part_name_(std::move(part_name)) {}

@@ -70,6 +70,9 @@ class XlsxSheetStream {
   // are.
   std::string position() const;
 
+  // How far reading has come through the part's compressed bytes.
+  PartProgress part_progress() const { return tokenizer_.source().part_progress(); }
+
  private:
   XlsxSheetStream(XmlTokenizer tokenizer, const WorksheetPart& part, const WorkbookTables& tables);
   Status read_to_sheet_data();

@@ -106,6 +106,9 @@ class XmlTokenizer {
   }
   void consume_raw(std::size_t n) { pos_ += n; }
 
+  // The stream the tokenizer reads, for what it says of its progress.
+  const ByteSource& source() const { return *source_; }
+
  private:
   enum class Step : std::uint8_t { done, more, skipped, failed };
 

@@ -1,6 +1,7 @@
 #include "zip/part_stream.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -32,7 +33,10 @@ constexpr std::size_t kInputBufferSize = std::size_t{256} << 10;
 class PartStream : public ByteSource {
  public:
   explicit PartStream(const ZipEntry& entry)
-      : name_(entry.name), declared_size_(entry.uncompressed_size), expected_crc_(entry.crc32) {}
+      : name_(entry.name),
+        declared_size_(entry.uncompressed_size),
+        stored_size_(entry.compressed_size),
+        expected_crc_(entry.crc32) {}
 
   Result<std::size_t> read(std::span<char> buffer) final {
     if (error_) return gridpack::unexpected(*error_);
@@ -46,6 +50,7 @@ class PartStream : public ByteSource {
                                 crc_));
       }
       finished_ = true;
+      consumed_.store(stored_consumed(), std::memory_order_relaxed);
       return 0;
     }
 
@@ -60,11 +65,17 @@ class PartStream : public ByteSource {
     const std::size_t n = *produced;
     crc_ = crc32_update(crc_, buffer.first(n));
     produced_ += n;
+    // Once per read, never per byte: another thread may be watching.
+    consumed_.store(stored_consumed(), std::memory_order_relaxed);
     return n;
   }
 
   // The declared size bounds what read delivers, so it is a safe reservation.
   std::uint64_t size_hint() const final { return declared_size_; }
+
+  PartProgress part_progress() const final {
+    return {consumed_.load(std::memory_order_relaxed), stored_size_};
+  }
 
  protected:
   // Writes between 1 and out.size() bytes of the part into `out`, or fails.
@@ -73,6 +84,9 @@ class PartStream : public ByteSource {
   // Called once every declared byte has been produced: fails unless the
   // compressed data ends here too.
   virtual Status check_end() = 0;
+
+  // How many of the entry's stored bytes the bytes produced so far used up.
+  virtual std::uint64_t stored_consumed() const = 0;
 
   std::uint64_t produced() const { return produced_; }
   std::uint64_t declared_size() const { return declared_size_; }
@@ -101,8 +115,10 @@ class PartStream : public ByteSource {
 
   std::string name_;
   std::uint64_t declared_size_;
+  std::uint64_t stored_size_;  // The entry's compressed size.
   std::uint32_t expected_crc_;
   std::uint64_t produced_ = 0;
+  std::atomic<std::uint64_t> consumed_{0};  // stored_consumed() after the last read.
   std::uint32_t crc_ = 0;
   bool finished_ = false;
   bool input_failed_ = false;  // The error came from reading the input.
@@ -123,6 +139,8 @@ class StoredPartStream final : public PartStream {
   }
 
   Status check_end() override { return {}; }
+
+  std::uint64_t stored_consumed() const override { return produced(); }
 
  private:
   const PositionedInput* input_;
@@ -159,6 +177,9 @@ class DeflatePartStream final : public PartStream {
     }
     return {};
   }
+
+  // What has been read from the file less what inflate has not taken yet.
+  std::uint64_t stored_consumed() const override { return fed_ - inflate_.input_left(); }
 
  private:
   // Inflates into `out`; returns the bytes written, 0 only once the deflate

@@ -1,6 +1,7 @@
 #include "zip/read_ahead_source.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -27,14 +28,15 @@ struct Slot {
   std::unique_ptr<char[]> bytes;
   std::size_t size = 0;         // Bytes filled.
   bool ends = false;            // The inner source returned its end after these bytes.
+  std::uint64_t consumed = 0;   // The inner source's stored bytes consumed once these were read.
   std::optional<Error> error;   // The inner source failed after these bytes.
 };
 
 class ReadAheadSource final : public ByteSource {
  public:
   ReadAheadSource(std::unique_ptr<ByteSource> inner, ReadAheadRing ring)
-      : inner_(std::move(inner)), size_hint_(inner_->size_hint()), slot_size_(ring.slot_size),
-        slots_(ring.slot_count) {
+      : inner_(std::move(inner)), size_hint_(inner_->size_hint()),
+        stored_size_(inner_->part_progress().size), slot_size_(ring.slot_size), slots_(ring.slot_count) {
     for (Slot& slot : slots_) slot.bytes.reset(new char[slot_size_]);  // Left unwritten.
   }
 
@@ -98,6 +100,12 @@ class ReadAheadSource final : public ByteSource {
 
   std::uint64_t size_hint() const override { return size_hint_; }
 
+  // The inner source's figure as of the end of the slot being copied out:
+  // what the consumer has been handed, not what the helper has read ahead.
+  PartProgress part_progress() const override {
+    return {consumed_.load(std::memory_order_relaxed), stored_size_};
+  }
+
  private:
   bool slot_ready() {
     const std::lock_guard lock(mutex_);
@@ -110,6 +118,7 @@ class ReadAheadSource final : public ByteSource {
     slot_filled_.wait(lock, [this] { return filled_ > taken_; });
     current_ = &slots_[taken_ % slots_.size()];
     offset_ = 0;
+    consumed_.store(current_->consumed, std::memory_order_relaxed);
   }
 
   void give_back_slot() {
@@ -151,6 +160,7 @@ class ReadAheadSource final : public ByteSource {
         }
         break;
       }
+      slot.consumed = inner_->part_progress().consumed;
       const bool last = slot.ends || slot.error;
       {
         const std::lock_guard lock(mutex_);
@@ -164,6 +174,7 @@ class ReadAheadSource final : public ByteSource {
   // Read by the helper thread only, once it has started.
   std::unique_ptr<ByteSource> inner_;
   const std::uint64_t size_hint_;
+  const std::uint64_t stored_size_;  // The inner source's part_progress().size.
   const std::size_t slot_size_;
   std::vector<Slot> slots_;
 
@@ -182,6 +193,7 @@ class ReadAheadSource final : public ByteSource {
   std::size_t offset_ = 0;   // Bytes of current_ already delivered.
   bool finished_ = false;
   std::optional<Error> error_;  // Set once; every later read repeats it.
+  std::atomic<std::uint64_t> consumed_{0};  // Written by the consumer, read by anyone.
 
   std::jthread helper_;  // Last, though the destructor joins it explicitly first.
 };
