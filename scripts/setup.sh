@@ -31,6 +31,7 @@ if [[ $mode == full ]]; then
     clang-14 libclang-rt-14-dev
     python3 python3-openpyxl python3-xlsxwriter
     unzip hyperfine time parallel
+    tmux  # a real terminal for the status line's test
     dpkg-dev file  # scripts/build-deb.sh
   )
   # Node may come from elsewhere than Debian's nodejs package.

@@ -1,5 +1,6 @@
 #include "cli/entry.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -9,6 +10,8 @@
 
 #include "cli/console_sink.hpp"
 #include "cli/input_extension.hpp"
+#include "cli/status_drawer.hpp"
+#include "cli/status_line.hpp"
 #include "cli/terminal_style.hpp"
 #include "convert/convert.hpp"
 #include "platform/console.hpp"
@@ -71,6 +74,38 @@ int dispatch(std::span<const std::string_view> words, const EntryServices& servi
   return 0;
 }
 
+using ConversionFunction = Status (*)(ConversionConfig, ProgressSink&, ConversionProgress*);
+
+// Runs `convert` with its lines on the console and, while it runs, a status
+// line on standard error when that is a terminal (and only then: redirected,
+// the output is byte for byte what it is without one). The line is erased
+// before this returns, so before the final error is printed; an interrupt
+// erases it before its message.
+Status convert_on_console(ConversionConfig config, ConversionFunction convert) {
+  if (!is_terminal(stderr)) {
+    ConsoleSink sink;
+    return convert(std::move(config), sink, nullptr);
+  }
+  SystemConsole console;
+  StatusLineOptions options;
+  options.escapes = colour_enabled(read_colour_environment(stderr));
+  options.stdout_on_terminal = is_terminal(stdout);
+  StatusLine line(console, options, [] { return std::chrono::steady_clock::now(); });
+  ConversionProgress progress;
+  auto drawer = StatusDrawer::start(line, progress);
+  if (!drawer) {
+    // A display is not worth failing for: the conversion runs without it.
+    ConsoleSink sink;
+    return convert(std::move(config), sink, nullptr);
+  }
+  write_first_on_interrupt(line.erase_text());
+  ConsoleSink sink(&line);
+  const Status outcome = convert(std::move(config), sink, &progress);
+  drawer->reset();  // Stops drawing and erases the line.
+  write_first_on_interrupt({});
+  return outcome;
+}
+
 }  // namespace
 
 ConversionConfig to_conversion_config(Args args) {
@@ -104,10 +139,9 @@ int run_program(std::span<const std::string_view> words, const EntryServices& se
 }
 
 int run_entry(std::span<const std::string_view> words) {
-  static ConsoleSink console;
   EntryServices services;
-  services.convert_xlsx = [](ConversionConfig config) { return convert_xlsx(std::move(config), console); };
-  services.convert_xlsb = [](ConversionConfig config) { return convert_xlsb(std::move(config), console); };
+  services.convert_xlsx = [](ConversionConfig config) { return convert_on_console(std::move(config), convert_xlsx); };
+  services.convert_xlsb = [](ConversionConfig config) { return convert_on_console(std::move(config), convert_xlsb); };
   services.write_stdout = print_stdout;
   services.write_stderr = print_stderr;
   services.styles.stdout_style = TerminalStyle(colour_enabled(read_colour_environment(stdout)));

@@ -8,8 +8,8 @@
 // waited for: the file at the output path is only ever replaced whole, so
 // ending in the middle leaves it as it was.
 //
-// The handler only reads what was stored before it ran (a path and a
-// message in static buffers) and calls the system's async-signal-safe
+// The handler only reads what was stored before it ran (a path, a message
+// and the text that goes before it, in static buffers) and calls the system's async-signal-safe
 // remove, write and exit; it takes no lock and allocates nothing.
 #pragma once
 
@@ -30,6 +30,11 @@ void remove_on_interrupt(const std::string& path);
 
 // No file is removed on an interrupt any more.
 void keep_on_interrupt();
+
+// Text an interrupt writes to standard error before its message, in place
+// of any earlier one: what erases a status line that may be showing there.
+// Empty for none; at most 256 bytes are kept.
+void write_first_on_interrupt(std::string_view text);
 
 // The status an interrupt by the platform's first kind (SIGINT, Ctrl-C)
 // ends the process with: 130 on every system.

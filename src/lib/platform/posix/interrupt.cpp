@@ -24,6 +24,11 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 char message[256];
 std::size_t message_size = 0;
 
+// Written before the message; published like the path, by its size.
+char preamble[256];
+std::atomic<std::size_t> preamble_size{0};
+static_assert(std::atomic<std::size_t>::is_always_lock_free);
+
 void write_all(int fd, const char* bytes, std::size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(fd, bytes, size);
@@ -38,6 +43,7 @@ void write_all(int fd, const char* bytes, std::size_t size) {
 
 extern "C" void on_interrupt(int signal_number) {
   if (path_published.load(std::memory_order_acquire)) ::unlink(path);
+  write_all(STDERR_FILENO, preamble, preamble_size.load(std::memory_order_acquire));
   write_all(STDERR_FILENO, message, message_size);
   ::_exit(128 + signal_number);
 }
@@ -69,5 +75,12 @@ void remove_on_interrupt(const std::string& file) {
 }
 
 void keep_on_interrupt() { path_published.store(false, std::memory_order_release); }
+
+void write_first_on_interrupt(std::string_view text) {
+  preamble_size.store(0, std::memory_order_release);
+  const std::size_t size = std::min(text.size(), sizeof preamble);
+  std::memcpy(preamble, text.data(), size);
+  preamble_size.store(size, std::memory_order_release);
+}
 
 }  // namespace gridpack

@@ -22,6 +22,10 @@ std::atomic<bool> path_published{false};
 char message[256];
 DWORD message_size = 0;
 
+// Written before the message; published like the path, by its size.
+char preamble[256];
+std::atomic<DWORD> preamble_size{0};
+
 BOOL WINAPI on_console_event(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
@@ -34,7 +38,10 @@ BOOL WINAPI on_console_event(DWORD event) {
   if (path_published.load(std::memory_order_acquire)) ::DeleteFileW(path);
   const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
   DWORD written = 0;
-  if (error != nullptr && error != INVALID_HANDLE_VALUE) ::WriteFile(error, message, message_size, &written, nullptr);
+  if (error != nullptr && error != INVALID_HANDLE_VALUE) {
+    ::WriteFile(error, preamble, preamble_size.load(std::memory_order_acquire), &written, nullptr);
+    ::WriteFile(error, message, message_size, &written, nullptr);
+  }
   ::TerminateProcess(::GetCurrentProcess(), kInterruptedStatus);
   return TRUE;
 }
@@ -57,5 +64,12 @@ void remove_on_interrupt(const std::string& file) {
 }
 
 void keep_on_interrupt() { path_published.store(false, std::memory_order_release); }
+
+void write_first_on_interrupt(std::string_view text) {
+  preamble_size.store(0, std::memory_order_release);
+  const auto size = static_cast<DWORD>(std::min(text.size(), sizeof preamble));
+  std::memcpy(preamble, text.data(), size);
+  preamble_size.store(size, std::memory_order_release);
+}
 
 }  // namespace gridpack
