@@ -17,7 +17,12 @@ so a fast machine cannot finish before the line has been seen; a run that
 does end first is tried again with the program stopped and continued in
 turns, which slows it down.
 
-Usage: terminal_status_test.py SOURCE_DIR GRIDPACK CACHE_DIR
+With --windows-exe, gridpack.exe runs under Wine in the pane instead (a
+Wine prefix of its own under CACHE_DIR), and the status line must show and
+leave the same screen as the Linux program's redirected lines; it is not
+stopped or interrupted there.
+
+Usage: terminal_status_test.py SOURCE_DIR GRIDPACK CACHE_DIR [--windows-exe GRIDPACK_EXE]
 """
 import os
 import re
@@ -28,6 +33,8 @@ import sys
 import tempfile
 import time
 
+WINE = "/usr/lib/wine/wine64"
+WINESERVER = "/usr/lib/wine/wineserver"
 ROWS = 200000
 POLL = 0.03
 GIVE_UP = 240  # Seconds a single run may take on the slowest machine before the test fails.
@@ -119,11 +126,14 @@ def read_pid(path):
     raise RuntimeError("the pane never started gridpack")
 
 
-def run_in_pane(folder, gridpack, book, name, width=100, env=None, redirect="", slow=False, interrupt=False):
+def run_in_pane(folder, gridpack, book, name, width=100, env=None, redirect="", slow=False, interrupt=False,
+                stop=True):
     """Runs gridpack in a fresh tmux pane. Returns (the screen when the
     status line was first seen, else None; the screen at the end, wrapped
     lines joined; the exit status). `interrupt` ends the program with SIGTERM
-    once its status line is seen."""
+    once its status line is seen; without `stop` it is never stopped.
+    `gridpack` is the command that runs the program, words separated by
+    spaces."""
     tmux = Tmux(folder, name)
     out = os.path.join(folder, name + ".parquet")
     pid_file = os.path.join(folder, name + ".pid")
@@ -131,7 +141,8 @@ def run_in_pane(folder, gridpack, book, name, width=100, env=None, redirect="", 
     # waits for it and prints its status, then stays so the screen can be read.
     command = "%s --input %s --output %s %s & echo $! > %s; wait $!; echo \"[exit $?]\"; exec sleep 3600" % (
         gridpack, book, out, redirect, pid_file)
-    full_env = {"TERM": "tmux-256color", "NO_COLOR": "", "CI": "", "CLICOLOR": "", "CLICOLOR_FORCE": ""}
+    full_env = {"TERM": "tmux-256color", "NO_COLOR": "", "CI": "", "CLICOLOR": "", "CLICOLOR_FORCE": "",
+                "LANG": "C.UTF-8"}
     full_env.update(env or {})
     # Unset rather than empty where the test's own environment sets them.
     shell_command = "env " + " ".join("-u %s" % k for k, v in full_env.items() if v == "") + " " + " ".join(
@@ -149,11 +160,12 @@ def run_in_pane(folder, gridpack, book, name, width=100, env=None, redirect="", 
                 turn += 1
             screen = tmux.screen(joined=False)
             if stopped_screen is None and any(PERCENT.match(line) for line in screen):
-                if interrupt:
+                if interrupt or not stop:
                     # Not stopped first: resumed, its drawing thread would
                     # redraw at once, in a race with the interrupt's message.
                     stopped_screen = screen
-                    os.kill(pid, signal.SIGTERM)
+                    if interrupt:
+                        os.kill(pid, signal.SIGTERM)
                 else:
                     # Stopped, the program cannot end or redraw while the
                     # screen is looked at.
@@ -194,7 +206,8 @@ def check_status_while_running(name, stopped, width):
     shown = [line for line in stopped if PERCENT.match(line)]
     check(len(shown) == 1, "%s: one status line, not %r" % (name, shown))
     if shown:
-        check(STATUS.match(shown[0]) is not None or len(shown[0]) == width - 1,
+        # Cut at the width, the text may end in the spaces between fields.
+        check(STATUS.match(shown[0]) is not None or len(shown[0]) >= width - 3,
               "%s: the status line reads as designed: %r" % (name, shown[0]))
         check(len(shown[0]) <= width - 1, "%s: the status line stays off the last column: %r" % (name, shown[0]))
         # Unwrapped, the line after the status line is empty: nothing wrapped.
@@ -202,8 +215,37 @@ def check_status_while_running(name, stopped, width):
         check(index == len(stopped) - 1, "%s: the status line is the last line on the screen: %r" % (name, stopped))
 
 
+def windows_console(folder, gridpack, book, windows_exe, cache_dir, redirected, plain_out):
+    """gridpack.exe under Wine in the pane: the status line shows while the
+    sheet is read and leaves the Linux program's lines and nothing else."""
+    wine_env = {"WINEPREFIX": os.path.join(os.path.abspath(cache_dir), "wine-terminal-prefix"),
+                "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
+    server_env = dict(os.environ, **wine_env)
+    os.makedirs(wine_env["WINEPREFIX"], exist_ok=True)
+    subprocess.run([WINESERVER, "-p"], env=server_env)
+    # The first start in a fresh prefix fills it (about 20 s); not captured,
+    # as the services it starts outlive it.
+    subprocess.run([WINE, "wineboot", "--init"], env=server_env, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=600)
+    try:
+        for name, width, env in (("windows", 100, {}), ("windows-plain", 40, {"NO_COLOR": "1"})):
+            stopped, screen, status = run_in_pane(folder, "%s %s" % (WINE, windows_exe), book, name, width=width,
+                                                  env=dict(wine_env, **env), stop=False)
+            check(status == 0, "%s: exit status 0, not %d" % (name, status))
+            check_status_while_running(name, stopped, width)
+            text = redirected.stdout.decode().replace(plain_out, os.path.join(folder, name + ".parquet"))
+            # Wine's console breaks long lines itself, with line ends tmux
+            # cannot join again: the text is compared without line breaks.
+            check("".join(same_batches(screen)) == "".join(same_batches(text.rstrip("\n").split("\n"))),
+                  "%s: the screen at the end is the redirected run's lines:\n%s" % (name, "\n".join(screen)))
+            check(not status_lines(screen), "%s: nothing of the status line is left" % name)
+    finally:
+        subprocess.run([WINESERVER, "-k"], env=server_env)
+
+
 def main():
     source_dir, gridpack, cache_dir = sys.argv[1:4]
+    windows_exe = sys.argv[5] if len(sys.argv) == 6 and sys.argv[4] == "--windows-exe" else None
     if shutil.which("tmux") is None:
         print("tmux is not installed (scripts/setup.sh installs it)")
         return 1
@@ -218,6 +260,10 @@ def main():
         check(redirected.stderr == b"", "redirected run writes nothing to standard error: %r" % redirected.stderr)
         check(b"\r" not in redirected.stdout and b"\x1b" not in redirected.stdout,
               "redirected standard output holds no status line")
+
+        if windows_exe:
+            windows_console(folder, gridpack, book, os.path.abspath(windows_exe), cache_dir, redirected, plain_out)
+            return finish()
 
         def expected_lines(name):
             # The run's own output path in place of the redirected run's.
@@ -271,7 +317,10 @@ def main():
         check(not status_lines(screen), "interrupt: nothing of the status line is left: %r" % screen)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
+    return finish()
 
+
+def finish():
     if failures:
         print("%d check(s) failed" % len(failures))
         return 1
