@@ -5,7 +5,9 @@
 // A failed conversion prints "Error converting file: " and the outermost
 // message, then each cause on a line of its own ("  caused by: " and its
 // message), outermost first; an out-of-memory error anywhere in the chain is
-// printed from there on, so it always reads "Out of memory".
+// printed from there on, so it always reads "Out of memory". While a
+// conversion runs with standard error on a terminal, a status line shows
+// there (cli/status_line.hpp); it is gone before the final line or error.
 //
 // Exit statuses: 0 success, help or version; 1 unsupported extension, a
 // failed conversion or memory that could not be had; 2 wrong command line;
