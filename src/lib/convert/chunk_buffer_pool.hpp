@@ -17,7 +17,6 @@
 
 #include <condition_variable>
 #include <cstddef>
-#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -39,7 +38,12 @@ class ChunkBufferPool {
   template <typename Make>
   CellChunk take(Make&& make) {
     std::unique_lock lock(mutex_);
-    handed_back_or_unlimited_.wait(lock, [&] { return !kept_.empty() || made_ < limit_ || !limiting_; });
+    const auto can_take = [&] { return !kept_.empty() || made_ < limit_ || !limiting_; };
+    if (!can_take()) {
+      ++waiting_;
+      handed_back_or_unlimited_.wait(lock, can_take);
+      --waiting_;
+    }
     if (!kept_.empty()) {
       CellChunk chunk = std::move(kept_.back());
       kept_.pop_back();
@@ -69,10 +73,18 @@ class ChunkBufferPool {
     handed_back_or_unlimited_.notify_all();
   }
 
-  // How many chunks take() has made.
+  // How many chunks take() has made. While the pool limits, none is freed
+  // before the conversion ends, so this is also the most that existed at once.
   std::size_t made() const {
     std::lock_guard lock(mutex_);
     return made_;
+  }
+
+  // Whether a take() is waiting for a chunk to be handed back: the filling
+  // thread has caught up with the workers.
+  bool taker_waiting() const {
+    std::lock_guard lock(mutex_);
+    return waiting_ > 0;
   }
 
  private:
@@ -81,9 +93,8 @@ class ChunkBufferPool {
   std::condition_variable handed_back_or_unlimited_;
   std::vector<CellChunk> kept_;
   std::size_t made_ = 0;
+  std::size_t waiting_ = 0;  // take() calls waiting.
   bool limiting_ = true;
 };
-
-using ChunkBufferPoolPtr = std::shared_ptr<ChunkBufferPool>;
 
 }  // namespace gridpack
