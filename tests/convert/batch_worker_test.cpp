@@ -191,9 +191,10 @@ TEST(BatchWorkers, AWholeRowGroupEncodedFromTheChunkGivesTheBytesOfItsBatch) {
     }
     // The workspace went back to the pool once its batches were encoded.
     EXPECT_TRUE(storage.workspaces.take().has_value()) << c.name;
-    // So did the chunks, emptied: the next one is taken, not made.
-    EXPECT_TRUE(storage.chunk_pool.take([] { return CellChunk(); }).empty()) << c.name;
-    EXPECT_EQ(storage.chunk_pool.made(), 0u) << c.name;
+    // So did the chunks, emptied.
+    const std::optional<CellChunk> kept = storage.chunk_pool.take();
+    ASSERT_TRUE(kept.has_value()) << c.name;
+    EXPECT_TRUE(kept->empty()) << c.name;
   }
 }
 

@@ -81,7 +81,7 @@ class Pipeline {
   // `make`; waits while as many chunks exist as the pool allows.
   template <typename Make>
   CellChunk take_chunk(Make&& make) {
-    return chunk_pool_.take(std::forward<Make>(make));
+    return chunk_pool_.take_or_make(std::forward<Make>(make));
   }
 
   // Whether chunks can still be sent: not after finish() or stop().
