@@ -161,7 +161,8 @@ TEST(BatchWorkers, AWholeRowGroupEncodedFromTheChunkGivesTheBytesOfItsBatch) {
     WorkerStorage storage;
     const parquet::WriterSettings& settings = storage.settings;
 
-    auto expected_batch = build_record_batch(schema, c.column_count, chunk_of(0, c.cells, &table), c.first_column);
+    auto expected_batch =
+        build_record_batch(schema, c.column_count, chunk_of(0, c.cells, &table), c.first_column, storage.column_pool);
     ASSERT_TRUE(expected_batch.has_value()) << c.name;
     parquet::EncodedRowGroup expected;
     ASSERT_TRUE(parquet::RowGroupEncoder::create(schema, settings)->encode(*expected_batch, expected)) << c.name;

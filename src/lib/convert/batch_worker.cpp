@@ -60,7 +60,7 @@ Result<bool> send_encoded(BatchWorkerContext& context, CellChunk chunk) {
 Result<bool> send_rows(BatchWorkerContext& context, CellChunk chunk) {
   const std::uint64_t sequence = chunk.sequence;
   Result<RecordBatch> batch = build_record_batch(context.schema, context.column_count, chunk,
-                                                 context.first_column, &context.column_pool);
+                                                 context.first_column, context.column_pool);
   chunk.clear();
   context.chunk_pool.give_back(std::move(chunk));
   if (!batch) return gridpack::unexpected(std::move(batch).error());
