@@ -1,24 +1,26 @@
 // The plumbing of one conversion between its threads, in one object: the
-// chunk channel and the busy slots, the batch channel, the storage that
-// travels back for reuse, the one set of writer settings, and the threads.
+// chunk channel and the busy slots, the batch channel, the storage pools,
+// the one set of writer settings, and the threads themselves.
 //
-//   converter ──chunk channel──▶ batch workers ──batch channel──▶ writer → file
-//       ▲                         │    ▲   │                        │
-//       └──── chunk pool ◀────────┘    │   └─▶ workspaces ──────────┤ (back to a worker)
-//                                      └── column and row group pools ◀┘
+//   converter ──chunk channel──▶ 8 batch workers ──batch channel──▶ writer ──▶ file
+//       ▲     (16, busy slots)         │  ▲                (16)       │
+//       └──────── chunk pool ◀─────────┘  └── column / row group pools ◀┘
 //
-// The converter fills chunks taken from the chunk pool and sends them; a
-// worker holds a busy slot while it turns a chunk into a batch, hands the
-// chunk back to the pool, and sends the batch on; the writer writes batches
-// in sequence order and leaves their storage (columns, or an encoded row
-// group) in the pools the workers take from. The chunk pool also bounds
-// memory: at most one chunk more than there are busy slots exists at once,
-// so the converter waits for a worker to hand one back.
+// What travels forward and what comes back: the converter fills chunks
+// taken from the chunk pool and sends them; a worker takes a chunk only
+// while it holds a busy slot, builds its batch (in columns, or encoded as a
+// row group in a workspace from the workspace pool), hands the chunk back
+// to the chunk pool and sends the batch on; the writer writes batches in
+// sequence order and leaves their storage in the column or row group pool
+// for the workers. The chunk pool bounds memory: at most one chunk more
+// than there are busy slots exists at once, so the converter waits for a
+// worker to hand one back.
 //
-// The workers and the writer each receive a context made from this object
-// (BatchWorkerContext, BatchWriterContext); the object outlives them, since
-// it joins every thread it started before it is gone. Used by the
-// converter's thread only, except where a member says otherwise.
+// The workers and the writer each run over one context made from this
+// object (BatchWorkerContext, BatchWriterContext), whose references stay
+// valid because the object joins every thread it started before it is
+// gone. Used by the converter's thread only; chunk_pool() may be read from
+// any thread.
 #pragma once
 
 #include <atomic>

@@ -31,8 +31,9 @@ namespace gridpack {
 class SheetConverter {
  public:
   // Reports the sheet dimensions line to `sink` and makes the pipeline, with
-  // config.busy_slots busy slots (one per processor when unset). Fails with "Batch size must be greater than 0" for a batch size of 0,
-  // before any output file exists. The converter and its threads report
+  // config.busy_slots busy slots (one per processor when unset). Fails with
+  // "Batch size must be greater than 0" for a batch size of 0, before any
+  // output file exists; no other part checks it again. The converter and its threads report
   // their progress lines and warnings to `sink`. Shared-string cells name
   // entries of `strings`, which the batch workers read when they build the
   // columns. REQUIRES: `sink` and `strings` (when given) outlive the
