@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <unordered_map>
-#include <variant>
 #include <utility>
+#include <variant>
 
 #include "core/utf8.hpp"
 #include "parquet/file_writer.hpp"
