@@ -34,8 +34,10 @@ void run(benchmark::State& state, bool shuffled) {
   std::vector<std::string> names;
   for (std::uint32_t c = 0; c < kColumns; ++c) names.push_back(std::to_string(c));
   const SchemaPtr schema = make_utf8_schema(names);
+  // Nothing is handed back: every batch is built in fresh storage.
+  ColumnStoragePool pool;
   for (auto _ : state) {
-    auto batch = build_record_batch(schema, kColumns, cells, 0);
+    auto batch = build_record_batch(schema, kColumns, cells, 0, pool);
     benchmark::DoNotOptimize(batch);
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kRows * kColumns);

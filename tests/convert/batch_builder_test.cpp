@@ -83,20 +83,27 @@ TEST(BuildRecordBatch, Cases) {
        {{"beta gamma", "beta gamma"}, {"beta gamma", null}, {"beta gamma", null}}},
   };
   const SharedStringTable table = table_of({"alpha", "", "beta gamma", "Größe"});
+  // Each case is built twice, in storage that earlier batches (of this case
+  // and the ones before it) handed back: what they held must not show.
+  ColumnStoragePool pool;
   for (const auto& c : cases) {
     std::vector<std::string> names;
     for (std::uint64_t i = 0; i < c.column_count; ++i) names.push_back(std::to_string(i));
-    auto batch = build_record_batch(make_utf8_schema(names), c.column_count, chunk_of(0, c.cells, &table),
-                                    c.first_column);
-    ASSERT_TRUE(batch.has_value()) << c.name;
-    EXPECT_EQ(batch->num_columns(), c.column_count) << c.name;
-    EXPECT_EQ(rows_of(*batch), c.expected) << c.name;
+    for (const char* pass : {"first build", "build in storage handed back"}) {
+      auto batch = build_record_batch(make_utf8_schema(names), c.column_count, chunk_of(0, c.cells, &table),
+                                      c.first_column, pool);
+      ASSERT_TRUE(batch.has_value()) << c.name << ", " << pass;
+      EXPECT_EQ(batch->num_columns(), c.column_count) << c.name << ", " << pass;
+      EXPECT_EQ(rows_of(*batch), c.expected) << c.name << ", " << pass;
+      give_back_columns(pool, std::move(*batch));
+    }
   }
 }
 
 TEST(BuildRecordBatch, RefusalOfTheColumnarLayerIsReported) {
   // A schema with fewer fields than the column count is refused.
-  auto batch = build_record_batch(make_utf8_schema({"only"}), 2, chunk_of(0, {{0, 0, "a"}}), 0);
+  ColumnStoragePool pool;
+  auto batch = build_record_batch(make_utf8_schema({"only"}), 2, chunk_of(0, {{0, 0, "a"}}), 0, pool);
   ASSERT_FALSE(batch.has_value());
   EXPECT_EQ(batch.error().message(), "Failed to create record batch");
   EXPECT_NE(batch.error().cause(), nullptr);

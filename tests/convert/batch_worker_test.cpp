@@ -18,6 +18,22 @@
 namespace gridpack {
 namespace {
 
+// What the workers of a test share besides their channels: the settings
+// and the pools a pipeline would own.
+struct WorkerStorage {
+  parquet::WriterSettings settings = parquet::build_writer_settings(100);
+  ChunkBufferPool chunk_pool;
+  ColumnStoragePool column_pool;
+  EncodedRowGroupPool row_group_pool;
+  BatchWorkspacePool workspaces;
+
+  BatchWorkerContext context(SharedChunkReceiver& chunks, ChannelSender<SequencedBatch> batches, SchemaPtr schema,
+                             std::uint64_t column_count, std::uint32_t first_column = 0) {
+    return BatchWorkerContext{chunks,      std::move(batches), std::move(schema), column_count,   first_column,
+                              settings,    chunk_pool,         column_pool,       row_group_pool, workspaces};
+  }
+};
+
 // Eight workers sharing as many busy slots as the parameter: a slot that a
 // worker failed to give back would leave the run hanging.
 class BatchWorkersWithBusySlots : public ::testing::TestWithParam<std::ptrdiff_t> {};
@@ -28,15 +44,14 @@ TEST_P(BatchWorkersWithBusySlots, EightWorkersTurnEveryChunkIntoABatchWithItsSeq
   auto [batch_tx, batch_rx] = make_channel<SequencedBatch>(16);
   auto shared = std::make_shared<SharedChunkReceiver>(std::move(chunk_rx), GetParam());
   const SchemaPtr schema = make_utf8_schema({"a", "b"});
-  auto pool = std::make_shared<ChunkBufferPool>();
+  WorkerStorage storage;
 
   std::vector<std::thread> workers;
   for (int i = 0; i < 8; ++i) {
-    workers.emplace_back([shared, tx = batch_tx, schema, pool]() mutable {
-      EXPECT_TRUE(run_batch_worker(std::move(shared), std::move(tx), schema, 2, 0, pool).has_value());
+    workers.emplace_back([&storage, context = storage.context(*shared, batch_tx, schema, 2)]() mutable {
+      EXPECT_TRUE(run_batch_worker(std::move(context)).has_value());
     });
   }
-  shared.reset();
   batch_tx.close();
 
   std::thread producer([tx = std::move(chunk_tx)]() mutable {
@@ -51,7 +66,7 @@ TEST_P(BatchWorkersWithBusySlots, EightWorkersTurnEveryChunkIntoABatchWithItsSeq
 
   std::map<std::uint64_t, RecordBatch> received;
   while (auto batch = batch_rx.receive()) {
-    EXPECT_TRUE(received.emplace(batch->sequence, std::move(batch->batch)).second)
+    EXPECT_TRUE(received.emplace(batch->sequence, std::move(std::get<RecordBatch>(batch->content))).second)
         << "sequence " << batch->sequence << " delivered twice";
   }
   producer.join();
@@ -76,7 +91,8 @@ TEST(BatchWorkers, WorkerStopsQuietlyWhenTheWriterIsGone) {
   auto shared = std::make_shared<SharedChunkReceiver>(std::move(chunk_rx), 1);
   ASSERT_TRUE(chunk_tx.send(chunk_of(0, {{0, 0, "x"}})));
   ASSERT_TRUE(chunk_tx.send(chunk_of(1, {{1, 0, "y"}})));
-  auto status = run_batch_worker(shared, batch_tx, make_utf8_schema({"a"}), 1, 0, std::make_shared<ChunkBufferPool>());
+  WorkerStorage storage;
+  auto status = run_batch_worker(storage.context(*shared, batch_tx, make_utf8_schema({"a"}), 1));
   EXPECT_TRUE(status.has_value());
   ASSERT_TRUE(shared->busy_slots.try_acquire());
   shared->busy_slots.release();
@@ -95,7 +111,8 @@ TEST(BatchWorkers, WorkerEndsWithTheErrorOfABatchThatFailsToBuild) {
   ASSERT_TRUE(chunk_tx.send(chunk_of(0, {{0, 0, "x"}})));
   chunk_tx.close();
   // Two columns asked of a one-field schema: the batch is refused.
-  auto status = run_batch_worker(shared, std::move(batch_tx), make_utf8_schema({"a"}), 2, 0, std::make_shared<ChunkBufferPool>());
+  WorkerStorage storage;
+  auto status = run_batch_worker(storage.context(*shared, std::move(batch_tx), make_utf8_schema({"a"}), 2));
   ASSERT_FALSE(status.has_value());
   EXPECT_EQ(status.error().message(), "Failed to create record batch");
   EXPECT_FALSE(batch_rx.receive().has_value());
@@ -141,9 +158,11 @@ TEST(BatchWorkers, AWholeRowGroupEncodedFromTheChunkGivesTheBytesOfItsBatch) {
     std::vector<std::string> names;
     for (std::uint64_t i = 0; i < c.column_count; ++i) names.push_back("c" + std::to_string(i));
     const SchemaPtr schema = make_utf8_schema(names);
-    const parquet::WriterSettings settings = parquet::build_writer_settings(100);
+    WorkerStorage storage;
+    const parquet::WriterSettings& settings = storage.settings;
 
-    auto expected_batch = build_record_batch(schema, c.column_count, chunk_of(0, c.cells, &table), c.first_column);
+    auto expected_batch =
+        build_record_batch(schema, c.column_count, chunk_of(0, c.cells, &table), c.first_column, storage.column_pool);
     ASSERT_TRUE(expected_batch.has_value()) << c.name;
     parquet::EncodedRowGroup expected;
     ASSERT_TRUE(parquet::RowGroupEncoder::create(schema, settings)->encode(*expected_batch, expected)) << c.name;
@@ -158,23 +177,25 @@ TEST(BatchWorkers, AWholeRowGroupEncodedFromTheChunkGivesTheBytesOfItsBatch) {
       ASSERT_TRUE(chunk_tx.send(std::move(chunk)));
     }
     chunk_tx.close();
-    auto workspaces = std::make_shared<BatchWorkspacePool>();
-    const auto encoding =
-        std::make_shared<const RowGroupEncoding>(RowGroupEncoding{settings, nullptr, workspaces});
-    ASSERT_TRUE(run_batch_worker(std::make_shared<SharedChunkReceiver>(std::move(chunk_rx)), std::move(batch_tx),
-                                 schema, c.column_count, c.first_column, std::make_shared<ChunkBufferPool>(),
-                                 nullptr, encoding))
+    SharedChunkReceiver shared(std::move(chunk_rx));
+    ASSERT_TRUE(run_batch_worker(storage.context(shared, std::move(batch_tx), schema, c.column_count, c.first_column)))
         << c.name;
     for (std::uint64_t sequence : {7, 8}) {
       auto sent = batch_rx.receive();
-      ASSERT_TRUE(sent.has_value() && sent->encoded.has_value()) << c.name;
+      ASSERT_TRUE(sent.has_value()) << c.name;
+      const auto* group = std::get_if<parquet::EncodedRowGroup>(&sent->content);
+      ASSERT_NE(group, nullptr) << c.name;
       EXPECT_EQ(sent->sequence, sequence) << c.name;
-      EXPECT_TRUE(file_of(schema, settings, *sent->encoded, "encoded") ==
+      EXPECT_TRUE(file_of(schema, settings, *group, "encoded") ==
                   file_of(schema, settings, expected, "expected"))
           << c.name << ", sequence " << sequence << ": the row group encoded from the chunk differs from its batch's";
     }
     // The workspace went back to the pool once its batches were encoded.
-    EXPECT_TRUE(workspaces->take().has_value()) << c.name;
+    EXPECT_TRUE(storage.workspaces.take().has_value()) << c.name;
+    // So did the chunks, emptied.
+    const std::optional<CellChunk> kept = storage.chunk_pool.take();
+    ASSERT_TRUE(kept.has_value()) << c.name;
+    EXPECT_TRUE(kept->empty()) << c.name;
   }
 }
 

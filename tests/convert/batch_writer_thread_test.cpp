@@ -64,8 +64,11 @@ WriterRun run_writer(const std::string& path, std::vector<std::pair<std::uint64_
   WriterControl control;
   control.batches_sent = batches_sent;
   control.worker_error = std::move(worker_error);
-  control.row_group_pool = std::make_shared<EncodedRowGroupPool>();
-  run.status = run_batch_writer(std::move(rx), path, kSchema, batch_size, sink, &control);
+  const parquet::WriterSettings settings = parquet::build_writer_settings(batch_size);
+  ColumnStoragePool column_pool;
+  EncodedRowGroupPool row_group_pool;
+  run.status = run_batch_writer(
+      BatchWriterContext{std::move(rx), path, kSchema, settings, sink, control, column_pool, row_group_pool});
   run.stderr_text = sink.warning_text();
   run.stdout_text = sink.progress_text();
   return run;

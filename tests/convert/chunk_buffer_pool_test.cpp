@@ -22,14 +22,14 @@ TEST(ChunkBufferPool, AtTheLimitTakeWaitsForAChunkHandedBackAndReusesIt) {
     ++made;
     return chunk_with_capacity(100);
   };
-  CellChunk first = pool.take(make);
-  CellChunk second = pool.take(make);
+  CellChunk first = pool.take_or_make(make);
+  CellChunk second = pool.take_or_make(make);
   ASSERT_EQ(made, 2);
 
   std::latch taking(1);
   auto third = std::async(std::launch::async, [&] {
     taking.count_down();
-    return pool.take([] { return chunk_with_capacity(1); });
+    return pool.take_or_make([] { return chunk_with_capacity(1); });
   });
   taking.wait();
   // Not proof that it waits, but a take that did not would be done by now
@@ -44,14 +44,14 @@ TEST(ChunkBufferPool, AtTheLimitTakeWaitsForAChunkHandedBackAndReusesIt) {
 
 TEST(ChunkBufferPool, StopLimitingReleasesAWaitingTake) {
   ChunkBufferPool pool(1);
-  CellChunk only = pool.take([] { return CellChunk(); });
-  auto waiting = std::async(std::launch::async, [&] { return pool.take([] { return chunk_with_capacity(7); }); });
+  CellChunk only = pool.take_or_make([] { return CellChunk(); });
+  auto waiting = std::async(std::launch::async, [&] { return pool.take_or_make([] { return chunk_with_capacity(7); }); });
   EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
   pool.stop_limiting();
   EXPECT_EQ(waiting.get().cells.capacity(), 7u);
   EXPECT_EQ(pool.made(), 2u);
   // From now on nothing waits.
-  (void)pool.take([] { return CellChunk(); });
+  (void)pool.take_or_make([] { return CellChunk(); });
   EXPECT_EQ(pool.made(), 3u);
 }
 

@@ -42,7 +42,11 @@ TEST(AbandonedWriter, LeavesNoFooterWhenTheConversionWasAbandoned) {
     control.abandoned = abandoned;
 
     test_support::RecordingSink sink;
-    const Status status = run_batch_writer(std::move(rx), path, schema, 10, sink, &control);
+    const parquet::WriterSettings settings = parquet::build_writer_settings(10);
+    ColumnStoragePool column_pool;
+    EncodedRowGroupPool row_group_pool;
+    const Status status = run_batch_writer(
+        BatchWriterContext{std::move(rx), path, schema, settings, sink, control, column_pool, row_group_pool});
     const std::string out = sink.progress_text();
 
     const std::string bytes = file_text(path);

@@ -11,15 +11,13 @@ namespace gridpack {
 
 Result<RecordBatch> build_record_batch(const SchemaPtr& schema, std::uint64_t column_count,
                                        const CellChunk& chunk, std::uint32_t first_column,
-                                       ColumnStoragePool* column_pool) {
+                                       ColumnStoragePool& column_pool) {
   const ChunkColumns layout(chunk, column_count, first_column);
   std::vector<Utf8Column> columns;
   columns.reserve(column_count);
   Utf8ColumnBuilder builder(text_column_limit());
   for (std::uint64_t k = 0; k < column_count; ++k) {
-    if (column_pool != nullptr) {
-      if (std::optional<Utf8Column> used = column_pool->take(k)) builder.reuse_storage(std::move(*used));
-    }
+    if (std::optional<Utf8Column> used = column_pool.take(k)) builder.reuse_storage(std::move(*used));
     builder.reserve(layout.row_count(), layout.text_bytes_bound(k));
     layout.for_each_row(k, [&](std::uint32_t cell, std::uint32_t run) {
       if (cell != ChunkColumns::kNoCell) {

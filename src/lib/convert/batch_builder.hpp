@@ -17,12 +17,12 @@ namespace gridpack {
 // or null when the chunk has none. Cells in other columns contribute nothing
 // but still give their row an output row. Texts are copied, a shared
 // cell's from chunk.strings. Columns are built in storage taken from
-// `column_pool` when it has some.
+// `column_pool` when it has some for their position.
 // Fails with "Failed to create record batch" when the columnar layer refuses
 // the batch (for example a column whose texts reach 2^31 bytes).
 // REQUIRES: chunk.strings holds the index of every shared cell of the chunk.
 Result<RecordBatch> build_record_batch(const SchemaPtr& schema, std::uint64_t column_count,
                                        const CellChunk& chunk, std::uint32_t first_column,
-                                       ColumnStoragePool* column_pool = nullptr);
+                                       ColumnStoragePool& column_pool);
 
 }  // namespace gridpack

@@ -33,60 +33,58 @@ Status encode_chunk(const CellChunk& chunk, std::uint64_t column_count, std::uin
   return encoder.finish_row_group(group);
 }
 
+// Sends the chunk's batch encoded as one row group.
+Result<bool> send_encoded(BatchWorkerContext& context, CellChunk chunk) {
+  const std::uint64_t sequence = chunk.sequence;
+  std::optional<BatchWorkspace> workspace = context.workspaces.take();
+  if (!workspace) workspace.emplace();
+  if (!workspace->encoder) {
+    GRIDPACK_ASSIGN_OR_RETURN(parquet::RowGroupEncoder made,
+                              parquet::RowGroupEncoder::create(context.schema, context.settings));
+    workspace->encoder.emplace(std::move(made));
+  }
+  std::optional<parquet::EncodedRowGroup> group = context.row_group_pool.take();
+  if (!group) group.emplace();
+  const Status encoded = encode_chunk(chunk, context.column_count, context.first_column, *workspace->encoder,
+                                      workspace->layout, workspace->column_values, *group);
+  chunk.clear();
+  context.chunk_pool.give_back(std::move(chunk));
+  // An encoder that failed refuses every later row group: its workspace
+  // is dropped with it.
+  if (!encoded) return gridpack::unexpected(encoded.error());
+  context.workspaces.give_back(std::move(*workspace));
+  return context.batches.send(SequencedBatch(sequence, std::move(*group)));
+}
+
+// Sends the chunk's batch as rows.
+Result<bool> send_rows(BatchWorkerContext& context, CellChunk chunk) {
+  const std::uint64_t sequence = chunk.sequence;
+  Result<RecordBatch> batch = build_record_batch(context.schema, context.column_count, chunk,
+                                                 context.first_column, context.column_pool);
+  chunk.clear();
+  context.chunk_pool.give_back(std::move(chunk));
+  if (!batch) return gridpack::unexpected(std::move(batch).error());
+  return context.batches.send(SequencedBatch(sequence, std::move(*batch)));
+}
+
 }  // namespace
 
-Status run_batch_worker(SharedChunkReceiverPtr chunks, ChannelSender<SequencedBatch> batches,
-                        SchemaPtr schema, std::uint64_t column_count,
-                        std::uint32_t first_column, ChunkBufferPoolPtr pool,
-                        ColumnStoragePoolPtr column_pool,
-                        std::shared_ptr<const RowGroupEncoding> encoding) {
-  // Without workspaces shared by the workers, a pool of this worker's own
-  // keeps its one workspace from batch to batch.
-  BatchWorkspacePoolPtr workspaces;
-  if (encoding != nullptr) {
-    workspaces = encoding->workspaces ? encoding->workspaces : std::make_shared<BatchWorkspacePool>();
-  }
+Status run_batch_worker(BatchWorkerContext context) {
   for (;;) {
     // Held until this chunk's batch is sent, or the channel found closed.
-    const BusySlot busy(*chunks);
+    const BusySlot busy(context.chunks);
     std::optional<CellChunk> chunk;
     {
-      std::lock_guard lock(chunks->mutex);
-      chunk = chunks->receiver.receive();
+      std::lock_guard lock(context.chunks.mutex);
+      chunk = context.chunks.receiver.receive();
     }
     if (!chunk) return {};
-    const std::uint64_t sequence = chunk->sequence;
     // A column count the schema does not match is refused as the batch is built.
-    if (encoding != nullptr && chunk->whole_row_group && column_count == schema->num_fields()) {
-      std::optional<BatchWorkspace> workspace = workspaces->take();
-      if (!workspace) workspace.emplace();
-      if (!workspace->encoder) {
-        GRIDPACK_ASSIGN_OR_RETURN(parquet::RowGroupEncoder made,
-                                  parquet::RowGroupEncoder::create(schema, encoding->settings));
-        workspace->encoder.emplace(std::move(made));
-      }
-      std::optional<parquet::EncodedRowGroup> group;
-      if (encoding->pool) group = encoding->pool->take();
-      if (!group) group.emplace();
-      const Status encoded = encode_chunk(*chunk, column_count, first_column, *workspace->encoder,
-                                          workspace->layout, workspace->column_values, *group);
-      chunk->clear();
-      pool->give_back(std::move(*chunk));
-      chunk.reset();
-      // An encoder that failed refuses every later row group: its workspace
-      // is dropped with it.
-      if (!encoded) return encoded;
-      workspaces->give_back(std::move(*workspace));
-      if (!batches.send(SequencedBatch(sequence, std::move(*group)))) return {};
-      continue;
-    }
-
-    Result<RecordBatch> batch = build_record_batch(schema, column_count, *chunk, first_column, column_pool.get());
-    chunk->clear();
-    pool->give_back(std::move(*chunk));
-    chunk.reset();
-    if (!batch) return gridpack::unexpected(std::move(batch).error());
-    if (!batches.send(SequencedBatch(sequence, std::move(*batch)))) return {};
+    const bool encode = chunk->whole_row_group && context.column_count == context.schema->num_fields();
+    GRIDPACK_ASSIGN_OR_RETURN(const bool sent, encode ? send_encoded(context, std::move(*chunk))
+                                                      : send_rows(context, std::move(*chunk)));
+    // The writer is gone.
+    if (!sent) return {};
   }
 }
 

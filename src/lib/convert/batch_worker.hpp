@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "columnar/schema.hpp"
 #include "convert/batch_workspace.hpp"
@@ -17,13 +16,22 @@
 
 namespace gridpack {
 
-// What the workers need to encode their batches as row groups of the
-// output file.
-struct RowGroupEncoding {
-  parquet::WriterSettings settings;  // The output file's settings.
-  EncodedRowGroupPoolPtr pool;       // Row groups the writer has appended; may be null.
-  // Workspaces shared by the workers; when null, each worker keeps its own.
-  BatchWorkspacePoolPtr workspaces;
+// What one batch worker works with: the receiving end it shares with the
+// other workers, its own end of the batch channel, the batch layout and the
+// output file's settings, and the pools it takes storage from and hands
+// chunks back to. Everything but `batches` belongs to the pipeline and
+// outlives the worker.
+struct BatchWorkerContext {
+  SharedChunkReceiver& chunks;
+  ChannelSender<SequencedBatch> batches;
+  SchemaPtr schema;
+  std::uint64_t column_count = 0;
+  std::uint32_t first_column = 0;
+  const parquet::WriterSettings& settings;  // The output file's.
+  ChunkBufferPool& chunk_pool;              // Where emptied chunks go back.
+  ColumnStoragePool& column_pool;           // Storage for batches sent as rows.
+  EncodedRowGroupPool& row_group_pool;      // Storage for batches sent encoded.
+  BatchWorkspacePool& workspaces;           // Shared by the workers, one per busy slot.
 };
 
 // Takes chunks from the shared receiver until it is closed and drained,
@@ -32,21 +40,16 @@ struct RowGroupEncoding {
 // batch channel has no receiver left, and with the error of a batch that
 // failed to build or to encode. The receiver's mutex is held only to wait
 // for and take one chunk; one of its busy slots is held from before taking
-// a chunk until that chunk's batch is sent. Each chunk's storage goes back to `pool` once its
-// batch is built; columns are built in storage from `column_pool` when
-// given.
-// With `encoding`, the batch of a chunk that is a whole row group
-// (CellChunk::whole_row_group) is sent encoded, by the encoder of a
-// workspace taken from encoding->workspaces (else the worker's own), into
-// a row group taken from encoding->pool when it has one. It is encoded
+// a chunk until that chunk's batch is sent. Each chunk's storage goes back
+// to the chunk pool once its batch is built.
+// The batch of a chunk that is a whole row group (CellChunk::whole_row_group)
+// is sent encoded, by the encoder of a workspace taken from the shared
+// workspaces, into a row group from the row group pool. It is encoded
 // column by column straight from the chunk, a shared string named by its
 // table index, so that its texts are not copied into columns (the chunk's
 // storage goes back once its row group is encoded). Other batches are sent
-// as rows, for the writer to cut into row groups.
-Status run_batch_worker(SharedChunkReceiverPtr chunks, ChannelSender<SequencedBatch> batches,
-                        SchemaPtr schema, std::uint64_t column_count,
-                        std::uint32_t first_column, ChunkBufferPoolPtr pool,
-                        ColumnStoragePoolPtr column_pool = nullptr,
-                        std::shared_ptr<const RowGroupEncoding> encoding = nullptr);
+// as rows, built in storage from the column pool, for the writer to cut
+// into row groups.
+Status run_batch_worker(BatchWorkerContext context);
 
 }  // namespace gridpack

@@ -6,7 +6,6 @@
 // workers run at once, not one per worker.
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -25,6 +24,5 @@ struct BatchWorkspace {
 };
 
 using BatchWorkspacePool = StoragePool<BatchWorkspace, SharedChunkReceiver::kMaxBusy>;
-using BatchWorkspacePoolPtr = std::shared_ptr<BatchWorkspacePool>;
 
 }  // namespace gridpack

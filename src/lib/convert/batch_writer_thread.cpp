@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 
 #include "core/utf8.hpp"
 #include "parquet/file_writer.hpp"
@@ -12,24 +13,17 @@
 
 namespace gridpack {
 
-Status run_batch_writer(ChannelReceiver<SequencedBatch> batch_receiver, std::string output_path,
-                        SchemaPtr schema, std::uint64_t batch_size, ProgressSink& sink,
-                        const WriterControl* control, std::vector<parquet::KeyValue> footer_entries) {
-  // A row group must be allowed at least one row; refusing here, before the
-  // file exists, leaves nothing behind.
-  if (batch_size == 0) return fail("Batch size must be greater than 0");
-  parquet::WriterSettings settings = parquet::build_writer_settings(batch_size);
-  settings.key_value_metadata = std::move(footer_entries);
-
-  auto file = OutputFile::create(output_path);
+Status run_batch_writer(BatchWriterContext context) {
+  auto file = OutputFile::create(context.output_path);
   if (!file) {
     return fail("Failed to create output file",
-                Error(fmt::format("cannot create '{}'", to_display_text(output_path)), std::move(file).error()));
+                Error(fmt::format("cannot create '{}'", to_display_text(context.output_path)),
+                      std::move(file).error()));
   }
-  output_path.clear();
-  output_path.shrink_to_fit();
+  context.output_path.clear();
+  context.output_path.shrink_to_fit();
 
-  auto created = parquet::FileWriter::create(std::move(*file), schema, std::move(settings));
+  auto created = parquet::FileWriter::create(std::move(*file), context.schema, context.settings);
   if (!created) return fail("Failed to create parquet writer", std::move(created).error());
   std::unique_ptr<parquet::FileWriter> writer = std::move(*created);
 
@@ -37,23 +31,23 @@ Status run_batch_writer(ChannelReceiver<SequencedBatch> batch_receiver, std::str
   std::uint64_t rows_written = 0;
   std::unordered_map<std::uint64_t, SequencedBatch> pending_batches;
 
-  const auto abandoned = [control] {
-    return control != nullptr && control->abandoned.load(std::memory_order_acquire);
-  };
-  const auto write = [&](SequencedBatch& batch) -> Status {
-    if (batch.encoded) return writer->append_row_group(*batch.encoded);
-    return writer->write_batch(batch.batch);
+  const WriterControl& control = context.control;
+  const auto abandoned = [&control] { return control.abandoned.load(std::memory_order_acquire); };
+  const auto write = [&writer](SequencedBatch& batch) -> Status {
+    if (auto* group = std::get_if<parquet::EncodedRowGroup>(&batch.content)) {
+      return writer->append_row_group(*group);
+    }
+    return writer->write_batch(std::get<RecordBatch>(batch.content));
   };
   // The written batch's storage goes back for the workers to fill again.
-  const auto recycle = [control](SequencedBatch& batch) {
-    if (control == nullptr) return;
-    if (batch.encoded) {
-      if (control->row_group_pool) control->row_group_pool->give_back(std::move(*batch.encoded));
-    } else if (control->column_pool) {
-      give_back_columns(*control->column_pool, std::move(batch.batch));
+  const auto recycle = [&context](SequencedBatch& batch) {
+    if (auto* group = std::get_if<parquet::EncodedRowGroup>(&batch.content)) {
+      context.row_group_pool.give_back(std::move(*group));
+    } else {
+      give_back_columns(context.column_pool, std::move(std::get<RecordBatch>(batch.content)));
     }
   };
-  while (auto received = batch_receiver.receive()) {
+  while (auto received = context.batches.receive()) {
     if (abandoned()) break;
     if (received->sequence != expected_sequence) {
       const std::uint64_t sequence = received->sequence;
@@ -63,7 +57,7 @@ Status run_batch_writer(ChannelReceiver<SequencedBatch> batch_receiver, std::str
     auto written = write(*received);
     if (!written) return fail("Failed to write record batch", std::move(written).error());
     rows_written += received->num_rows();
-    sink.progress(fmt::format("Writer: wrote batch {} ({} rows). Total written: {}", received->sequence,
+    context.sink.progress(fmt::format("Writer: wrote batch {} ({} rows). Total written: {}", received->sequence,
                               received->num_rows(), rows_written));
     ++expected_sequence;
     recycle(*received);
@@ -75,13 +69,13 @@ Status run_batch_writer(ChannelReceiver<SequencedBatch> batch_receiver, std::str
       auto drained = write(buffered);
       if (!drained) return fail("Failed to write buffered batch", std::move(drained).error());
       rows_written += buffered.num_rows();
-      sink.progress(fmt::format("Writer: wrote buffered batch {} ({} rows). Total written: {}",
+      context.sink.progress(fmt::format("Writer: wrote buffered batch {} ({} rows). Total written: {}",
                                 expected_sequence, buffered.num_rows(), rows_written));
       ++expected_sequence;
       recycle(buffered);
     }
   }
-  batch_receiver.close();
+  context.batches.close();
   // The channel also closes when a failed conversion drops its converter;
   // closing the file then would leave a valid file short of rows.
   if (abandoned()) return fail("Conversion abandoned");
@@ -89,15 +83,13 @@ Status run_batch_writer(ChannelReceiver<SequencedBatch> batch_receiver, std::str
   // A batch numbered past the written ones means one before it never came,
   // and so does a count of batches sent past the written ones: their rows
   // are missing from the file.
-  const std::uint64_t batches_sent =
-      control != nullptr ? control->batches_sent.load(std::memory_order_acquire)
-                         : WriterControl::kUnknown;
+  const std::uint64_t batches_sent = control.batches_sent.load(std::memory_order_acquire);
   const bool batch_missing =
       (batches_sent != WriterControl::kUnknown && expected_sequence < batches_sent) ||
       std::any_of(pending_batches.begin(), pending_batches.end(),
                   [&](const auto& entry) { return entry.first > expected_sequence; });
   if (!pending_batches.empty()) {
-    sink.warning("Warning: Writer finished with buffered batches remaining!");
+    context.sink.warning("Warning: Writer finished with buffered batches remaining!");
     pending_batches.clear();
   }
 
@@ -105,11 +97,11 @@ Status run_batch_writer(ChannelReceiver<SequencedBatch> batch_receiver, std::str
   // makes the file look complete.
   if (batch_missing) {
     std::string message = fmt::format("Missing record batch {}", expected_sequence);
-    if (control != nullptr && control->worker_error) return fail(std::move(message), *control->worker_error);
+    if (control.worker_error) return fail(std::move(message), *control.worker_error);
     return fail(std::move(message));
   }
   GRIDPACK_TRY(writer->close());
-  sink.progress("Writer thread: finished.");
+  context.sink.progress("Writer thread: finished.");
   return {};
 }
 

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "columnar/schema.hpp"
 #include "convert/column_storage_pool.hpp"
@@ -15,13 +14,13 @@
 #include "convert/sequenced_batch.hpp"
 #include "core/bounded_channel.hpp"
 #include "core/error.hpp"
-#include "parquet/metadata.hpp"
+#include "parquet/writer_settings.hpp"
 
 namespace gridpack {
 
-// What the sheet converter tells its writer thread besides the batches.
-// batches_sent and worker_error are set before the converter drops its batch
-// sender, so the writer reads them only once the batch channel has closed;
+// What the converter tells its writer thread besides the batches.
+// batches_sent and worker_error are set before the converter's batch sender
+// closes, so the writer reads them only once the batch channel has closed;
 // abandoned may be set at any time.
 struct WriterControl {
   static constexpr std::uint64_t kUnknown = UINT64_MAX;
@@ -32,10 +31,22 @@ struct WriterControl {
   std::atomic<bool> abandoned = false;
   // The first error a batch worker ended with: the cause of a missing batch.
   std::optional<Error> worker_error;
-  // Where written batches leave their columns for reuse, when set.
-  ColumnStoragePoolPtr column_pool;
-  // Where appended row groups are left for reuse, when set.
-  EncodedRowGroupPoolPtr row_group_pool;
+};
+
+// What the writer thread works with: the batch channel's receiving end, the
+// output path, the schema and the file's settings, where progress goes,
+// what the converter tells it, and the pools that written batches leave
+// their storage in. The references belong to the pipeline and outlive the
+// writer.
+struct BatchWriterContext {
+  ChannelReceiver<SequencedBatch> batches;
+  std::string output_path;
+  SchemaPtr schema;
+  const parquet::WriterSettings& settings;  // Row group size and footer entries included.
+  ProgressSink& sink;
+  const WriterControl& control;
+  ColumnStoragePool& column_pool;       // Columns of batches written from rows.
+  EncodedRowGroupPool& row_group_pool;  // Row groups appended as they came.
 };
 
 // Creates the output file, then writes the batches received strictly in
@@ -43,19 +54,16 @@ struct WriterControl {
 // closes the file once the channel is closed. A batch a worker has encoded
 // is appended as it is; one sent as rows is cut into row groups here.
 // Reports a progress line per batch written and "Writer thread: finished."
-// on success to `sink`.
+// on success to the sink.
 // If a batch never arrived (a gap before a batch that did, or fewer batches
-// than `control` says were sent), the error "Missing record batch {n}" is
-// returned, with the worker's error from `control` as its cause when there
-// is one, and the file is dropped unclosed: it never reaches the output
-// path, so that a conversion that lost rows leaves no file short of rows
-// behind; batches left waiting also get a warning line.
-// When `control` says the conversion was abandoned, the writer stops taking
-// batches, drops the file the same way and returns "Conversion abandoned".
-// `footer_entries` go into the file's footer after "ARROW:schema".
-Status run_batch_writer(ChannelReceiver<SequencedBatch> batch_receiver, std::string output_path,
-                        SchemaPtr schema, std::uint64_t batch_size, ProgressSink& sink,
-                        const WriterControl* control = nullptr,
-                        std::vector<parquet::KeyValue> footer_entries = {});
+// than the control says were sent), the error "Missing record batch {n}" is
+// returned, with the worker's error from the control as its cause when
+// there is one, and the file is dropped unclosed: it never reaches the
+// output path, so that a conversion that lost rows leaves no file short of
+// rows behind; batches left waiting also get a warning line.
+// When the control says the conversion was abandoned, the writer stops
+// taking batches, drops the file the same way and returns "Conversion
+// abandoned".
+Status run_batch_writer(BatchWriterContext context);
 
 }  // namespace gridpack

@@ -6,7 +6,6 @@
 // in size and a column's storage fits the same column of the next batch.
 #pragma once
 
-#include <memory>
 #include <vector>
 
 #include "columnar/record_batch.hpp"
@@ -16,7 +15,6 @@
 namespace gridpack {
 
 using ColumnStoragePool = StoragePool<Utf8Column, 2>;  // Slot: output column position.
-using ColumnStoragePoolPtr = std::shared_ptr<ColumnStoragePool>;
 
 // Keeps the columns of a written batch, each under its position.
 inline void give_back_columns(ColumnStoragePool& pool, RecordBatch batch) {

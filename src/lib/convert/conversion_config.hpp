@@ -1,6 +1,7 @@
 // What one conversion is asked to do, as given on the command line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +15,10 @@ struct ConversionConfig {
   std::optional<std::uint64_t> sheet_index;  // 0-based.
   std::uint64_t skip_rows = 0;
   std::uint64_t batch_size = 5000;
+  // Batch workers that may be at work at once, and so one less than the
+  // chunks that may exist at once: one per processor when unset, which is
+  // what the command line always leaves it. Tests set it.
+  std::optional<std::size_t> busy_slots;
 };
 
 }  // namespace gridpack

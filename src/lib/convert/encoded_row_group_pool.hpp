@@ -3,8 +3,6 @@
 // instead of being allocated and faulted in for every batch.
 #pragma once
 
-#include <memory>
-
 #include "convert/storage_pool.hpp"
 #include "parquet/row_group_encoder.hpp"
 
@@ -12,6 +10,5 @@ namespace gridpack {
 
 // As many as the batch channel holds: that bounds what is in flight.
 using EncodedRowGroupPool = StoragePool<parquet::EncodedRowGroup, 16>;
-using EncodedRowGroupPoolPtr = std::shared_ptr<EncodedRowGroupPool>;
 
 }  // namespace gridpack

@@ -1,11 +1,13 @@
-// A record batch tagged with the sequence number of the chunk it was built
-// from, on its way from a batch worker to the writer: either its rows, or
-// the row group the worker has already encoded from them.
+// A batch on its way from a batch worker to the writer, tagged with the
+// sequence number of the chunk it was built from. It holds one of two
+// things: the batch's rows, which the writer cuts into row groups itself,
+// or the row group the worker has already encoded from them, which the
+// writer only appends.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <utility>
+#include <variant>
 
 #include "columnar/record_batch.hpp"
 #include "parquet/row_group_encoder.hpp"
@@ -13,17 +15,20 @@
 namespace gridpack {
 
 struct SequencedBatch {
+  using Content = std::variant<RecordBatch, parquet::EncodedRowGroup>;
+
   SequencedBatch() = default;
-  SequencedBatch(std::uint64_t s, RecordBatch rows) : sequence(s), batch(std::move(rows)) {}
-  SequencedBatch(std::uint64_t s, parquet::EncodedRowGroup group)
-      : sequence(s), encoded(std::move(group)) {}
+  SequencedBatch(std::uint64_t s, RecordBatch rows) : sequence(s), content(std::move(rows)) {}
+  SequencedBatch(std::uint64_t s, parquet::EncodedRowGroup group) : sequence(s), content(std::move(group)) {}
 
   std::uint64_t sequence = 0;
-  RecordBatch batch;                                // The rows, unless encoded.
-  std::optional<parquet::EncodedRowGroup> encoded;  // The batch as one row group.
+  Content content;
 
   std::uint64_t num_rows() const {
-    return encoded ? static_cast<std::uint64_t>(encoded->num_rows) : batch.num_rows();
+    if (const auto* group = std::get_if<parquet::EncodedRowGroup>(&content)) {
+      return static_cast<std::uint64_t>(group->num_rows);
+    }
+    return std::get<RecordBatch>(content).num_rows();
   }
 };
 

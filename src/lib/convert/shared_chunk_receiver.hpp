@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
-#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -79,8 +78,6 @@ struct SharedChunkReceiver {
   ChannelReceiver<CellChunk> receiver;
   BusySlots busy_slots;
 };
-
-using SharedChunkReceiverPtr = std::shared_ptr<SharedChunkReceiver>;
 
 // Holds one of a receiver's busy slots for as long as it lives.
 class BusySlot {

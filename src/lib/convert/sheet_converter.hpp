@@ -1,11 +1,12 @@
 // Assembles a sheet's cell stream into the output file.
 //
 // The converter finds the header row by number, names the output columns
-// from it, then starts the eight batch workers and the writer thread and
-// sends the data cells to the workers in chunks of batch-size rows. finish()
-// closes everything down in a fixed order and returns the writer's result.
-// The converter owns its threads: whether finish() ran or not, none of them
-// is still running once the converter is gone. Used by one thread only.
+// from it, then starts the eight batch workers and the writer thread of its
+// Pipeline and sends the data cells to the workers in chunks of batch-size
+// rows. finish() closes everything down in a fixed order and returns the
+// writer's result. The converter owns its pipeline and so its threads:
+// whether finish() ran or not, none of them is still running once the
+// converter is gone. Used by one thread only.
 #pragma once
 
 #include <cstdint>
@@ -14,34 +15,25 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
+#include "columnar/schema.hpp"
 #include "convert/cell_chunk.hpp"
-#include "convert/chunk_buffer_pool.hpp"
 #include "convert/conversion_config.hpp"
+#include "convert/pipeline.hpp"
 #include "convert/progress_sink.hpp"
-#include "convert/sequenced_batch.hpp"
-#include "convert/shared_chunk_receiver.hpp"
-#include "core/bounded_channel.hpp"
 #include "core/error.hpp"
 #include "core/sheet_extent.hpp"
-#include "parquet/metadata.hpp"
 #include "workbook/shared_string_table.hpp"
 
 namespace gridpack {
 
-struct WriterOutcome;
-struct WorkerOutcomes;
-
 class SheetConverter {
  public:
-  static constexpr std::size_t kChannelCapacity = 16;
-  static constexpr int kWorkerCount = 8;
-
-  // Reports the sheet dimensions line to `sink` and prepares the channels.
-  // Fails with "Batch size must be greater than 0" for a batch size of 0,
-  // before any output file exists. The converter and its threads report
+  // Reports the sheet dimensions line to `sink` and makes the pipeline, with
+  // config.busy_slots busy slots (one per processor when unset). Fails with
+  // "Batch size must be greater than 0" for a batch size of 0, before any
+  // output file exists; no other part checks it again. The converter and its threads report
   // their progress lines and warnings to `sink`. Shared-string cells name
   // entries of `strings`, which the batch workers read when they build the
   // columns. REQUIRES: `sink` and `strings` (when given) outlive the
@@ -92,48 +84,34 @@ class SheetConverter {
   // Data rows begun after the first one.
   std::uint64_t total_rows() const { return total_rows_; }
 
+  // The plumbing between the threads, to read what it counts.
+  const Pipeline& pipeline() const { return pipeline_; }
+
  private:
   SheetConverter(const ConversionConfig& config, const SheetExtent& extent, ProgressSink& sink,
-                 const SharedStringTable* strings);
+                 const SharedStringTable* strings, bool date1904);
 
   // Both process_cell: `carried` is the text or the shared string's index.
   template <typename Carried>
   Status take_cell(std::uint32_t row, std::uint32_t col, Carried carried);
   std::string_view text_of(std::string_view text) const { return text; }
   std::string_view text_of(SharedStringRef ref) const;
+  // Names the columns, starts the workers, then starts the writer.
   Status complete_header();
-  // Closes every channel end the converter holds, then joins its threads.
-  void stop_threads();
-  // The first error a batch worker ended with. REQUIRES: the workers joined.
-  std::optional<Error> first_worker_error() const;
+  // The output schema, its names made from the header cells kept; reports
+  // "Found headers: {n} columns".
+  SchemaPtr name_columns();
   // Sends the chunk being filled; unless it is the last, takes the next one
   // from the pool, which may wait for a worker to hand one back.
   Status send_chunk(bool last = false);
-  // Stops the threads and returns "Worker channel closed", wrapping the
-  // error that ended the workers. REQUIRES: every worker has ended.
-  Status worker_channel_closed();
   std::size_t chunk_reservation() const;
   // An empty chunk reserved like the last one sent.
   CellChunk fresh_chunk_buffer() const;
 
-  std::optional<ChannelSender<CellChunk>> chunk_sender_;
-  SharedChunkReceiverPtr shared_chunk_receiver_;  // Until the workers start.
-  std::weak_ptr<SharedChunkReceiver> workers_chunk_receiver_;
-  std::optional<ChannelSender<SequencedBatch>> batch_sender_;
-  std::optional<ChannelReceiver<SequencedBatch>> batch_receiver_;
-  CellChunk cell_buffer_;
-  // As many chunks as may be filled and built at once: one being filled and
-  // one per busy worker. A chunk sent while every busy worker is at work
-  // waits in the channel, and the next one is filled once a worker is done.
-  ChunkBufferPoolPtr buffer_pool_;
   ProgressSink* sink_;
   const SharedStringTable* strings_;
-  std::vector<std::jthread> worker_handles_;
-  std::jthread writer_handle_;
-  std::shared_ptr<WorkerOutcomes> worker_outcomes_;
-  std::shared_ptr<WriterOutcome> writer_outcome_;
-  std::string output_path_;
-  std::vector<parquet::KeyValue> footer_entries_;  // For the output's footer.
+  Pipeline pipeline_;
+  CellChunk cell_buffer_;
   std::optional<std::uint32_t> current_row_;
   std::map<std::uint32_t, std::string> header_cells_;
   std::optional<std::uint32_t> first_row_after_header_;  // Before the header completes.

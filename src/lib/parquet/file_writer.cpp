@@ -42,9 +42,28 @@ Result<RecordBatch> copy_rows(const RecordBatch& batch, std::size_t offset, std:
   return RecordBatch::make(batch.schema(), std::move(columns));
 }
 
+// The sink, counting the bytes it has taken: where the next one lands in
+// the file.
+class PositionedSink {
+ public:
+  explicit PositionedSink(std::unique_ptr<ByteSink> sink) : sink_(std::move(sink)) {}
+
+  Status write(std::string_view bytes) {
+    GRIDPACK_TRY(sink_->write(bytes));
+    position_ += bytes.size();
+    return {};
+  }
+  std::uint64_t position() const { return position_; }
+  Status close() { return sink_->close(); }
+
+ private:
+  std::unique_ptr<ByteSink> sink_;
+  std::uint64_t position_ = 0;
+};
+
 class ParquetFileWriter final : public FileWriter {
  public:
-  ParquetFileWriter(OutputFile file, SchemaPtr schema, WriterSettings settings)
+  ParquetFileWriter(PositionedSink file, SchemaPtr schema, WriterSettings settings)
       : file_(std::move(file)), schema_(std::move(schema)), settings_(std::move(settings)) {}
 
   Status write_batch(const RecordBatch& batch) override {
@@ -209,7 +228,7 @@ class ParquetFileWriter final : public FileWriter {
     return file_.write(footer);
   }
 
-  OutputFile file_;
+  PositionedSink file_;  // The file's bytes so far, as the sink took them.
   SchemaPtr schema_;
   WriterSettings settings_;
   // For write_batch: made at its first use, so that a writer that is only
@@ -231,13 +250,19 @@ class ParquetFileWriter final : public FileWriter {
 
 }  // namespace
 
-Result<std::unique_ptr<FileWriter>> FileWriter::create(OutputFile file, SchemaPtr schema,
+Result<std::unique_ptr<FileWriter>> FileWriter::create(std::unique_ptr<ByteSink> sink, SchemaPtr schema,
                                                        WriterSettings settings) {
   if (schema == nullptr) return fail("Parquet writer needs a schema");
   if (settings.max_row_group_rows == 0) return fail("Row group row limit must be at least 1");
+  PositionedSink file(std::move(sink));
   GRIDPACK_TRY(file.write(kMagic));
   return std::unique_ptr<FileWriter>(std::make_unique<ParquetFileWriter>(
       std::move(file), std::move(schema), std::move(settings)));
+}
+
+Result<std::unique_ptr<FileWriter>> FileWriter::create(OutputFile file, SchemaPtr schema,
+                                                       WriterSettings settings) {
+  return create(std::make_unique<OutputFileSink>(std::move(file)), std::move(schema), std::move(settings));
 }
 
 }  // namespace gridpack::parquet

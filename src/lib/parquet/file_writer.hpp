@@ -9,8 +9,11 @@
 // kept until it fills or the file closes.
 // close() writes the last row group, the page index and the footer (with the
 // "ARROW:schema" entry, then the settings' own key-value entries).
-// Destroying a writer that was not closed discards it: nothing more is
-// written and no footer is added.
+// The bytes go to a ByteSink, closed by close() after the footer. Destroying
+// a writer that was not closed discards it: nothing more is written, no
+// footer is added and the sink is dropped unclosed. Once the sink refuses a
+// write, the writer returns the sink's error unchanged and refuses every
+// later call.
 #pragma once
 
 #include <memory>
@@ -18,6 +21,7 @@
 #include "columnar/record_batch.hpp"
 #include "columnar/schema.hpp"
 #include "core/error.hpp"
+#include "parquet/byte_sink.hpp"
 #include "parquet/row_group_encoder.hpp"
 #include "parquet/writer_settings.hpp"
 #include "platform/output_file.hpp"
@@ -26,7 +30,11 @@ namespace gridpack::parquet {
 
 class FileWriter {
  public:
-  // Takes over `file` and writes the leading magic.
+  // Takes over `sink` and writes the leading magic to it.
+  static Result<std::unique_ptr<FileWriter>> create(std::unique_ptr<ByteSink> sink, SchemaPtr schema,
+                                                    WriterSettings settings);
+
+  // The same over an output file (OutputFileSink).
   static Result<std::unique_ptr<FileWriter>> create(OutputFile file, SchemaPtr schema,
                                                     WriterSettings settings);
 
