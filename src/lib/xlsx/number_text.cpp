@@ -1,5 +1,6 @@
 #include "xlsx/number_text.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -43,6 +44,8 @@ constexpr std::uint64_t kExactIntegerLimit = std::uint64_t{1} << 53;  // Doubles
 double exact_quotient(std::uint64_t mantissa, std::size_t scale) {
   return static_cast<double>(mantissa) / kExactPowersOfTen[scale];
 }
+
+constexpr std::uint64_t kPowersOfTenU64[] = {1u, 10u, 100u, 1'000u, 10'000u, 100'000u, 1'000'000u};
 
 constexpr std::uint64_t kSixteenDigitLimit = 10'000'000'000'000'000u;  // 10^16.
 
@@ -135,6 +138,75 @@ std::optional<double> parse_own_text_number(std::string_view text) {
   const std::uint64_t below = mantissa / 10;
   if (last_digit == 1 && exact_quotient(below, scale - 1) == magnitude) return std::nullopt;
   if (last_digit == 9 && exact_quotient(below + 1, scale - 1) == magnitude) return std::nullopt;
+  return number;
+}
+
+std::optional<double> parse_rounded_number(std::string_view text, ShortNumberText& shortest) {
+  constexpr std::size_t kKeptDigits = 15;
+  constexpr std::size_t kMaxDigits = 19;  // Below 10^19, which a 64-bit mantissa holds.
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  const char* const integer_start = p;
+  while (p < end && static_cast<unsigned>(*p - '0') < 10) ++p;
+  const auto integer_digits = static_cast<std::size_t>(p - integer_start);
+  if (integer_digits == 0 || integer_digits > kKeptDigits || (integer_digits > 1 && *integer_start == '0')) {
+    return std::nullopt;
+  }
+  if (p == end || *p != '.') return std::nullopt;  // Integers of 16 digits and more are not shortened here.
+  const char* const fraction_start = ++p;
+  while (p < end && static_cast<unsigned>(*p - '0') < 10) ++p;
+  if (p != end || p == fraction_start) return std::nullopt;
+  const auto scale = static_cast<std::size_t>(p - fraction_start);
+  // The significant digits: from the first nonzero one.
+  const char* first = integer_start;
+  while (first < end && (*first == '0' || *first == '.')) ++first;
+  const auto significant = static_cast<std::size_t>(end - first) - (first < fraction_start ? 1 : 0);
+  if (significant <= kKeptDigits || significant > kMaxDigits) return std::nullopt;
+  const std::size_t dropped = significant - kKeptDigits;
+  if (scale < dropped || scale - dropped > kMaxExactScale) return std::nullopt;
+  const std::size_t kept_scale = scale - dropped;
+  std::uint64_t mantissa = 0;
+  for (const char* q = first; q < end; ++q) {
+    if (*q != '.') mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
+  }
+  // The text's double, correctly rounded: from_chars reads it (from a digit
+  // or '-', exactly this decimal form).
+  double number = 0;
+  const auto [parsed_end, ec] = std::from_chars(text.data(), end, number);
+  if (ec != std::errc() || parsed_end != end) return std::nullopt;
+  const double magnitude = std::fabs(number);
+  // The two decimals of 15 digits around the text, in units of 10^-kept_scale.
+  std::uint64_t kept = mantissa / kPowersOfTenU64[dropped];
+  if (exact_quotient(kept, kept_scale) != magnitude) {
+    ++kept;
+    if (exact_quotient(kept, kept_scale) != magnitude) return std::nullopt;
+  }
+  // Laid out without trailing zeros after the point.
+  std::size_t places = kept_scale;
+  while (places > 0 && kept % 10 == 0) {
+    kept /= 10;
+    --places;
+  }
+  char digits[20];
+  const auto [digits_end, digits_ec] = std::to_chars(digits, digits + sizeof digits, kept);
+  const auto count = static_cast<std::size_t>(digits_end - digits);
+  char* out = shortest.bytes;
+  if (negative) *out++ = '-';
+  if (count > places) {
+    out = std::copy(digits, digits + (count - places), out);
+    if (places > 0) {
+      *out++ = '.';
+      out = std::copy(digits + (count - places), digits_end, out);
+    }
+  } else {
+    *out++ = '0';
+    *out++ = '.';
+    out = std::fill_n(out, places - count, '0');
+    out = std::copy(digits, digits_end, out);
+  }
+  shortest.size = static_cast<std::uint8_t>(out - shortest.bytes);
   return number;
 }
 

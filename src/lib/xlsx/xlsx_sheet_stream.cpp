@@ -339,11 +339,20 @@ Status XlsxSheetStream::read_cell_content(StreamedCell& cell, CellType type, std
 
 Status XlsxSheetStream::set_value(CellValue& value, CellType type, std::uint64_t style,
                                   std::string_view text) {
-  // A number stored as its own cell text keeps that text, and rendering it
-  // again is skipped; any other is parsed and rendered the general way.
+  // A number stored as its own cell text keeps that text, and one stored
+  // with more digits than its cell text (as writers store most decimals)
+  // takes the shorter text, so that rendering it is skipped; any other is
+  // parsed and rendered the general way.
   auto set_number = [&]() -> bool {
     if (const std::optional<double> number = parse_own_text_number(text)) {
       value.number_text = text;
+      tables_->set_number(value, *number, style);
+      return true;
+    }
+    ShortNumberText shortest;
+    if (const std::optional<double> number = parse_rounded_number(text, shortest)) {
+      value.text.assign(shortest.view());  // After the last look at `text`, which may view it.
+      value.number_text = value.text;
       tables_->set_number(value, *number, style);
       return true;
     }
