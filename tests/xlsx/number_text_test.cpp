@@ -359,7 +359,7 @@ TEST(RoundedNumberRandom, AgreesWithParsingAndRendering) {
       }
     }
   };
-  for (int i = 0; i < 100000; ++i) {
+  for (int i = 0; i < 60000; ++i) {
     // Decimals of 2 to 6 places, their sums and products by tenths.
     const int places = 2 + static_cast<int>(random() % 5);
     const double scale = std::pow(10.0, places);

@@ -1,8 +1,8 @@
 #include "xlsx/number_text.hpp"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "core/ascii.hpp"
@@ -45,9 +45,26 @@ double exact_quotient(std::uint64_t mantissa, std::size_t scale) {
   return static_cast<double>(mantissa) / kExactPowersOfTen[scale];
 }
 
-constexpr std::uint64_t kPowersOfTenU64[] = {1u, 10u, 100u, 1'000u, 10'000u, 100'000u, 1'000'000u};
+constexpr std::uint64_t kPowersOfTenU64[] = {1u,
+                                             10u,
+                                             100u,
+                                             1'000u,
+                                             10'000u,
+                                             100'000u,
+                                             1'000'000u,
+                                             10'000'000u,
+                                             100'000'000u,
+                                             1'000'000'000u,
+                                             10'000'000'000u,
+                                             100'000'000'000u,
+                                             1'000'000'000'000u,
+                                             10'000'000'000'000u,
+                                             100'000'000'000'000u,
+                                             1'000'000'000'000'000u};
 
-constexpr std::uint64_t kSixteenDigitLimit = 10'000'000'000'000'000u;  // 10^16.
+constexpr std::uint64_t kFifteenDigitLimit = 1'000'000'000'000'000u;    // 10^15: below it, at most 15 digits.
+constexpr std::uint64_t kSixteenDigitLimit = 10'000'000'000'000'000u;    // 10^16.
+constexpr std::uint64_t kNineteenDigitLimit = 10'000'000'000'000'000'000u;  // 10^19.
 
 // Whether the eight bytes of `chunk` (in text order from its lowest byte)
 // are all ASCII digits: each byte's high nibble is 3, also after adding 6,
@@ -71,21 +88,32 @@ std::uint64_t eight_digit_value(std::uint64_t chunk) {
 
 // Reads the run of digits at p (before `end`) onto `mantissa`, eight at a
 // time while it can. Returns the byte after the run, or nullptr once
-// `mantissa` reaches 10^16.
+// `mantissa` reaches kLimit (a power of ten from 10^9 to 10^19).
+template <std::uint64_t kLimit>
 const char* read_digits(const char* p, const char* end, std::uint64_t& mantissa) {
   while (end - p >= 8) {
     const std::uint64_t chunk = load_text_word(p);
     if (!eight_digits(chunk)) break;
-    if (mantissa >= 100'000'000u) return nullptr;  // Eight more digits would pass 10^16.
+    if (mantissa >= kLimit / 100'000'000u) return nullptr;  // Eight more digits would pass kLimit.
     mantissa = mantissa * 100'000'000u + eight_digit_value(chunk);
     p += 8;
   }
   while (p < end && static_cast<unsigned>(*p - '0') < 10) {
+    if (mantissa >= kLimit / 10) return nullptr;  // One more digit would reach kLimit.
     mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
     ++p;
-    if (mantissa >= kSixteenDigitLimit) return nullptr;
   }
-  return mantissa < kSixteenDigitLimit ? p : nullptr;
+  return p;
+}
+
+// How many decimal zeros end `value` (nonzero).
+std::size_t trailing_decimal_zeros(std::uint64_t value) {
+  std::size_t zeros = 0;
+  if (value % 100'000'000u == 0) value /= 100'000'000u, zeros += 8;
+  if (value % 10'000u == 0) value /= 10'000u, zeros += 4;
+  if (value % 100u == 0) value /= 100u, zeros += 2;
+  if (value % 10u == 0) value /= 10u, zeros += 1;
+  return zeros;
 }
 
 }  // namespace
@@ -99,7 +127,7 @@ std::optional<double> parse_own_text_number(std::string_view text) {
   // 16 significant digits.
   const char* const integer_start = p;
   std::uint64_t mantissa = 0;
-  p = read_digits(p, end, mantissa);
+  p = read_digits<kSixteenDigitLimit>(p, end, mantissa);
   if (p == nullptr) return std::nullopt;
   const auto integer_digits = static_cast<std::size_t>(p - integer_start);
   if (integer_digits == 0 || (integer_digits > 1 && *integer_start == '0')) return std::nullopt;
@@ -108,7 +136,7 @@ std::optional<double> parse_own_text_number(std::string_view text) {
   if (p < end) {
     if (*p != '.') return std::nullopt;
     const char* const fraction_start = ++p;
-    p = read_digits(p, end, mantissa);
+    p = read_digits<kSixteenDigitLimit>(p, end, mantissa);
     if (p == nullptr) return std::nullopt;
     scale = static_cast<std::size_t>(p - fraction_start);
     if (p != end || scale == 0 || scale > kMaxExactScale || p[-1] == '0') return std::nullopt;
@@ -142,72 +170,67 @@ std::optional<double> parse_own_text_number(std::string_view text) {
 }
 
 std::optional<double> parse_rounded_number(std::string_view text, ShortNumberText& shortest) {
-  constexpr std::size_t kKeptDigits = 15;
-  constexpr std::size_t kMaxDigits = 19;  // Below 10^19, which a 64-bit mantissa holds.
-  const char* p = text.data();
-  const char* const end = p + text.size();
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* p = begin;
   const bool negative = p < end && *p == '-';
   if (negative) ++p;
   const char* const integer_start = p;
-  while (p < end && static_cast<unsigned>(*p - '0') < 10) ++p;
-  const auto integer_digits = static_cast<std::size_t>(p - integer_start);
-  if (integer_digits == 0 || integer_digits > kKeptDigits || (integer_digits > 1 && *integer_start == '0')) {
-    return std::nullopt;
-  }
-  if (p == end || *p != '.') return std::nullopt;  // Integers of 16 digits and more are not shortened here.
+  std::uint64_t mantissa = 0;  // Every digit; leading zeros add nothing.
+  p = read_digits<kNineteenDigitLimit>(p, end, mantissa);
+  if (p == nullptr || p == integer_start || (p - integer_start > 1 && *integer_start == '0')) return std::nullopt;
+  if (p == end || *p != '.') return std::nullopt;  // Integers are not shortened here.
   const char* const fraction_start = ++p;
-  while (p < end && static_cast<unsigned>(*p - '0') < 10) ++p;
+  p = read_digits<kNineteenDigitLimit>(p, end, mantissa);
   if (p != end || p == fraction_start) return std::nullopt;
-  const auto scale = static_cast<std::size_t>(p - fraction_start);
-  // The significant digits: from the first nonzero one.
-  const char* first = integer_start;
-  while (first < end && (*first == '0' || *first == '.')) ++first;
-  const auto significant = static_cast<std::size_t>(end - first) - (first < fraction_start ? 1 : 0);
-  if (significant <= kKeptDigits || significant > kMaxDigits) return std::nullopt;
-  const std::size_t dropped = significant - kKeptDigits;
+  const auto scale = static_cast<std::size_t>(end - fraction_start);
+  // Significant digits past the first 15, all of them in the fraction.
+  if (mantissa < kFifteenDigitLimit) return std::nullopt;
+  const std::size_t dropped = 1 + (mantissa >= kFifteenDigitLimit * 10) + (mantissa >= kFifteenDigitLimit * 100) +
+                              (mantissa >= kFifteenDigitLimit * 1000);
   if (scale < dropped || scale - dropped > kMaxExactScale) return std::nullopt;
   const std::size_t kept_scale = scale - dropped;
-  std::uint64_t mantissa = 0;
-  for (const char* q = first; q < end; ++q) {
-    if (*q != '.') mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
+  // The text's double, correctly rounded: one exact division when both
+  // operands are exact (16 digits, mostly), else from_chars (from a digit,
+  // it reads exactly this decimal form).
+  double magnitude = 0;
+  if (mantissa < kExactIntegerLimit && scale <= kMaxExactScale) {
+    magnitude = exact_quotient(mantissa, scale);
+  } else {
+    const auto [parsed_end, ec] = std::from_chars(integer_start, end, magnitude);
+    if (ec != std::errc() || parsed_end != end) return std::nullopt;
   }
-  // The text's double, correctly rounded: from_chars reads it (from a digit
-  // or '-', exactly this decimal form).
-  double number = 0;
-  const auto [parsed_end, ec] = std::from_chars(text.data(), end, number);
-  if (ec != std::errc() || parsed_end != end) return std::nullopt;
-  const double magnitude = std::fabs(number);
-  // The two decimals of 15 digits around the text, in units of 10^-kept_scale.
+  // The decimals of 15 digits on either side of the text, in units of
+  // 10^-kept_scale: the text cut after its 15th significant digit, and that
+  // plus one unit.
   std::uint64_t kept = mantissa / kPowersOfTenU64[dropped];
+  bool round_up = false;
   if (exact_quotient(kept, kept_scale) != magnitude) {
     ++kept;
     if (exact_quotient(kept, kept_scale) != magnitude) return std::nullopt;
+    round_up = true;
   }
-  // Laid out without trailing zeros after the point.
-  std::size_t places = kept_scale;
-  while (places > 0 && kept % 10 == 0) {
-    kept /= 10;
-    --places;
-  }
-  char digits[20];
-  const auto [digits_end, digits_ec] = std::to_chars(digits, digits + sizeof digits, kept);
-  const auto count = static_cast<std::size_t>(digits_end - digits);
-  char* out = shortest.bytes;
-  if (negative) *out++ = '-';
-  if (count > places) {
-    out = std::copy(digits, digits + (count - places), out);
-    if (places > 0) {
-      *out++ = '.';
-      out = std::copy(digits + (count - places), digits_end, out);
-    }
+  // The decimal's trailing zeros are the cut text's trailing zeros, or,
+  // rounding up, its trailing nines, which the carry turns into zeros.
+  const std::size_t zeros = trailing_decimal_zeros(kept);
+  char* const out = shortest.bytes;
+  if (zeros >= kept_scale) {
+    // A whole number, written from its value (rounding up, the carry may
+    // have reached the integer part, even made it longer).
+    char* const digits = out + (negative ? 1 : 0);
+    out[0] = '-';
+    const auto [digits_end, ec] =
+        std::to_chars(digits, out + sizeof shortest.bytes, kept / kPowersOfTenU64[kept_scale]);
+    shortest.size = static_cast<std::uint8_t>(digits_end - out);
   } else {
-    *out++ = '0';
-    *out++ = '.';
-    out = std::fill_n(out, places - count, '0');
-    out = std::copy(digits, digits_end, out);
+    // The cut text without its trailing zeros (or nines), its last digit
+    // raised by one when rounding up.
+    const auto size = static_cast<std::size_t>(end - begin) - dropped - zeros;
+    std::memcpy(out, begin, size);
+    if (round_up) ++out[size - 1];
+    shortest.size = static_cast<std::uint8_t>(size);
   }
-  shortest.size = static_cast<std::uint8_t>(out - shortest.bytes);
-  return number;
+  return negative ? -magnitude : magnitude;
 }
 
 std::optional<double> parse_decimal_number(std::string_view text) {

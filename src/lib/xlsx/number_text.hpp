@@ -39,10 +39,10 @@ bool is_shortest_decimal_text(std::string_view text);
 // one parse_decimal_number gives.
 std::optional<double> parse_own_text_number(std::string_view text);
 
-// The cell text of a number whose stored text is longer than it: at most
-// 16 digits (15 significant), a sign, a point and up to 22 places.
+// The cell text of a number whose stored text is longer than it: a sign,
+// at most 16 integer digits, a point and at most 22 places.
 struct ShortNumberText {
-  char bytes[40];
+  char bytes[48];
   std::uint8_t size = 0;
   std::string_view view() const { return std::string_view(bytes, size); }
 };
