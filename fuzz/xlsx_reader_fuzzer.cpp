@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "workbook/cell_text.hpp"
-#include "xlsx/xlsx_reader.hpp"
+#include "xlsx/xlsx_workbook.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -13,7 +13,7 @@
 
 #include "platform/input_file.hpp"
 #include "workbook/cell_text.hpp"
-#include "xlsx/xlsx_reader.hpp"
+#include "xlsx/xlsx_workbook.hpp"
 #include "zip/zip_archive.hpp"
 
 namespace {

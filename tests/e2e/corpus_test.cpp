@@ -17,7 +17,7 @@
 #include "support/requirements.hpp"
 #include "support/temp_dir.hpp"
 #include "xlsb/xlsb_workbook.hpp"
-#include "xlsx/xlsx_reader.hpp"
+#include "xlsx/xlsx_workbook.hpp"
 
 namespace gridpack {
 namespace {

@@ -16,7 +16,7 @@
 #include "xlsb/xlsb_test_parts.hpp"
 #include "xlsb/xlsb_workbook.hpp"
 #include "xlsx/xlsx_book.hpp"
-#include "xlsx/xlsx_reader.hpp"
+#include "xlsx/xlsx_workbook.hpp"
 
 namespace gridpack {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "workbook/cell_text.hpp"
 #include "xlsb/xlsb_workbook.hpp"
-#include "xlsx/xlsx_reader.hpp"
+#include "xlsx/xlsx_workbook.hpp"
 
 namespace gridpack {
 namespace {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <random>
@@ -245,6 +246,143 @@ TEST(OwnTextNumberRandom, AgreesWithParsingAndRendering) {
   for (int i = 0; i < 300000; ++i) {
     agrees_with_general_way(random_decimal_text(random, 14, 5, 8));
   }
+}
+
+// The shorter cell text of numbers stored with more digits, against the
+// general way (parse, then render): whenever it takes a text, the number
+// must be the parsed one, bit for bit, and the text the rendered one. Rows
+// marked `taken` must also be taken, so that the shortcut keeps its reach.
+struct RoundedCase {
+  const char* name;
+  const char* text;
+  bool taken;
+};
+
+const RoundedCase kRoundedCases[] = {
+    {"sixteen digits of a two-place decimal", "847.4299999999999", true},
+    {"seventeen digits of a two-place decimal", "527.17999999999995", true},
+    {"seventeen digits, rounds up", "939.14916000000005", true},
+    {"negative", "-847.4299999999999", true},
+    {"below one", "0.30000000000000000", true},
+    {"past leading zeros", "0.000012345678900000001", true},
+    {"rounds up to a power of ten", "99.999999999999999", true},
+    {"rounds up to one", "0.99999999999999999", true},
+    {"nineteen digits", "1.234567890000000001", true},
+    {"fifteen-digit integer part", "123456789012345.001", true},
+    {"trailing zeros past sixteen digits", "2.5000000000000000", true},
+    {"seventeen digits that are shortest", "0.30000000000000004", false},
+    {"sixteen digits that are shortest", "617558.3474314243", false},
+    {"sixteen-digit integer part", "1234567890123456.5", false},
+    {"twenty digits", "1.2345678900000000001", false},
+    {"fifteen digits", "1.23456789012345", false},
+    {"too many places past the kept digits", "0.0000000000012345678900000001", false},
+    {"integer of seventeen digits", "12345678901234567", false},
+    {"exponent", "5.2717999999999995E-5", false},
+    {"large exponent", "1E+300", false},
+    {"leading zero", "00.30000000000000000", false},
+    {"point without fraction", "1234567890123456.", false},
+    {"fraction without integer", ".30000000000000000", false},
+    {"plus sign", "+0.30000000000000000", false},
+    {"letter", "0.3000000000000000x", false},
+    {"negative zero", "-0.00000000000000000", false},
+    {"empty", "", false},
+    {"minus alone", "-", false},
+};
+
+// Compares the shortcut with the general way on one text; returns whether
+// the shortcut took it.
+bool rounded_agrees_with_general_way(const std::string& text) {
+  ShortNumberText shortest;
+  const std::optional<double> fast = parse_rounded_number(text, shortest);
+  if (!fast) return false;
+  const std::optional<double> parsed = parse_decimal_number(text);
+  EXPECT_TRUE(parsed) << text;
+  if (!parsed) return true;
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(*fast), std::bit_cast<std::uint64_t>(*parsed)) << text;
+  std::string rendered;
+  append_float_text(*parsed, rendered);
+  EXPECT_EQ(shortest.view(), rendered) << text;
+  return true;
+}
+
+class RoundedNumber : public testing::TestWithParam<RoundedCase> {};
+
+TEST_P(RoundedNumber, AgreesWithParsingAndRendering) {
+  const RoundedCase& c = GetParam();
+  EXPECT_EQ(rounded_agrees_with_general_way(c.text), c.taken);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RoundedNumber, testing::ValuesIn(kRoundedCases),
+                         [](const testing::TestParamInfo<RoundedCase>& info) {
+                           std::string name;
+                           for (const char c : std::string_view(info.param.name)) {
+                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           }
+                           return name;
+                         });
+
+// How writers store a double: printf's %.{digits}G (XlsxWriter 16, Excel 17),
+// exponent forms included.
+std::string stored_text(double value, int digits) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.*G", digits, value);
+  return buffer;
+}
+
+std::size_t significant_digits(std::string_view text) {
+  std::size_t count = 0;
+  for (const char c : text) {
+    if (c == 'E') break;
+    if (c >= '0' && c <= '9' && (c != '0' || count > 0)) ++count;
+  }
+  return count;
+}
+
+// Doubles of every kind stored with 15, 16 and 17 digits: the shortcut
+// agrees with the general way on all, and takes every positional text of 16
+// or more digits of a decimal of a few places (prices, rates), which is the
+// reach it exists for.
+TEST(RoundedNumberRandom, AgreesWithParsingAndRendering) {
+  std::mt19937_64 random(29);
+  std::uniform_real_distribution<double> uniform(0.0, 1000.0);
+  int short_long = 0;
+  int short_long_taken = 0;
+  int taken = 0;
+  auto check = [&](double value, bool short_decimal) {
+    for (const int digits : {15, 16, 17}) {
+      const std::string text = stored_text(value, digits);
+      const bool was_taken = rounded_agrees_with_general_way(text);
+      taken += was_taken ? 1 : 0;
+      if (short_decimal && text.find('E') == std::string::npos && significant_digits(text) >= 16) {
+        ++short_long;
+        short_long_taken += was_taken ? 1 : 0;
+      }
+    }
+  };
+  for (int i = 0; i < 60000; ++i) {
+    // Decimals of 2 to 6 places, their sums and products by tenths.
+    const int places = 2 + static_cast<int>(random() % 5);
+    const double scale = std::pow(10.0, places);
+    const double decimal = std::round(uniform(random) * scale) / scale;
+    check(decimal, true);
+    check(-decimal, true);
+    // Sums and products, some of which need all 17 digits (0.1 * 3).
+    check(decimal + std::round(uniform(random) * 100) / 100, false);
+    check(0.1 * static_cast<double>(1 + random() % 9), false);
+    // Doubles of random bits over a wide range of magnitudes, subnormals and
+    // huge ones among them.
+    const double bits = std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 2200) - 1126);
+    check(bits, false);
+    check(std::nextafter(decimal, 2000.0), false);
+  }
+  for (const double edge : {0.0, -0.0, 5e-324, 2.2250738585072014e-308, 1.7976931348623157e308, 1e300, 1e-300,
+                            0x1p53, 0x1p53 + 2, 1e15 + 0.5, 1e-5, 9.999999999999999e-6, 0.1, 1.0 / 3}) {
+    check(edge, false);
+    check(-edge, false);
+  }
+  EXPECT_GT(short_long, 100000);
+  EXPECT_EQ(short_long_taken, short_long);
+  EXPECT_GT(taken, short_long);
 }
 
 TEST(NumberText, ReadsUnsignedIndexes) {

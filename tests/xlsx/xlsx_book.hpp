@@ -11,7 +11,7 @@
 
 #include "support/zip_writer.hpp"
 #include "workbook/cell_text.hpp"
-#include "xlsx/xlsx_reader.hpp"
+#include "xlsx/xlsx_workbook.hpp"
 
 namespace gridpack::testing {
 

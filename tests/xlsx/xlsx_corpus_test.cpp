@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "support/requirements.hpp"
-#include "xlsx/xlsx_reader.hpp"
+#include "xlsx/xlsx_workbook.hpp"
 
 namespace gridpack {
 namespace {

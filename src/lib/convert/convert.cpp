@@ -4,7 +4,7 @@
 
 #include "convert/conversion_procedure.hpp"
 #include "xlsb/xlsb_workbook.hpp"
-#include "xlsx/xlsx_reader.hpp"
+#include "xlsx/xlsx_workbook.hpp"
 
 namespace gridpack {
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "core/ascii.hpp"
@@ -44,7 +45,26 @@ double exact_quotient(std::uint64_t mantissa, std::size_t scale) {
   return static_cast<double>(mantissa) / kExactPowersOfTen[scale];
 }
 
-constexpr std::uint64_t kSixteenDigitLimit = 10'000'000'000'000'000u;  // 10^16.
+constexpr std::uint64_t kPowersOfTenU64[] = {1u,
+                                             10u,
+                                             100u,
+                                             1'000u,
+                                             10'000u,
+                                             100'000u,
+                                             1'000'000u,
+                                             10'000'000u,
+                                             100'000'000u,
+                                             1'000'000'000u,
+                                             10'000'000'000u,
+                                             100'000'000'000u,
+                                             1'000'000'000'000u,
+                                             10'000'000'000'000u,
+                                             100'000'000'000'000u,
+                                             1'000'000'000'000'000u};
+
+constexpr std::uint64_t kFifteenDigitLimit = 1'000'000'000'000'000u;    // 10^15: below it, at most 15 digits.
+constexpr std::uint64_t kSixteenDigitLimit = 10'000'000'000'000'000u;    // 10^16.
+constexpr std::uint64_t kNineteenDigitLimit = 10'000'000'000'000'000'000u;  // 10^19.
 
 // Whether the eight bytes of `chunk` (in text order from its lowest byte)
 // are all ASCII digits: each byte's high nibble is 3, also after adding 6,
@@ -68,21 +88,32 @@ std::uint64_t eight_digit_value(std::uint64_t chunk) {
 
 // Reads the run of digits at p (before `end`) onto `mantissa`, eight at a
 // time while it can. Returns the byte after the run, or nullptr once
-// `mantissa` reaches 10^16.
+// `mantissa` reaches kLimit (a power of ten from 10^9 to 10^19).
+template <std::uint64_t kLimit>
 const char* read_digits(const char* p, const char* end, std::uint64_t& mantissa) {
   while (end - p >= 8) {
     const std::uint64_t chunk = load_text_word(p);
     if (!eight_digits(chunk)) break;
-    if (mantissa >= 100'000'000u) return nullptr;  // Eight more digits would pass 10^16.
+    if (mantissa >= kLimit / 100'000'000u) return nullptr;  // Eight more digits would pass kLimit.
     mantissa = mantissa * 100'000'000u + eight_digit_value(chunk);
     p += 8;
   }
   while (p < end && static_cast<unsigned>(*p - '0') < 10) {
+    if (mantissa >= kLimit / 10) return nullptr;  // One more digit would reach kLimit.
     mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
     ++p;
-    if (mantissa >= kSixteenDigitLimit) return nullptr;
   }
-  return mantissa < kSixteenDigitLimit ? p : nullptr;
+  return p;
+}
+
+// How many decimal zeros end `value` (nonzero).
+std::size_t trailing_decimal_zeros(std::uint64_t value) {
+  std::size_t zeros = 0;
+  if (value % 100'000'000u == 0) value /= 100'000'000u, zeros += 8;
+  if (value % 10'000u == 0) value /= 10'000u, zeros += 4;
+  if (value % 100u == 0) value /= 100u, zeros += 2;
+  if (value % 10u == 0) value /= 10u, zeros += 1;
+  return zeros;
 }
 
 }  // namespace
@@ -96,7 +127,7 @@ std::optional<double> parse_own_text_number(std::string_view text) {
   // 16 significant digits.
   const char* const integer_start = p;
   std::uint64_t mantissa = 0;
-  p = read_digits(p, end, mantissa);
+  p = read_digits<kSixteenDigitLimit>(p, end, mantissa);
   if (p == nullptr) return std::nullopt;
   const auto integer_digits = static_cast<std::size_t>(p - integer_start);
   if (integer_digits == 0 || (integer_digits > 1 && *integer_start == '0')) return std::nullopt;
@@ -105,7 +136,7 @@ std::optional<double> parse_own_text_number(std::string_view text) {
   if (p < end) {
     if (*p != '.') return std::nullopt;
     const char* const fraction_start = ++p;
-    p = read_digits(p, end, mantissa);
+    p = read_digits<kSixteenDigitLimit>(p, end, mantissa);
     if (p == nullptr) return std::nullopt;
     scale = static_cast<std::size_t>(p - fraction_start);
     if (p != end || scale == 0 || scale > kMaxExactScale || p[-1] == '0') return std::nullopt;
@@ -136,6 +167,70 @@ std::optional<double> parse_own_text_number(std::string_view text) {
   if (last_digit == 1 && exact_quotient(below, scale - 1) == magnitude) return std::nullopt;
   if (last_digit == 9 && exact_quotient(below + 1, scale - 1) == magnitude) return std::nullopt;
   return number;
+}
+
+std::optional<double> parse_rounded_number(std::string_view text, ShortNumberText& shortest) {
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* p = begin;
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  const char* const integer_start = p;
+  std::uint64_t mantissa = 0;  // Every digit; leading zeros add nothing.
+  p = read_digits<kNineteenDigitLimit>(p, end, mantissa);
+  if (p == nullptr || p == integer_start || (p - integer_start > 1 && *integer_start == '0')) return std::nullopt;
+  if (p == end || *p != '.') return std::nullopt;  // Integers are not shortened here.
+  const char* const fraction_start = ++p;
+  p = read_digits<kNineteenDigitLimit>(p, end, mantissa);
+  if (p != end || p == fraction_start) return std::nullopt;
+  const auto scale = static_cast<std::size_t>(end - fraction_start);
+  // Significant digits past the first 15, all of them in the fraction.
+  if (mantissa < kFifteenDigitLimit) return std::nullopt;
+  const std::size_t dropped = 1 + (mantissa >= kFifteenDigitLimit * 10) + (mantissa >= kFifteenDigitLimit * 100) +
+                              (mantissa >= kFifteenDigitLimit * 1000);
+  if (scale < dropped || scale - dropped > kMaxExactScale) return std::nullopt;
+  const std::size_t kept_scale = scale - dropped;
+  // The text's double, correctly rounded: one exact division when both
+  // operands are exact (16 digits, mostly), else from_chars (from a digit,
+  // it reads exactly this decimal form).
+  double magnitude = 0;
+  if (mantissa < kExactIntegerLimit && scale <= kMaxExactScale) {
+    magnitude = exact_quotient(mantissa, scale);
+  } else {
+    const auto [parsed_end, ec] = std::from_chars(integer_start, end, magnitude);
+    if (ec != std::errc() || parsed_end != end) return std::nullopt;
+  }
+  // The decimals of 15 digits on either side of the text, in units of
+  // 10^-kept_scale: the text cut after its 15th significant digit, and that
+  // plus one unit.
+  std::uint64_t kept = mantissa / kPowersOfTenU64[dropped];
+  bool round_up = false;
+  if (exact_quotient(kept, kept_scale) != magnitude) {
+    ++kept;
+    if (exact_quotient(kept, kept_scale) != magnitude) return std::nullopt;
+    round_up = true;
+  }
+  // The decimal's trailing zeros are the cut text's trailing zeros, or,
+  // rounding up, its trailing nines, which the carry turns into zeros.
+  const std::size_t zeros = trailing_decimal_zeros(kept);
+  char* const out = shortest.bytes;
+  if (zeros >= kept_scale) {
+    // A whole number, written from its value (rounding up, the carry may
+    // have reached the integer part, even made it longer).
+    char* const digits = out + (negative ? 1 : 0);
+    out[0] = '-';
+    const auto [digits_end, ec] =
+        std::to_chars(digits, out + sizeof shortest.bytes, kept / kPowersOfTenU64[kept_scale]);
+    shortest.size = static_cast<std::uint8_t>(digits_end - out);
+  } else {
+    // The cut text without its trailing zeros (or nines), its last digit
+    // raised by one when rounding up.
+    const auto size = static_cast<std::size_t>(end - begin) - dropped - zeros;
+    std::memcpy(out, begin, size);
+    if (round_up) ++out[size - 1];
+    shortest.size = static_cast<std::uint8_t>(size);
+  }
+  return negative ? -magnitude : magnitude;
 }
 
 std::optional<double> parse_decimal_number(std::string_view text) {

@@ -39,6 +39,31 @@ bool is_shortest_decimal_text(std::string_view text);
 // one parse_decimal_number gives.
 std::optional<double> parse_own_text_number(std::string_view text);
 
+// The cell text of a number whose stored text is longer than it: a sign,
+// at most 16 integer digits, a point and at most 22 places.
+struct ShortNumberText {
+  char bytes[48];
+  std::uint8_t size = 0;
+  std::string_view view() const { return std::string_view(bytes, size); }
+};
+
+// The number of a decimal text of 16 to 19 significant digits, laid out as
+// cell texts lay numbers out but for trailing zeros (an optional '-', an
+// integer part of at most 15 digits without leading zeros, a fraction of
+// at most 22 places past its first 15 significant digits, no exponent),
+// whose shortest round-trip digits number 15 or fewer: writers store such
+// numbers with 16 or 17 digits ("527.1799999999999", "0.30000000000000004"
+// when shorter digits read the same). Writes those digits to `shortest`,
+// laid out as append_float_text lays them out. The number is the one
+// parse_decimal_number gives. nullopt for every other text, which the
+// caller parses and renders the general way.
+//
+// Only the decimals of 15 digits next to the text on either side can read
+// as its double: a double is narrower than their spacing, and no two
+// decimals of 15 or fewer digits read as one double, so the one that does,
+// without its trailing zeros, is the shortest.
+std::optional<double> parse_rounded_number(std::string_view text, ShortNumberText& shortest);
+
 // An unsigned decimal index with an optional '+'. nullopt when the text is
 // not of that form; UINT64_MAX when it is but does not fit.
 std::optional<std::uint64_t> parse_unsigned_index(std::string_view text);

@@ -72,9 +72,8 @@ Result<SharedStringTable> read_shared_strings(std::unique_ptr<ByteSource> part) 
         continue;
       }
     }
-    Result<XmlEvent> event = tokenizer.next();
-    if (!event) return gridpack::unexpected(std::move(event).error());
-    switch (*event) {
+    GRIDPACK_ASSIGN_OR_RETURN(const XmlEvent event, tokenizer.next());
+    switch (event) {
       case XmlEvent::start_element: {
         const std::size_t depth = tokenizer.depth();
         const std::string_view local = tokenizer.local_name();

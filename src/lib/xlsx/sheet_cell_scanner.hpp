@@ -15,27 +15,15 @@
 #include <cstdint>
 #include <string_view>
 
-#include "xlsx/cell_reference.hpp"
+#include "xlsx/cell_tag.hpp"
 
 namespace gridpack {
 
-struct ScannedCell {
-  std::string_view reference;  // r, when has_reference.
-  std::string_view style;      // s, when has_style.
-  std::string_view type;       // t, when has_type.
-  std::string_view value;      // The v child's text, when has_value.
-  // Read while scanning, so that nothing looks at these bytes again:
-  CellPosition position;        // r read as a reference, when has_position.
-  std::uint64_t style_index = 0;  // s read as digits, when has_style_index.
-  bool has_reference = false;
-  bool has_style = false;
-  bool has_type = false;
+// A matched cell: its start tag, with r and s read whenever they are in
+// their usual form, and its value.
+struct ScannedCell : CellTag {
+  std::string_view value;  // The v child's text, when has_value.
   bool has_value = false;
-  // r is a well-formed reference (exactly when parse_cell_reference takes it).
-  bool has_position = false;
-  // s is one to eighteen digits (the unsigned index it is, then, never
-  // overflows).
-  bool has_style_index = false;
   // The row digits of the last reference read, with its closing quote, as
   // the low bytes of a text word (see core/text_word.hpp), and the row they
   // name: the cells of a row repeat them, and comparing one word is cheaper

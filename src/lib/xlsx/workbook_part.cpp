@@ -11,15 +11,14 @@ Result<WorkbookPart> parse_workbook_part(std::string_view xml) {
   WorkbookPart workbook;
   bool in_sheets = false;
   for (;;) {
-    Result<XmlEvent> event = tokenizer.next();
-    if (!event) return gridpack::unexpected(std::move(event).error());
-    if (*event == XmlEvent::end_document) break;
+    GRIDPACK_ASSIGN_OR_RETURN(const XmlEvent event, tokenizer.next());
+    if (event == XmlEvent::end_document) break;
     const std::size_t depth = tokenizer.depth();
-    if (*event == XmlEvent::end_element) {
+    if (event == XmlEvent::end_element) {
       if (depth == 2 && tokenizer.local_name() == "sheets") in_sheets = false;
       continue;
     }
-    if (*event != XmlEvent::start_element) continue;
+    if (event != XmlEvent::start_element) continue;
     const std::string_view local = tokenizer.local_name();
     if (depth == 1) {
       if (local != "workbook") return fail("the workbook part's root is not a workbook element");

@@ -10,7 +10,7 @@
 #include "xlsx/number_text.hpp"
 #include "xlsx/ooxml_escape.hpp"
 #include "xlsx/sheet_cell_scanner.hpp"
-#include "xlsx/xlsx_reader.hpp"
+#include "xlsx/xlsx_sheet_stream.hpp"
 
 namespace gridpack {
 namespace {
@@ -25,12 +25,6 @@ constexpr std::uint64_t kMaxIndex = 0xFFFFFFFEu;  // Largest 0-based row or colu
 GRIDPACK_NOINLINE GRIDPACK_COLD gridpack::unexpected<Error> xml_failure(const Error& cause) {
   return damaged_worksheet(cause);
 }
-
-// Declares `var`, the tokenizer's next event, or returns its error.
-#define GRIDPACK_NEXT_EVENT(var)                                               \
-  const Result<XmlEvent> var##_result = tokenizer_.next();                    \
-  if (!var##_result) [[unlikely]] return xml_failure(var##_result.error()); \
-  const XmlEvent var = *var##_result
 
 bool error_kind(std::string_view text, CellErrorKind& kind) {
   static constexpr std::pair<std::string_view, CellErrorKind> kErrors[] = {
@@ -48,6 +42,12 @@ bool error_kind(std::string_view text, CellErrorKind& kind) {
 }
 
 }  // namespace
+
+Result<XmlEvent> XlsxSheetStream::next_event() {
+  Result<XmlEvent> event = tokenizer_.next();
+  if (!event) [[unlikely]] return xml_failure(event.error());
+  return event;
+}
 
 Result<XlsxSheetStream> XlsxSheetStream::open(const WorksheetPart& part, const WorkbookTables& tables) {
   GRIDPACK_ASSIGN_OR_RETURN(std::unique_ptr<ByteSource> source, part.open());
@@ -68,7 +68,7 @@ XlsxSheetStream::~XlsxSheetStream() = default;
 
 Status XlsxSheetStream::read_to_sheet_data() {
   for (;;) {
-    GRIDPACK_NEXT_EVENT(event);
+    GRIDPACK_ASSIGN_OR_RETURN(const XmlEvent event, next_event());
     if (event == XmlEvent::end_document) return worksheet_without_sheet_data();
     if (event != XmlEvent::start_element) continue;
     const std::size_t depth = tokenizer_.depth();
@@ -107,7 +107,7 @@ Result<SheetExtent> XlsxSheetStream::measure_extent(const WorksheetPart& part) c
 Status XlsxSheetStream::skip_element() {
   const std::size_t depth = tokenizer_.depth();
   for (;;) {
-    GRIDPACK_NEXT_EVENT(event);
+    GRIDPACK_ASSIGN_OR_RETURN(const XmlEvent event, next_event());
     if (event == XmlEvent::end_element && tokenizer_.depth() < depth) return {};
   }
 }
@@ -117,7 +117,7 @@ Status XlsxSheetStream::skip_element() {
 // would accept a damaged part.
 Status XlsxSheetStream::read_to_end() {
   for (;;) {
-    GRIDPACK_NEXT_EVENT(event);
+    GRIDPACK_ASSIGN_OR_RETURN(const XmlEvent event, next_event());
     if (event == XmlEvent::end_document) return {};
   }
 }
@@ -161,30 +161,38 @@ std::uint64_t XlsxSheetStream::style_index(std::string_view s) {
   return parse_unsigned_index(s).value_or(UINT64_MAX);
 }
 
-bool XlsxSheetStream::take_scanned_cell(const ScannedCell& scanned, StreamedCell& cell) {
-  CellType type = CellType::absent;
-  if (scanned.has_type) {
-    type = cell_type(scanned.type);
-    if (type == CellType::other) return false;
+XlsxSheetStream::TagFault XlsxSheetStream::decide_cell_head(const CellTag& tag, CellHead& head) const {
+  if (tag.has_position) {
+    head.position = tag.position;
+  } else if (tag.has_reference) {
+    const std::optional<CellPosition> position = parse_cell_reference(tag.reference);
+    if (!position) return TagFault::malformed_reference;
+    head.position = *position;
+  } else {
+    const std::optional<CellPosition> next = position_after_previous();
+    if (!next) return TagFault::column_past_range;
+    head.position = *next;
   }
-  // The scanner has read r and s when they are in their usual form; what it
-  // could not read as a reference is none.
-  std::optional<CellPosition> position;
-  if (scanned.has_position) position = scanned.position;
-  else if (!scanned.has_reference) position = position_after_previous();
-  if (!position) return false;
-  std::uint64_t style = UINT64_MAX;
-  if (scanned.has_style_index) style = scanned.style_index;
-  else if (scanned.has_style) style = style_index(scanned.style);
+  head.type = tag.has_type ? cell_type(tag.type) : CellType::absent;
+  if (tag.has_style_index) head.style = tag.style_index;
+  else head.style = tag.has_style ? style_index(tag.style) : UINT64_MAX;
+  return TagFault::none;
+}
+
+bool XlsxSheetStream::take_scanned_cell(const ScannedCell& scanned, StreamedCell& cell) {
+  CellHead head;
+  // A cell without a place, or of a type the general path must name in its
+  // error, is left to that path.
+  if (decide_cell_head(scanned, head) != TagFault::none || head.type == CellType::other) return false;
   if (!scanned.has_value || positions_only_) {
     cell.value.kind = CellKind::empty;
   } else {
     // A value the general path refuses is left to it for the error.
-    if (!set_value(cell.value, type, style, scanned.value)) return false;
+    if (!set_value(cell.value, head.type, head.style, scanned.value)) return false;
   }
-  cell.row = position->row;
-  cell.col = position->col;
-  next_col_ = std::uint64_t{position->col} + 1;
+  cell.row = head.position.row;
+  cell.col = head.position.col;
+  next_col_ = std::uint64_t{head.position.col} + 1;
   return true;
 }
 
@@ -199,10 +207,10 @@ Result<bool> XlsxSheetStream::next(StreamedCell& cell) {
         return true;
       }
     }
-    const Result<XmlEvent> event = tokenizer_.next();
+    Result<XmlEvent> event = next_event();
     if (!event) [[unlikely]] {
       finished_ = true;
-      return xml_failure(event.error());
+      return gridpack::unexpected(std::move(event).error());
     }
     if (*event == XmlEvent::start_element) {
       const std::size_t depth = tokenizer_.depth();
@@ -250,36 +258,39 @@ Result<bool> XlsxSheetStream::next(StreamedCell& cell) {
 }
 
 Status XlsxSheetStream::read_cell(StreamedCell& cell) {
-  CellType type = CellType::absent;
-  std::uint64_t style = UINT64_MAX;
-  bool has_position = false;
+  CellTag tag;
   for (const XmlAttribute& attribute : tokenizer_.attributes()) {
     const std::string_view name = attribute.name;
     if (name.size() != 1) continue;
-    if (name[0] == 'r') {
-      const std::optional<CellPosition> position = parse_cell_reference(attribute.value);
-      if (!position) return fail(fmt::format("malformed cell reference '{}'", attribute.value));
-      cell.row = position->row;
-      cell.col = position->col;
-      has_position = true;
-    } else if (name[0] == 's') {
-      style = style_index(attribute.value);
-    } else if (name[0] == 't') {
-      const std::string_view t = attribute.value;
-      type = cell_type(t);
-      if (type == CellType::other) type_.assign(t);  // Kept for the error message.
+    switch (name[0]) {
+      case 'r':
+        tag.reference = attribute.value;
+        tag.has_reference = true;
+        break;
+      case 's':
+        tag.style = attribute.value;
+        tag.has_style = true;
+        break;
+      case 't':
+        tag.type = attribute.value;
+        tag.has_type = true;
+        break;
+      default: break;
     }
   }
-  if (!has_position) {
-    const std::optional<CellPosition> next = position_after_previous();
-    if (!next) return fail("column number past the 32-bit range");
-    cell.row = next->row;
-    cell.col = next->col;
+  CellHead head;
+  switch (decide_cell_head(tag, head)) {
+    case TagFault::none: break;
+    case TagFault::malformed_reference: return fail(fmt::format("malformed cell reference '{}'", tag.reference));
+    case TagFault::column_past_range: return fail("column number past the 32-bit range");
   }
+  if (head.type == CellType::other) type_.assign(tag.type);  // Kept for the error message.
+  cell.row = head.position.row;
+  cell.col = head.position.col;
   next_col_ = std::uint64_t{cell.col} + 1;
-  Status read = read_cell_content(cell, type, style);
+  Status read = read_cell_content(cell, head.type, head.style);
   in_cell_ = !read;  // A cell that failed is where the stream stands.
-  open_cell_ = CellPosition{cell.row, cell.col};
+  open_cell_ = head.position;
   return read;
 }
 
@@ -289,7 +300,7 @@ Status XlsxSheetStream::read_cell_content(StreamedCell& cell, CellType type, std
   bool has_value = false;
   bool has_inline = false;
   for (;;) {
-    GRIDPACK_NEXT_EVENT(event);
+    GRIDPACK_ASSIGN_OR_RETURN(const XmlEvent event, next_event());
     if (event == XmlEvent::end_element) break;  // Children are consumed whole, so this is the c's end.
     if (event != XmlEvent::start_element) continue;
     const std::string_view local = tokenizer_.local_name();
@@ -328,11 +339,20 @@ Status XlsxSheetStream::read_cell_content(StreamedCell& cell, CellType type, std
 
 Status XlsxSheetStream::set_value(CellValue& value, CellType type, std::uint64_t style,
                                   std::string_view text) {
-  // A number stored as its own cell text keeps that text, and rendering it
-  // again is skipped; any other is parsed and rendered the general way.
+  // A number stored as its own cell text keeps that text, and one stored
+  // with more digits than its cell text (as writers store most decimals)
+  // takes the shorter text, so that rendering it is skipped; any other is
+  // parsed and rendered the general way.
   auto set_number = [&]() -> bool {
     if (const std::optional<double> number = parse_own_text_number(text)) {
       value.number_text = text;
+      tables_->set_number(value, *number, style);
+      return true;
+    }
+    ShortNumberText shortest;
+    if (const std::optional<double> number = parse_rounded_number(text, shortest)) {
+      value.text.assign(shortest.view());  // After the last look at `text`, which may view it.
+      value.number_text = value.text;
       tables_->set_number(value, *number, style);
       return true;
     }
@@ -391,7 +411,7 @@ Status XlsxSheetStream::set_value(CellValue& value, CellType type, std::uint64_t
 Status XlsxSheetStream::read_value_text(std::string& out) {
   tokenizer_.report_text(true);
   for (;;) {
-    GRIDPACK_NEXT_EVENT(event);
+    GRIDPACK_ASSIGN_OR_RETURN(const XmlEvent event, next_event());
     if (event == XmlEvent::text) {
       out.append(tokenizer_.text());
     } else if (event == XmlEvent::end_element) {
@@ -408,7 +428,7 @@ Status XlsxSheetStream::read_rich_text(std::string& out) {
   std::size_t phonetic_depth = 0;
   std::size_t text_depth = 0;
   for (;;) {
-    GRIDPACK_NEXT_EVENT(event);
+    GRIDPACK_ASSIGN_OR_RETURN(const XmlEvent event, next_event());
     const std::size_t depth = tokenizer_.depth();
     if (event == XmlEvent::start_element) {
       if (phonetic_depth != 0) continue;

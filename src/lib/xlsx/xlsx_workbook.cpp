@@ -1,10 +1,11 @@
 // The .xlsx format's part readers: its workbook, shared strings and styles
 // parts are XML.
+#include "xlsx/xlsx_workbook.hpp"
+
 #include "package/relationships.hpp"
-#include "xlsx/cell_styles.hpp"
+#include "xlsx/cell_formats.hpp"
 #include "xlsx/shared_strings.hpp"
 #include "xlsx/workbook_part.hpp"
-#include "xlsx/xlsx_reader.hpp"
 #include "zip/zip_archive.hpp"
 
 namespace gridpack {
@@ -22,7 +23,7 @@ Result<SharedStringTable> read_strings(const ZipArchive& archive, std::string_vi
 
 Result<CellFormats> read_styles(const ZipArchive& archive, std::string_view part_name) {
   GRIDPACK_ASSIGN_OR_RETURN(const std::string xml, read_small_part(archive, part_name));
-  return parse_cell_styles(xml);
+  return parse_cell_formats(xml);
 }
 
 }  // namespace

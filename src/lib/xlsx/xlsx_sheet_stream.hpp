@@ -1,6 +1,4 @@
-// The .xlsx workbook reader: the shared reader core (package walk, sheet
-// list, shared strings, cell formats) over the format's XML parts, and the
-// cell stream of one worksheet.
+// The cells of one worksheet of an .xlsx workbook, streamed in stored order.
 //
 // A sheet stream reads its part through the XML tokenizer up to the sheet
 // data, taking the declared dimension on the way, and then yields every c
@@ -21,9 +19,9 @@
 #include "core/sheet_extent.hpp"
 #include "workbook/cell_value.hpp"
 #include "workbook/workbook_package.hpp"
-#include "workbook/workbook_reader.hpp"
 #include "workbook/workbook_tables.hpp"
 #include "xlsx/cell_reference.hpp"
+#include "xlsx/cell_tag.hpp"
 #include "xlsx/sheet_cell_scanner.hpp"
 #include "xml/xml_tokenizer.hpp"
 
@@ -78,8 +76,23 @@ class XlsxSheetStream {
   Status read_to_sheet_data();
   // The extent over every cell of `part`, read afresh.
   Result<SheetExtent> measure_extent(const WorksheetPart& part) const;
+  // The tokenizer's next event; a failure is the worksheet's damage.
+  Result<XmlEvent> next_event();
   Status read_cell(StreamedCell& cell);
   enum class CellType : std::uint8_t { absent, n, s, str, b, e, d, other };
+  // Where a cell lies, its type and its cell format index (UINT64_MAX when
+  // s is absent or not an index).
+  struct CellHead {
+    CellPosition position;
+    CellType type = CellType::absent;
+    std::uint64_t style = UINT64_MAX;
+  };
+  // Why a start tag gives a cell no place.
+  enum class TagFault : std::uint8_t { none, malformed_reference, column_past_range };
+  // Decides a cell's head from its start tag, however it was read: r when
+  // present (else the place after the previous cell of the row), t and s.
+  // Changes nothing in the stream.
+  TagFault decide_cell_head(const CellTag& tag, CellHead& head) const;
   // read_cell from the cell's children on, once its place, type and style
   // are known.
   Status read_cell_content(StreamedCell& cell, CellType type, std::uint64_t style);
@@ -97,7 +110,7 @@ class XlsxSheetStream {
   // its start for the first). nullopt past the 32-bit column range.
   std::optional<CellPosition> position_after_previous() const;
   // Takes a cell matched on the raw window; false leaves it, and the
-  // stream's state, to the general path.
+  // stream's state, to the general path (which also reports its errors).
   bool take_scanned_cell(const ScannedCell& scanned, StreamedCell& cell);
 
   XmlTokenizer tokenizer_;
@@ -126,12 +139,5 @@ class XlsxSheetStream {
   // clearing a fresh one (the scanner sets what it matches).
   ScannedCell scanned_;
 };
-
-// How the .xlsx format reads its workbook, shared strings and styles parts,
-// all XML.
-extern const PartReaders kXlsxPartReaders;
-
-// Opens an Office Open XML workbook and streams its worksheets.
-using XlsxWorkbook = WorkbookReader<XlsxSheetStream, kXlsxPartReaders>;
 
 }  // namespace gridpack

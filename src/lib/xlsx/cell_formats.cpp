@@ -1,4 +1,4 @@
-#include "xlsx/cell_styles.hpp"
+#include "xlsx/cell_formats.hpp"
 
 #include <charconv>
 #include <memory>
@@ -18,20 +18,19 @@ std::optional<std::uint32_t> parse_format_id(std::string_view text) {
 
 }  // namespace
 
-Result<CellFormats> parse_cell_styles(std::string_view xml) {
+Result<CellFormats> parse_cell_formats(std::string_view xml) {
   XmlTokenizer tokenizer(std::make_unique<MemoryByteSource>(xml));
   CellFormats::Builder formats;
   bool in_formats = false;
   bool in_cell_xfs = false;
   for (;;) {
-    Result<XmlEvent> event = tokenizer.next();
-    if (!event) return gridpack::unexpected(std::move(event).error());
-    if (*event == XmlEvent::end_document) break;
-    if (*event == XmlEvent::end_element) {
+    GRIDPACK_ASSIGN_OR_RETURN(const XmlEvent event, tokenizer.next());
+    if (event == XmlEvent::end_document) break;
+    if (event == XmlEvent::end_element) {
       if (tokenizer.depth() == 1) in_formats = in_cell_xfs = false;
       continue;
     }
-    if (*event != XmlEvent::start_element) continue;
+    if (event != XmlEvent::start_element) continue;
     const std::size_t depth = tokenizer.depth();
     const std::string_view local = tokenizer.local_name();
     if (depth == 1) {
