@@ -556,9 +556,9 @@ def kinds_section(store, args):
         "### .xlsx",
         "",
         "| kind | rows x columns | sheet part (MB) | shared strings (MB) | gridpack wall (s) | unzip -p wall (s) "
-        "| wall / unzip -p | gridpack CPU (s) | floor CPU (s): inflate + zstd | CPU / floor "
+        "| wall / unzip -p | gridpack CPU (s) | unzip -p CPU (s) | floor CPU (s): inflate + zstd | CPU / floor "
         "| busiest thread | peak RSS 5000 / 50000 (MiB) |",
-        "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|",
+        "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|",
     ]
     met = {}
 
@@ -577,17 +577,17 @@ def kinds_section(store, args):
         if r.get("threads"):
             share, role = busiest_share(r["threads"])
             busiest = mark("%.0f%% (%s)" % (100 * share, role), count("thread", share <= 0.40))
-        lines.append("| %s | %s | %.1f | %.1f | %.3f | %.3f | %s | %.2f | %.2f: %s + %s | %s | %s | %s |" % (
+        lines.append("| %s | %s | %.1f | %.1f | %.3f | %.3f | %s | %.2f | %.2f | %.2f: %s + %s | %s | %s | %s |" % (
             r["kind"], "%s x %d" % (format(r["rows"], ","), r["columns"]), r["sheet_xml"] / 1e6, r["sst"] / 1e6, g, u,
-            mark("%.2fx" % (g / u), count("wall", g <= 0.6 * u)), cpu, floor,
+            mark("%.2fx" % (g / u), count("wall", g <= 0.6 * u)), cpu, r["cpu"]["unzip -p sheet.xml"], floor,
             fl["inflate_cpu_seconds"], fl["zstd_cpu_seconds"],
             mark("%.2fx" % (cpu / floor), count("cpu", cpu <= 2.0 * floor)), busiest,
             mark("%.0f / %.0f (budget %.0f)" % (mib(r["rss"]["5000"]), mib(r["rss"]["50000"]), budget / 1024),
                  count("rss", rss_ok))))
     lines += ["", "### .xlsb", "",
               "| kind | rows x columns | sheet.bin (MB) | gridpack wall (s) | unzip -p wall (s) | wall / unzip -p "
-              "| wall / .xlsx wall | gridpack CPU (s) | floor CPU (s) | CPU / floor | busiest thread |",
-              "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
+              "| wall / .xlsx wall | gridpack CPU (s) | unzip -p CPU (s) | floor CPU (s) | CPU / floor | busiest thread |",
+              "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
     for r in results:
         if r.get("sheet_bin") is None:
             continue
@@ -598,10 +598,10 @@ def kinds_section(store, args):
         if r.get("threads_xlsb"):
             share, role = busiest_share(r["threads_xlsb"])
             busiest = mark("%.0f%% (%s)" % (100 * share, role), count("thread", share <= 0.40))
-        lines.append("| %s | %s | %.1f | %.3f | %.3f | %s | %s | %.2f | %.2f | %s | %s |" % (
+        lines.append("| %s | %s | %.1f | %.3f | %.3f | %s | %s | %.2f | %.2f | %.2f | %s | %s |" % (
             r["kind"], "%s x %d" % (format(r["rows"], ","), r["columns"]), r["sheet_bin"] / 1e6, b, u,
             mark("%.2fx" % (b / u), count("xlsb wall", b <= 0.5 * u)),
-            mark("%.2fx" % (b / x), count("xlsb faster", b < x)), cpu, floor,
+            mark("%.2fx" % (b / x), count("xlsb faster", b < x)), cpu, r["cpu"]["unzip -p sheet.bin"], floor,
             mark("%.2fx" % (cpu / floor), count("cpu", cpu <= 2.0 * floor)), busiest))
     names = {
         "wall": "wall <= 0.6x `unzip -p` (.xlsx)",
