@@ -661,10 +661,13 @@ def run_kinds(args):
     for tool in (args.gridpack, args.floor):
         if not os.access(tool, os.X_OK):
             sys.exit("not built: %s" % tool)
-    store = {} if args.fresh else load_kind_store()
+    if args.fresh and os.path.exists(KIND_STORE):
+        os.remove(KIND_STORE)
     for rows in [int(r) for r in args.rows.split(",")]:
         for kind in args.kinds.split(","):
             result = bench_kind(kind, rows, args, tmp)
+            # Read again: another run may have stored kinds meanwhile.
+            store = load_kind_store()
             store["%s/%d" % (kind, rows)] = result
             with open(KIND_STORE, "w") as f:
                 json.dump(store, f, indent=1)
