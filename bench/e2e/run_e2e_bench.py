@@ -16,7 +16,8 @@ bench/data/kind-results.json and the "Workbook kinds" section of the results
 file is rewritten from all of them (the rest of the file is kept).
 
     /usr/bin/python3 bench/e2e/run_e2e_bench.py [--kinds a,b] [--rows 200000,1000000]
-        [--runs N] [--no-xlsb] [--no-threads] [--no-batch-one] [--fresh]
+        [--runs N] [--xlsb make|cached|none] [--no-threads] [--no-batch-one] [--fresh]
+    /usr/bin/python3 bench/e2e/run_e2e_bench.py --rewrite-only   # the section from bench/data/kind-results.json
 
 Bench book against other tools (--sizes): the 200,000 and 1,000,000-row bench
 book with the equivalent CSV, the 200,000-row one also as .xlsb, gridpack
@@ -603,6 +604,8 @@ def kinds_section(store, args):
             mark("%.2fx" % (b / u), count("xlsb wall", b <= 0.5 * u)),
             mark("%.2fx" % (b / x), count("xlsb faster", b < x)), cpu, r["cpu"]["unzip -p sheet.bin"], floor,
             mark("%.2fx" % (cpu / floor), count("cpu", cpu <= 2.0 * floor)), busiest))
+    if not any(r.get("sheet_bin") is not None for r in results):
+        lines += ["", "(No .xlsb measured: run with `--xlsb make`, the default, to write them.)"]
     names = {
         "wall": "wall <= 0.6x `unzip -p` (.xlsx)",
         "cpu": "CPU <= 2.0x the floor (.xlsx and .xlsb)",
@@ -689,6 +692,8 @@ def main():
     parser.add_argument("--floor", default=os.path.join(REPO, "build", "bench", "e2e", "floor_cpu"))
     parser.add_argument("--floor-runs", type=int, default=3)
     parser.add_argument("--fresh", action="store_true", help="forget the kinds measured before")
+    parser.add_argument("--rewrite-only", action="store_true",
+                        help="only rewrite the kinds section from the kinds measured before")
     parser.add_argument("--no-batch-one", dest="batch_one", action="store_false",
                         help="skip the --batch-size 1 run of the 200,000-row bench kind")
     parser.add_argument("--no-readxl", action="store_true")
@@ -711,6 +716,9 @@ def main():
         for rows in [int(r) for r in args.rows.split(",")]:
             for kind in args.kinds.split(","):
                 prepare_kind(kind, rows, args.xlsb)
+        return
+    if args.rewrite_only:
+        write_kinds_section(args.results, load_kind_store(), args)
         return
     if not args.sizes:
         args.floor = os.path.abspath(args.floor)
