@@ -1,24 +1,41 @@
 #!/usr/bin/python3
-"""End-to-end benchmark: gridpack against the decompression floors and the
-tools a user would otherwise reach for, timed side by side in one hyperfine
-run per workbook size, peak memory from /usr/bin/time -v. Writes
-bench/RESULTS.md (keeping its "## Notes" section, which is written by hand).
+"""End-to-end benchmark: gridpack on workbooks of many kinds against the
+decompression floors, and (with --sizes) on the bench book against the tools
+a user would otherwise reach for. Writes bench/RESULTS.md.
 
-The workbooks (200,000 and 1,000,000 data rows x 20 mixed columns) are
-written by bench/workbook/make_xlsx_bench_workbook.py with the equivalent CSV,
-the 200,000-row one also as .xlsb by SheetJS (xlsx_to_xlsb.mjs). They are
-cached under bench/data/ by a key over the generator scripts and the row
-count, so they are written once.
+Kinds (the default mode). For each kind of bench/workbook/make_kind_workbooks.py
+(and the kind "bench", make_xlsx_bench_workbook.py's book) at each --rows
+size: gridpack and `unzip -p` of the sheet part, on the .xlsx and on its .xlsb
+(bench/e2e/xlsx_to_xlsb.mjs), in one interleaved hyperfine run; peak RSS at
+--batch-size 5000 and 50000 (/usr/bin/time -v); the floor, the CPU that
+cannot be avoided (bench/e2e/floor_cpu.cpp: ISA-L inflate of the parts the
+conversion inflates, ZSTD level 1 over the page bodies of gridpack's output);
+CPU per thread (thread_cpu.py, perf); and on the 200,000-row bench kind the
+peak RSS at --batch-size 1. Each kind's figures are kept in
+bench/data/kind-results.json and the "Workbook kinds" section of the results
+file is rewritten from all of them (the rest of the file is kept).
 
-Usage: /usr/bin/python3 bench/e2e/run_e2e_bench.py [--gridpack PATH]
-           [--isal PATH] [--sizes 200000,1000000] [--runs N] [--runs-large N]
-           [--prepare-only] [--no-readxl] [--no-xlsb] [--results PATH]
-           [--baseline PATH] [--no-threads]
+    /usr/bin/python3 bench/e2e/run_e2e_bench.py [--kinds a,b] [--rows 200000,1000000]
+        [--runs N] [--xlsb make|cached|none] [--no-threads] [--no-batch-one] [--fresh]
+    /usr/bin/python3 bench/e2e/run_e2e_bench.py --rewrite-only   # the section from bench/data/kind-results.json
+
+Bench book against other tools (--sizes): the 200,000 and 1,000,000-row bench
+book with the equivalent CSV, the 200,000-row one also as .xlsb, gridpack
+beside `unzip -p`, isal_inflate_part, DuckDB on the CSV and R's readxl, timed
+side by side in one hyperfine run per size, peak memory from /usr/bin/time
+-v. Rewrites the results file but for its "## Notes" and the kinds section.
+
+    /usr/bin/python3 bench/e2e/run_e2e_bench.py --sizes 200000,1000000
+        [--isal PATH] [--runs N] [--runs-large N] [--no-readxl] [--no-xlsb]
+        [--baseline PATH] [--no-threads]
+
 --baseline times an earlier gridpack in the same hyperfine run, so a change's
-gain is a side-by-side ratio; the per-thread CPU profile (perf, through
-thread_cpu.py) is taken once per workbook unless --no-threads.
-Needs: hyperfine, unzip, /usr/bin/time, perf, node, Rscript with readxl (installed
-with apt-get when missing), the built gridpack and isal_inflate_part.
+gain is a side-by-side ratio. Workbooks are cached under bench/data/ by a key
+over their generator scripts, the kind and the row count, so each is written
+once (--prepare-only writes them and stops).
+Needs: hyperfine, unzip, /usr/bin/time, perf, node, the built gridpack,
+floor_cpu and isal_inflate_part; for --sizes also Rscript with readxl
+(installed with apt-get when missing).
 """
 import argparse
 import datetime
@@ -37,6 +54,8 @@ REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 HERE = os.path.join(REPO, "bench", "e2e")
 DATA = os.path.join(REPO, "bench", "data")
 GENERATOR = os.path.join(REPO, "bench", "workbook", "make_xlsx_bench_workbook.py")
+KIND_GENERATOR = os.path.join(REPO, "bench", "workbook", "make_kind_workbooks.py")
+KINDS = ("bench", "decimals17", "shortnums", "longtext", "categories", "inline", "sparse", "wide", "mixed")
 TO_XLSB = os.path.join(HERE, "xlsx_to_xlsb.mjs")
 DUCKDB = os.path.join(HERE, "duckdb_csv_to_parquet.mjs")
 XLSB_ROWS = 200000
@@ -88,6 +107,40 @@ def prepare(rows, with_xlsb=True):
             run(["node", "--max-old-space-size=12000", TO_XLSB, xlsx, xlsb + ".tmp.xlsb"])
             os.replace(xlsb + ".tmp.xlsb", xlsb)
     return xlsx, csv, xlsb
+
+
+def kind_rows(kind, rows):
+    """Data rows of a kind's workbook at size `rows`: the wide kind (200
+    columns) has a tenth of them, so that it holds as many cells."""
+    return rows // 10 if kind == "wide" else rows
+
+
+def prepare_kind(kind, rows, xlsb_mode="make"):
+    """The cached .xlsx and .xlsb of one kind at one size, written when
+    missing; the .xlsb is None with xlsb_mode "none", and with "cached" when
+    it has not been written before. The file names carry a key over the
+    generator scripts, the kind and the row count."""
+    os.makedirs(DATA, exist_ok=True)
+    generator = GENERATOR if kind == "bench" else KIND_GENERATOR
+    rows = kind_rows(kind, rows)
+    key = content_key("%s-%d" % (kind, rows), generator)
+    xlsx = os.path.join(DATA, "kind-%s-%d-%s.xlsx" % (kind, rows, key))
+    if not os.path.exists(xlsx):
+        if kind == "bench":
+            run(["/usr/bin/python3", generator, xlsx + ".tmp", str(rows)])
+        else:
+            run(["/usr/bin/python3", generator, kind, xlsx + ".tmp", str(rows)])
+        os.replace(xlsx + ".tmp", xlsx)
+    if xlsb_mode == "none":
+        return xlsx, None
+    xlsb = os.path.join(DATA, "kind-%s-%d-%s.xlsb" % (
+        kind, rows, content_key("%s-%d" % (kind, rows), generator, TO_XLSB)))
+    if not os.path.exists(xlsb):
+        if xlsb_mode == "cached":
+            return xlsx, None
+        run(["node", "--max-old-space-size=16000", TO_XLSB, xlsx, xlsb + ".tmp.xlsb"])
+        os.replace(xlsb + ".tmp.xlsb", xlsb)
+    return xlsx, xlsb
 
 
 def ensure_readxl():
@@ -309,9 +362,14 @@ def target_lines(results):
 
 def write_results(path, results, args):
     notes = []
+    kinds_block = []
     if os.path.exists(path):
         with open(path) as f:
             text = f.read()
+        block = find_kinds_block(text)
+        if block:
+            kinds_block = [text[block[0]:block[1]], ""]
+            text = text[:block[0]] + text[block[1]:]
         index = text.find("\n## Notes")
         if index >= 0:
             notes = [text[index + 1:].rstrip("\n"), ""]
@@ -336,22 +394,313 @@ def write_results(path, results, args):
     lines += target_lines(results)
     for result in results:
         lines += size_section(result)
+    lines += kinds_block
     lines += notes
     with open(path, "w") as f:
         f.write("\n".join(lines).rstrip("\n") + "\n")
     log("wrote " + path)
 
 
+# ---------------------------------------------------------------------------
+# Workbook kinds: one section of RESULTS.md, written between two markers.
+
+KINDS_BEGIN = "<!-- workbook kinds: written by run_e2e_bench.py --kinds; edits are lost -->"
+KINDS_END = "<!-- end of workbook kinds -->"
+KIND_STORE = os.path.join(DATA, "kind-results.json")
+RSS_BASE_KIB = 128 * 1024
+BATCH_ONE_RSS_KIB = 512 * 1024
+
+
+def find_kinds_block(text):
+    """(start, end) of the per-kind section in `text`, markers included."""
+    start = text.find(KINDS_BEGIN)
+    if start < 0:
+        return None
+    end = text.find(KINDS_END, start)
+    if end < 0:
+        return None
+    return start, end + len(KINDS_END)
+
+
+def hyperfine_cpu(result):
+    """Mean CPU seconds (user + system) of a hyperfine result."""
+    return result.get("user", 0.0) + result.get("system", 0.0)
+
+
+def floor_of(args, workbook, output):
+    """{key: value} of one floor_cpu run (bench/e2e/floor_cpu.cpp)."""
+    text = subprocess.run([args.floor, "--runs", str(args.floor_runs), workbook, output],
+                          check=True, capture_output=True, text=True).stdout
+    report = dict(line.split(" ", 1) for line in text.splitlines() if " " in line)
+    if report.get("recompressed_pages_differing") != "0":
+        log("warning: recompressed pages differ from the stored ones in " + output)
+    return report
+
+
+def busiest_share(roles):
+    """(busiest thread's share of all CPU, its role) of a thread_cpu summary."""
+    total = sum(v[0] for v in roles.values())
+    role = max(roles, key=lambda r: roles[r][1])
+    return (roles[role][1] / total if total else 0.0), role
+
+
+def bench_kind(kind, rows, args, tmp):
+    xlsx, xlsb = prepare_kind(kind, rows, args.xlsb)
+    out = os.path.join(tmp, "kind-%s-%d.parquet" % (kind, rows))
+    out_b = os.path.join(tmp, "kind-%s-%d-xlsb.parquet" % (kind, rows))
+    commands = [("gridpack xlsx", [args.gridpack, "-i", xlsx, "-o", out]),
+                ("unzip -p sheet.xml", ["unzip", "-p", xlsx, SHEET_XML])]
+    if xlsb:
+        commands += [("gridpack xlsb", [args.gridpack, "-i", xlsb, "-o", out_b]),
+                     ("unzip -p sheet.bin", ["unzip", "-p", xlsb, SHEET_BIN])]
+    load_before = load_average()
+    export = os.path.join(tmp, "hyperfine-%s-%d.json" % (kind, rows))
+    hf = ["hyperfine", "-N", "--warmup", "1", "--runs", str(args.runs), "--export-json", export]
+    for name, argv in commands:
+        hf += ["-n", name, " ".join(shlex.quote(a) for a in argv)]
+    run(hf, stdout=subprocess.DEVNULL)
+    with open(export) as f:
+        timings = {r["command"]: r for r in json.load(f)["results"]}
+    result = {
+        "kind": kind, "rows": kind_rows(kind, rows), "size": rows, "runs": args.runs,
+        "columns": 200 if kind == "wide" else COLUMNS,
+        "date": datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M"),
+        "commands": [" ".join(shlex.quote(a) for a in argv) for _, argv in commands],
+        "wall": {n: timings[n]["median"] for n, _ in commands},
+        "cpu": {n: hyperfine_cpu(timings[n]) for n, _ in commands},
+        "sheet_xml": part_size(xlsx, SHEET_XML),
+        "sst": part_size(xlsx, SHARED_STRINGS) if has_part(xlsx, SHARED_STRINGS) else 0,
+        "sheet_bin": part_size(xlsb, SHEET_BIN) if xlsb else None,
+    }
+    q = shlex.quote
+    rss = {}
+    for batch in (5000, 50000):
+        command = "%s --batch-size %d -i %s -o %s" % (q(args.gridpack), batch, q(xlsx), q(out + ".rss"))
+        rss[str(batch)] = time_v(command)[0]
+        result["commands"].append("/usr/bin/time -v " + command)
+    result["rss"] = rss
+    if kind == "bench" and rows == XLSB_ROWS and args.batch_one:
+        command = "%s --batch-size 1 -i %s -o %s" % (q(args.gridpack), q(xlsx), q(out + ".rss"))
+        result["rss_batch_one"] = time_v(command)[0]
+        result["commands"].append("/usr/bin/time -v " + command)
+    if os.path.exists(out + ".rss"):
+        os.remove(out + ".rss")
+    result["floor"] = floor_of(args, xlsx, out)
+    result["commands"].append("%s --runs %d %s %s" % (q(args.floor), args.floor_runs, q(xlsx), q(out)))
+    if xlsb:
+        result["floor_xlsb"] = floor_of(args, xlsb, out_b)
+        result["commands"].append("%s --runs %d %s %s" % (q(args.floor), args.floor_runs, q(xlsb), q(out_b)))
+    if args.threads:
+        result["threads"] = thread_profile(commands[0][1])
+        result["commands"].append("bench/e2e/thread_cpu.py -- " + result["commands"][0])
+        if xlsb:
+            result["threads_xlsb"] = thread_profile(commands[2][1])
+            result["commands"].append("bench/e2e/thread_cpu.py -- " + result["commands"][2])
+    result["load"] = (load_before, load_average())
+    return result
+
+
+def has_part(archive, part):
+    with zipfile.ZipFile(archive) as z:
+        return part in z.namelist()
+
+
+def load_kind_store():
+    if os.path.exists(KIND_STORE):
+        with open(KIND_STORE) as f:
+            return json.load(f)
+    return {}
+
+
+def mark(value, ok):
+    return "%s %s" % (value, "(met)" if ok else "(**not met**)")
+
+
+def kind_order(result):
+    kind = result["kind"]
+    return (result["size"], KINDS.index(kind) if kind in KINDS else len(KINDS), kind)
+
+
+def kinds_section(store, args):
+    results = sorted(store.values(), key=kind_order)
+    lines = [
+        KINDS_BEGIN,
+        "## Workbook kinds",
+        "",
+        "Written by `/usr/bin/python3 bench/e2e/run_e2e_bench.py --kinds ... --rows ... --results"
+        " bench/RESULTS.md`, which rewrites only this section (its measurements are kept in"
+        " `bench/data/kind-results.json`, so sizes and kinds measured in separate runs come"
+        " together here; `--fresh` starts over). The workbooks come from"
+        " `bench/workbook/make_kind_workbooks.py` (the kind `bench` from"
+        " `make_xlsx_bench_workbook.py`), the .xlsb of each from `bench/e2e/xlsx_to_xlsb.mjs`"
+        " (SheetJS: strings inline, no shared-string table). Rows x 20 columns (wide: a tenth"
+        " of the rows x 200 columns).",
+        "",
+        "Per kind: gridpack, `unzip -p` of the sheet part, gridpack on the .xlsb and `unzip -p`"
+        " of sheet.bin timed in one interleaved hyperfine run (`-N`, one warm-up; median wall,"
+        " mean CPU user+sys); peak RSS from one `/usr/bin/time -v` run each at `--batch-size`"
+        " 5000 and 50000; the floor from `floor_cpu` (bench/e2e/floor_cpu.cpp: ISA-L inflate of"
+        " the sheet part and the shared strings, plus ZSTD level 1 over the page bodies gridpack"
+        " wrote, read back from its output; process CPU, best of %d); the busiest thread from"
+        " one `thread_cpu.py` (perf) run, as a share of that run's CPU." % args.floor_runs,
+        "",
+        "Machine: " + machine() + ". Shared with other work: compare the ratios, which come"
+        " from interleaved runs; the load average before and after each kind is in the last"
+        " table. Paths are relative to the repository. gridpack: %s (git %s)." % (output_of([args.gridpack, "--version"]),
+                                            output_of(["git", "-C", REPO, "rev-parse", "--short", "HEAD"])),
+        "",
+        "Targets: wall <= 0.6x `unzip -p` (goal 0.5x); CPU <= 2.0x the floor (goal 1.6x); no"
+        " thread above 40% of the CPU; peak RSS <= 128 MiB + the shared-string part's"
+        " uncompressed size at batch 5000 and 50000; .xlsb faster than its .xlsx and <= 0.5x"
+        " `unzip -p` of sheet.bin.",
+        "",
+        "### .xlsx",
+        "",
+        "| kind | rows x columns | sheet part (MB) | shared strings (MB) | gridpack wall (s) | unzip -p wall (s) "
+        "| wall / unzip -p | gridpack CPU (s) | unzip -p CPU (s) | floor CPU (s): inflate + zstd | CPU / floor "
+        "| busiest thread | peak RSS 5000 / 50000 (MiB) |",
+        "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|",
+    ]
+    met = {}
+
+    def count(target, ok):
+        met.setdefault(target, [0, 0])[0 if ok else 1] += 1
+        return ok
+
+    for r in results:
+        g, u = r["wall"]["gridpack xlsx"], r["wall"]["unzip -p sheet.xml"]
+        cpu = r["cpu"]["gridpack xlsx"]
+        fl = r["floor"]
+        floor = float(fl["floor_cpu_seconds"])
+        budget = RSS_BASE_KIB + r["sst"] / 1024.0
+        rss_ok = all(v <= budget for v in r["rss"].values())
+        busiest = "-"
+        if r.get("threads"):
+            share, role = busiest_share(r["threads"])
+            busiest = mark("%.0f%% (%s)" % (100 * share, role), count("thread", share <= 0.40))
+        lines.append("| %s | %s | %.1f | %.1f | %.3f | %.3f | %s | %.2f | %.2f | %.2f: %s + %s | %s | %s | %s |" % (
+            r["kind"], "%s x %d" % (format(r["rows"], ","), r["columns"]), r["sheet_xml"] / 1e6, r["sst"] / 1e6, g, u,
+            mark("%.2fx" % (g / u), count("wall", g <= 0.6 * u)), cpu, r["cpu"]["unzip -p sheet.xml"], floor,
+            fl["inflate_cpu_seconds"], fl["zstd_cpu_seconds"],
+            mark("%.2fx" % (cpu / floor), count("cpu", cpu <= 2.0 * floor)), busiest,
+            mark("%.0f / %.0f (budget %.0f)" % (mib(r["rss"]["5000"]), mib(r["rss"]["50000"]), budget / 1024),
+                 count("rss", rss_ok))))
+    lines += ["", "### .xlsb", "",
+              "| kind | rows x columns | sheet.bin (MB) | gridpack wall (s) | unzip -p wall (s) | wall / unzip -p "
+              "| wall / .xlsx wall | gridpack CPU (s) | unzip -p CPU (s) | floor CPU (s) | CPU / floor | busiest thread |",
+              "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
+    for r in results:
+        if r.get("sheet_bin") is None:
+            continue
+        b, u, x = r["wall"]["gridpack xlsb"], r["wall"]["unzip -p sheet.bin"], r["wall"]["gridpack xlsx"]
+        cpu = r["cpu"]["gridpack xlsb"]
+        floor = float(r["floor_xlsb"]["floor_cpu_seconds"])
+        busiest = "-"
+        if r.get("threads_xlsb"):
+            share, role = busiest_share(r["threads_xlsb"])
+            busiest = mark("%.0f%% (%s)" % (100 * share, role), count("thread", share <= 0.40))
+        lines.append("| %s | %s | %.1f | %.3f | %.3f | %s | %s | %.2f | %.2f | %.2f | %s | %s |" % (
+            r["kind"], "%s x %d" % (format(r["rows"], ","), r["columns"]), r["sheet_bin"] / 1e6, b, u,
+            mark("%.2fx" % (b / u), count("xlsb wall", b <= 0.5 * u)),
+            mark("%.2fx" % (b / x), count("xlsb faster", b < x)), cpu, r["cpu"]["unzip -p sheet.bin"], floor,
+            mark("%.2fx" % (cpu / floor), count("cpu", cpu <= 2.0 * floor)), busiest))
+    if not any(r.get("sheet_bin") is not None for r in results):
+        lines += ["", "(No .xlsb measured: run with `--xlsb make`, the default, to write them.)"]
+    names = {
+        "wall": "wall <= 0.6x `unzip -p` (.xlsx)",
+        "cpu": "CPU <= 2.0x the floor (.xlsx and .xlsb)",
+        "thread": "no thread above 40% of the CPU (.xlsx and .xlsb)",
+        "rss": "peak RSS <= 128 MiB + shared strings at batch 5000 and 50000",
+        "xlsb faster": ".xlsb faster than its .xlsx",
+        "xlsb wall": ".xlsb wall <= 0.5x `unzip -p` of sheet.bin",
+    }
+    lines += ["", "### Targets over all measured kinds", "", "| target | met | not met |", "|---|---:|---:|"]
+    for key, text in names.items():
+        if key in met:
+            lines.append("| %s | %d | %d |" % (text, met[key][0], met[key][1]))
+    for r in results:
+        if "rss_batch_one" in r:
+            v = r["rss_batch_one"]
+            lines.append("| `--batch-size 1`, %s %s rows: peak RSS < 512 MiB | %s | %s |" % (
+                r["kind"], format(r["rows"], ","), "%.0f MiB" % mib(v) if v < BATCH_ONE_RSS_KIB else "",
+                "%.0f MiB" % mib(v) if v >= BATCH_ONE_RSS_KIB else ""))
+    lines += ["", "### Runs", "", "| kind | rows | measured (UTC) | hyperfine runs | load average before; after |",
+              "|---|---:|---|---:|---|"]
+    for r in results:
+        lines.append("| %s | %s | %s | %d | %s; %s |" % (r["kind"], format(r["rows"], ","), r["date"], r["runs"],
+                                                       r["load"][0], r["load"][1]))
+    lines += ["", "Commands (hyperfine runs the first two and, with an .xlsb, the next two, interleaved):", ""]
+    for r in results:
+        lines += ["%s, %s rows:" % (r["kind"], format(r["rows"], ",")), "", "```"]
+        lines += [c.replace(REPO + "/", "") for c in r["commands"]]
+        lines += ["```", ""]
+    lines.append(KINDS_END)
+    return lines
+
+
+def write_kinds_section(path, store, args):
+    text = ""
+    if os.path.exists(path):
+        with open(path) as f:
+            text = f.read()
+    section = "\n".join(kinds_section(store, args))
+    block = find_kinds_block(text)
+    if block:
+        text = text[:block[0]] + section + text[block[1]:]
+    else:
+        index = text.find("\n## Notes")
+        if index >= 0:
+            text = text[:index + 1] + section + "\n\n" + text[index + 1:]
+        else:
+            text = text.rstrip("\n") + "\n\n" + section + "\n"
+    with open(path, "w") as f:
+        f.write(text)
+    log("wrote " + path)
+
+
+def run_kinds(args):
+    tmp = os.path.join(DATA, "out")
+    os.makedirs(tmp, exist_ok=True)
+    for tool in (args.gridpack, args.floor):
+        if not os.access(tool, os.X_OK):
+            sys.exit("not built: %s" % tool)
+    if args.fresh and os.path.exists(KIND_STORE):
+        os.remove(KIND_STORE)
+    for rows in [int(r) for r in args.rows.split(",")]:
+        for kind in args.kinds.split(","):
+            result = bench_kind(kind, rows, args, tmp)
+            # Read again: another run may have stored kinds meanwhile.
+            store = load_kind_store()
+            store["%s/%d" % (kind, rows)] = result
+            with open(KIND_STORE, "w") as f:
+                json.dump(store, f, indent=1)
+            write_kinds_section(args.results, store, args)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--gridpack", default=os.path.join(REPO, "build", "src", "cli", "gridpack"))
     parser.add_argument("--isal", default=os.path.join(REPO, "build", "bench", "e2e", "isal_inflate_part"))
-    parser.add_argument("--sizes", default="200000,1000000")
-    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--sizes", help="the report on the bench book with the other tools"
+                        " (the whole file but the kinds section), at these sizes, e.g. 200000,1000000")
+    parser.add_argument("--runs", type=int, default=5, help="hyperfine runs per command")
     parser.add_argument("--runs-large", type=int, default=3)
     parser.add_argument("--prepare-only", action="store_true")
+    parser.add_argument("--kinds", default=",".join(KINDS),
+                        help="workbook kinds to measure, comma-separated (default: all)")
+    parser.add_argument("--rows", default="200000", help="sizes of the kinds, comma-separated")
+    parser.add_argument("--floor", default=os.path.join(REPO, "build", "bench", "e2e", "floor_cpu"))
+    parser.add_argument("--floor-runs", type=int, default=3)
+    parser.add_argument("--fresh", action="store_true", help="forget the kinds measured before")
+    parser.add_argument("--rewrite-only", action="store_true",
+                        help="only rewrite the kinds section from the kinds measured before")
+    parser.add_argument("--no-batch-one", dest="batch_one", action="store_false",
+                        help="skip the --batch-size 1 run of the 200,000-row bench kind")
     parser.add_argument("--no-readxl", action="store_true")
     parser.add_argument("--no-xlsb", action="store_true", help="leave out the .xlsb workbook")
+    parser.add_argument("--xlsb", choices=("make", "cached", "none"), default="make",
+                        help="kinds: write each kind's .xlsb when missing (make), use it only when"
+                        " written before (cached), or leave it out (none; also --no-xlsb)")
     parser.add_argument("--results", default=os.path.join(REPO, "bench", "RESULTS.md"))
     parser.add_argument("--baseline", help="an earlier gridpack to time side by side with --gridpack")
     parser.add_argument("--no-threads", dest="threads", action="store_false",
@@ -361,6 +710,20 @@ def main():
     args.isal = os.path.abspath(args.isal)
     if args.baseline:
         args.baseline = os.path.abspath(args.baseline)
+    if args.no_xlsb:
+        args.xlsb = "none"
+    if args.prepare_only and not args.sizes:
+        for rows in [int(r) for r in args.rows.split(",")]:
+            for kind in args.kinds.split(","):
+                prepare_kind(kind, rows, args.xlsb)
+        return
+    if args.rewrite_only:
+        write_kinds_section(args.results, load_kind_store(), args)
+        return
+    if not args.sizes:
+        args.floor = os.path.abspath(args.floor)
+        run_kinds(args)
+        return
     sizes = [int(s) for s in args.sizes.split(",")]
 
     files = {rows: prepare(rows, not args.no_xlsb) for rows in sizes}

@@ -10,7 +10,7 @@ thread, the writer, the inflate helpers, and the eight batch workers
 together with their busiest one), CPU seconds as samples / frequency, the
 share of the run's CPU, and the total. gridpack names its threads
 (gp-worker-N, gp-writer, gp-inflate...), so roles come from the names; the
-main thread is the one whose id is the process id. With --runs N the
+main thread is the unnamed thread that ran the most. With --runs N the
 figures are the median of N runs.
 """
 import argparse
@@ -36,7 +36,13 @@ def profile(command, frequency):
         if m:
             tid, comm = int(m.group(2)), m.group(4)
             samples[(tid, comm)] = samples.get((tid, comm), 0) + int(m.group(1))
-    process_id = min(tid for tid, _ in samples) if samples else 0
+    # The main thread is the one gridpack does not name (gp-...) that ran the
+    # most; the lowest thread id is not it once thread ids wrap around.
+    unnamed = {}
+    for (tid, comm), count in samples.items():
+        if not comm.startswith("gp-"):
+            unnamed[tid] = unnamed.get(tid, 0) + count
+    process_id = max(unnamed, key=unnamed.get) if unnamed else 0
     return samples, process_id
 
 
