@@ -73,12 +73,12 @@ TEST(DictionaryEncoder, ValuesByReferenceGetTheEntriesTheirTextsWouldGet) {
        {{false, {entry(4, ""), text(""), entry(8, "")}, {0, 0, 0}, {""}}}},
       {"indices on both sides of the flat range share entries by text",
        {{false,
-         {entry(65533, "low"), entry(65534, "high"), entry(70000, "low"), entry(65534, "high"),
-          entry(1 << 20, "high"), text("low"), entry(70000, "low")},
+         {entry(16381, "low"), entry(16382, "high"), entry(20000, "low"), entry(16382, "high"),
+          entry(1 << 20, "high"), text("low"), entry(20000, "low")},
          {0, 1, 0, 1, 1, 0, 0},
          {"low", "high"}},
         {true,
-         {entry(1 << 20, "high"), entry(65533, "low"), entry(70000, "low"), entry(65534, "high")},
+         {entry(1 << 20, "high"), entry(16381, "low"), entry(20000, "low"), entry(16382, "high")},
          {0, 1, 1, 0},
          {"high", "low"}}}},
       {"a key not seen in this chunk is new though an earlier chunk gave it an entry",
@@ -111,7 +111,7 @@ TEST(DictionaryEncoder, ManyKeysInTurnGrowTheKeyTableWithoutLosingOne) {
   // as a new entry. The keys lie below, across and above the range that
   // indexes a flat array.
   DictionaryEncoder dictionary;
-  for (const std::uint32_t first : {0u, 65000u, 100000u}) {
+  for (const std::uint32_t first : {0u, 16000u, 100000u}) {
     for (std::size_t expected : {0u, 5000u}) {
       dictionary.clear(expected);
       std::vector<TextRef> refs;

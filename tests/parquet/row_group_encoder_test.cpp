@@ -48,7 +48,7 @@ struct RefColumnsRow {
 };
 
 // 70000 entries of 97 texts, so that equal texts lie under indices on both
-// sides of 65536, where the dictionary's flat key array ends.
+// sides of 16384, where the dictionary's flat key array ends.
 std::vector<std::string> wide_table() {
   std::vector<std::string> table;
   for (std::size_t k = 0; k < 70000; ++k) table.push_back("t" + std::to_string(k % 97));

@@ -7,7 +7,7 @@
 // cached hash; a value is hashed once and nothing is allocated per value.
 // A value that comes with the key of a string-table entry (TextRef) is found
 // by its key, so that its text is hashed and compared only the first time
-// its key appears in the chunk: keys below 65536 (a string table of ordinary
+// its key appears in the chunk: keys below 16384 (a string table of ordinary
 // size) index a flat array stamped per chunk, larger ones a second, smaller
 // hash table from key to entry number.
 // clear() keeps the buffers for the next column chunk.
@@ -115,7 +115,7 @@ class DictionaryEncoder {
   // Keys below kDirectKeys: slot = (chunk stamp << 32) | entry number, at
   // index key, grown to the largest key seen. Stamps start at 1, so a slot
   // never set is 0 and matches no chunk.
-  static constexpr std::uint32_t kDirectKeys = 1u << 16;
+  static constexpr std::uint32_t kDirectKeys = 1u << 14;
   std::vector<std::uint64_t> direct_;
   std::uint32_t chunk_stamp_ = 1;
 };
