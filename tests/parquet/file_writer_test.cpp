@@ -270,6 +270,52 @@ TEST_F(FileWriterTest, DataPagesHoldAtMost20000Rows) {
   }
 }
 
+TEST_F(FileWriterTest, ManyRowGroupsKeepEveryPageIndexLocation) {
+  // One row per row group: the row groups' footer entries and their column
+  // indexes pass the 1 MiB at which they are held packed, over several
+  // blocks, before the footer splices the index locations in.
+  constexpr std::size_t kRows = 12000;
+  const SchemaPtr schema = make_utf8_schema({"text", "sparse"});
+  std::vector<Cell> texts;
+  std::vector<Cell> sparse;
+  for (std::size_t r = 0; r < kRows; ++r) {
+    texts.push_back(std::string(r % 120, static_cast<char>('a' + r % 26)) + std::to_string(r));
+    sparse.push_back(r % 3 == 0 ? Cell() : Cell(std::to_string(r % 10)));
+  }
+  const std::string file = write(schema, {make_batch(schema, {texts, sparse})}, 1);
+  const ThriftValue footer = testing::read_footer(file);
+  EXPECT_EQ(footer.at(fid::kNumRows).integer, static_cast<std::int64_t>(kRows));
+  const auto& groups = footer.at(fid::kRowGroups).list;
+  ASSERT_EQ(groups.size(), kRows);
+  constexpr std::int16_t kGroupOrdinal = 7;
+  for (std::size_t g = 0; g < kRows; ++g) {
+    EXPECT_EQ(groups[g].at(kGroupOrdinal).integer, static_cast<std::int64_t>(g));
+  }
+  // Every chunk's page index is where its entry says, exactly as long, and
+  // describes its own pages.
+  const auto pages = check_pages(file, footer);
+  ASSERT_EQ(pages.size(), 2 * kRows);
+  // The indexes lie one after the other, in row group and column order.
+  std::int64_t column_index_end = 0;
+  std::int64_t offset_index_end = 0;
+  for (const ThriftValue& group : groups) {
+    for (const ThriftValue& chunk : group.at(fid::kGroupColumns).list) {
+      if (column_index_end != 0) {
+        EXPECT_EQ(chunk.at(fid::kColumnIndexOffset).integer, column_index_end);
+        EXPECT_EQ(chunk.at(fid::kOffsetIndexOffset).integer, offset_index_end);
+      }
+      column_index_end = chunk.at(fid::kColumnIndexOffset).integer + chunk.at(fid::kColumnIndexLength).integer;
+      offset_index_end = chunk.at(fid::kOffsetIndexOffset).integer + chunk.at(fid::kOffsetIndexLength).integer;
+    }
+  }
+  const auto footer_length = static_cast<std::int64_t>(file.size()) - 8 -
+                             static_cast<std::int64_t>(static_cast<unsigned char>(file[file.size() - 8]) |
+                                                       static_cast<unsigned char>(file[file.size() - 7]) << 8 |
+                                                       static_cast<unsigned char>(file[file.size() - 6]) << 16 |
+                                                       static_cast<unsigned char>(file[file.size() - 5]) << 24);
+  EXPECT_EQ(offset_index_end, footer_length) << "the footer does not follow the page index";
+}
+
 TEST_F(FileWriterTest, FallsBackToPlainOnceTheDictionaryReaches1MiB) {
   // 100-byte distinct values (104 bytes in the dictionary) pass 1 MiB at the
   // 10083rd value. The limit is checked after each run of at most 1024

@@ -47,7 +47,21 @@ struct RefColumnsRow {
   bool plain_pages = false;  // Column 0 falls back to PLAIN in the first row group.
 };
 
+// 70000 entries of 97 texts, so that equal texts lie under indices on both
+// sides of 16384, where the dictionary's flat key array ends.
+std::vector<std::string> wide_table() {
+  std::vector<std::string> table;
+  for (std::size_t k = 0; k < 70000; ++k) table.push_back("t" + std::to_string(k % 97));
+  return table;
+}
+
 const RefColumnsRow kRefColumnsRows[] = {
+    {"equal texts under indices below and above the flat key range", wide_table(), 3000, 9000, 2,
+     [](std::size_t r, std::size_t c) {
+       if (c == 1 && r % 5 == 0) return text_cell("t" + std::to_string(r % 97));
+       if (r % 11 == 0) return null_cell();
+       return entry_cell(static_cast<std::uint32_t>((r * 7919 + c * 65536) % 70000));
+     }},
     {"two indices of one text share one dictionary entry", {"a", "b", "a", "b", "c"}, 100, 250, 2,
      [](std::size_t r, std::size_t c) { return entry_cell(static_cast<std::uint32_t>((r + c) % 5)); }},
     {"shared and carried texts equal to each other", {"x0", "x1", "x2", "x3", "x0"}, 64, 200, 2,

@@ -67,11 +67,6 @@ void double_table(std::vector<std::uint64_t>& slots, std::size_t& mask, Home&& h
   }
 }
 
-// Fibonacci hashing: the multiply spreads consecutive keys across the table.
-std::size_t key_home(std::uint32_t key) {
-  return static_cast<std::size_t>((static_cast<std::uint64_t>(key) * kSeed0) >> 32);
-}
-
 }  // namespace
 
 std::uint64_t DictionaryEncoder::hash(std::string_view value) {
@@ -154,13 +149,32 @@ void DictionaryEncoder::append_indices(std::span<const TextRef> values,
           &slots_[static_cast<std::size_t>(hashes[i + kPrefetchDistance] >> 32) & mask_]);
     }
     const TextRef& value = values[i];
-    out[i] = value.key() == TextRef::kTextKey ? find_or_insert(value.view(), hashes[i])
-                                              : find_or_insert_keyed(value.key(), value.view());
+    if (value.key() == TextRef::kTextKey) {
+      out[i] = find_or_insert(value.view(), hashes[i]);
+    } else {
+      // A key seen before in the chunk costs one load; the rest is out of line.
+      const std::uint32_t known = known_entry(value.key());
+      out[i] = known != kNoEntry ? known : find_or_insert_keyed(value.key(), value.view());
+    }
   }
 }
 
 std::uint32_t DictionaryEncoder::find_or_insert_keyed(std::uint32_t key, std::string_view value) {
   GRIDPACK_DCHECK(key >= TextRef::kFirstEntryKey);
+  if (key < kDirectKeys) {
+    // Keys of a string table of ordinary size index a flat array; an entry
+    // counts only when it was set in this chunk.
+    if (key >= direct_.size()) {
+      direct_.resize(std::min<std::size_t>(kDirectKeys, std::bit_ceil(std::size_t{key} + 1)), 0);
+    }
+    const std::uint32_t known = known_entry(key);
+    if (known != kNoEntry) return known;
+    // First sight of the key: two table entries may hold the same text, so
+    // the text decides the entry.
+    const std::uint32_t index = find_or_insert(value, hash(value));
+    direct_[key] = (static_cast<std::uint64_t>(chunk_stamp_) << 32) | index;
+    return index;
+  }
   if (!keys_ready_) {
     key_slots_.assign(table_size_for(expected_entries_), 0);
     key_mask_ = key_slots_.size() - 1;
@@ -175,8 +189,7 @@ std::uint32_t DictionaryEncoder::find_or_insert_keyed(std::uint32_t key, std::st
     if ((slot & 0xffffffff00000000ULL) == tag) return static_cast<std::uint32_t>(slot);
     pos = (pos + 1) & key_mask_;
   }
-  // First sight of the key: two table entries may hold the same text, so the
-  // text decides the entry.
+  // First sight of the key, as above.
   const std::uint32_t index = find_or_insert(value, hash(value));
   key_slots_[pos] = tag | index;
   if (++keys_ * 2 > key_slots_.size()) grow_keys();
@@ -233,6 +246,11 @@ void DictionaryEncoder::clear(std::size_t expected_entries) {
   entries_.clear();
   expected_entries_ = expected_entries;
   keys_ready_ = false;
+  if (++chunk_stamp_ == 0) {
+    // After 2^32 chunks the stamps come round: old entries must not match.
+    std::fill(direct_.begin(), direct_.end(), 0);
+    chunk_stamp_ = 1;
+  }
 }
 
 }  // namespace gridpack::parquet

@@ -6,8 +6,10 @@
 // body. Lookups go through an open-addressing table of entry numbers with a
 // cached hash; a value is hashed once and nothing is allocated per value.
 // A value that comes with the key of a string-table entry (TextRef) is found
-// through a second, smaller table from key to entry number, so that its text
-// is hashed and compared only the first time its key appears in the chunk.
+// by its key, so that its text is hashed and compared only the first time
+// its key appears in the chunk: keys below 16384 (a string table of ordinary
+// size) index a flat array stamped per chunk, larger ones a second, smaller
+// hash table from key to entry number.
 // clear() keeps the buffers for the next column chunk.
 #pragma once
 
@@ -74,6 +76,27 @@ class DictionaryEncoder {
   // text is `value`.
   std::uint32_t find_or_insert_keyed(std::uint32_t key, std::string_view value);
   void grow_keys();
+  // The entry `key` was given in this chunk, else kNoEntry. Inline, as
+  // nearly every keyed value of a chunk ends here.
+  std::uint32_t known_entry(std::uint32_t key) const {
+    if (key < direct_.size()) {
+      const std::uint64_t slot = direct_[key];
+      return (slot >> 32) == chunk_stamp_ ? static_cast<std::uint32_t>(slot) : kNoEntry;
+    }
+    if (!keys_ready_) return kNoEntry;
+    const std::uint64_t tag = static_cast<std::uint64_t>(key) << 32;
+    for (std::size_t pos = key_home(key) & key_mask_;; pos = (pos + 1) & key_mask_) {
+      const std::uint64_t slot = key_slots_[pos];
+      if (slot == 0) return kNoEntry;
+      if ((slot & 0xffffffff00000000ULL) == tag) return static_cast<std::uint32_t>(slot);
+    }
+  }
+  // Fibonacci hashing: the multiply spreads consecutive keys across the table.
+  static std::size_t key_home(std::uint32_t key) {
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(key) * 0x9e3779b97f4a7c15ULL) >> 32);
+  }
+
+  static constexpr std::uint32_t kNoEntry = UINT32_MAX;  // Entries stay far below.
 
   std::string arena_;
   std::vector<Entry> entries_;
@@ -89,6 +112,12 @@ class DictionaryEncoder {
   std::size_t keys_ = 0;
   std::size_t expected_entries_ = 0;
   bool keys_ready_ = false;
+  // Keys below kDirectKeys: slot = (chunk stamp << 32) | entry number, at
+  // index key, grown to the largest key seen. Stamps start at 1, so a slot
+  // never set is 0 and matches no chunk.
+  static constexpr std::uint32_t kDirectKeys = 1u << 14;
+  std::vector<std::uint64_t> direct_;
+  std::uint32_t chunk_stamp_ = 1;
 };
 
 }  // namespace gridpack::parquet

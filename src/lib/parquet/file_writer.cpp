@@ -7,19 +7,15 @@
 #include <vector>
 
 #include "parquet/arrow_schema.hpp"
+#include "parquet/footer_row_groups.hpp"
 #include "parquet/metadata.hpp"
+#include "parquet/packed_bytes.hpp"
 
 namespace gridpack::parquet {
 namespace {
 
 constexpr std::string_view kMagic = "PAR1";
 constexpr std::string_view kRootName = "schema";
-
-// Where one chunk's serialised page index sits in the in-memory index buffers.
-struct IndexSpan {
-  std::size_t offset = 0;
-  std::size_t length = 0;
-};
 
 // A copy of rows [offset, offset + count) of `batch`.
 Result<RecordBatch> copy_rows(const RecordBatch& batch, std::size_t offset, std::size_t count) {
@@ -157,75 +153,73 @@ class ParquetFileWriter final : public FileWriter {
   Status write_row_group(const EncodedRowGroup& group) {
     const auto start = static_cast<std::int64_t>(file_.position());
     GRIDPACK_TRY(file_.write(group.bytes));
-    RowGroupMetaData meta;
+    RowGroupMetaData& meta = row_group_;
     meta.num_rows = group.num_rows;
     meta.file_offset = start;
-    if (metadata_.row_groups.size() <= static_cast<std::size_t>(INT16_MAX)) {
-      meta.ordinal = static_cast<std::int16_t>(metadata_.row_groups.size());
+    meta.ordinal.reset();
+    if (row_groups_.size() <= static_cast<std::size_t>(INT16_MAX)) {
+      meta.ordinal = static_cast<std::int16_t>(row_groups_.size());
     }
     meta.total_byte_size = group.total_byte_size;
     meta.total_compressed_size = group.total_compressed_size;
-    meta.columns.reserve(group.columns.size());
-    for (const WrittenChunk& chunk : group.columns) {
-      ColumnChunkMetaData& column = meta.columns.emplace_back(chunk.metadata);
+    meta.columns.resize(group.columns.size());
+    page_index_lengths_.clear();
+    for (std::size_t c = 0; c < group.columns.size(); ++c) {
+      const WrittenChunk& chunk = group.columns[c];
+      ColumnChunkMetaData& column = meta.columns[c];
+      column = chunk.metadata;
       column.data_page_offset += start;
       if (column.dictionary_page_offset) *column.dictionary_page_offset += start;
       // The page index goes after the last row group; until then it is kept
-      // serialised, with its place in the file filled in by write_page_index.
-      column_index_spans_.push_back({column_indexes_.size(), 0});
-      append_column_index(chunk.column_index, column_indexes_);
-      column_index_spans_.back().length =
-          column_indexes_.size() - column_index_spans_.back().offset;
+      // serialised, and the footer finds each chunk's by its length.
+      const std::uint64_t column_index_start = column_indexes_.size();
+      append_column_index(chunk.column_index, column_indexes_.open_block());
+      GRIDPACK_TRY(column_indexes_.seal_if_full());
       shifted_.page_locations.assign(chunk.offset_index.page_locations.begin(),
                                      chunk.offset_index.page_locations.end());
       for (PageLocation& page : shifted_.page_locations) page.offset += start;
-      offset_index_spans_.push_back({offset_indexes_.size(), 0});
-      append_offset_index(shifted_, offset_indexes_);
-      offset_index_spans_.back().length =
-          offset_indexes_.size() - offset_index_spans_.back().offset;
+      const std::uint64_t offset_index_start = offset_indexes_.size();
+      append_offset_index(shifted_, offset_indexes_.open_block());
+      GRIDPACK_TRY(offset_indexes_.seal_if_full());
+      page_index_lengths_.push_back(
+          {static_cast<std::int32_t>(column_indexes_.size() - column_index_start),
+           static_cast<std::int32_t>(offset_indexes_.size() - offset_index_start)});
     }
-    metadata_.num_rows += meta.num_rows;
-    metadata_.row_groups.push_back(std::move(meta));
-    return {};
+    num_rows_ += meta.num_rows;
+    return row_groups_.add(meta, page_index_lengths_);
   }
 
   Status write_page_index() {
     // All column indexes, then all offset indexes, each in row group and
     // column order.
-    const auto column_indexes_start = static_cast<std::int64_t>(file_.position());
-    GRIDPACK_TRY(file_.write(column_indexes_));
-    const auto offset_indexes_start = static_cast<std::int64_t>(file_.position());
-    GRIDPACK_TRY(file_.write(offset_indexes_));
-    std::size_t chunk = 0;
-    for (RowGroupMetaData& group : metadata_.row_groups) {
-      for (ColumnChunkMetaData& column : group.columns) {
-        const IndexSpan& ci = column_index_spans_[chunk];
-        const IndexSpan& oi = offset_index_spans_[chunk];
-        column.column_index_offset = column_indexes_start + static_cast<std::int64_t>(ci.offset);
-        column.column_index_length = static_cast<std::int32_t>(ci.length);
-        column.offset_index_offset = offset_indexes_start + static_cast<std::int64_t>(oi.offset);
-        column.offset_index_length = static_cast<std::int32_t>(oi.length);
-        ++chunk;
-      }
-    }
-    return {};
+    const auto write = [&](std::string_view bytes) { return file_.write(bytes); };
+    page_index_starts_.column_indexes = static_cast<std::int64_t>(file_.position());
+    GRIDPACK_TRY(column_indexes_.for_each_block(write));
+    page_index_starts_.offset_indexes = static_cast<std::int64_t>(file_.position());
+    return offset_indexes_.for_each_block(write);
   }
 
   Status write_footer() {
-    metadata_.root_name = std::string(kRootName);
-    metadata_.column_names.clear();
-    for (const Field& field : schema_->fields()) metadata_.column_names.push_back(field.name);
-    metadata_.key_value_metadata = {
+    FileMetaData metadata;
+    metadata.root_name = std::string(kRootName);
+    for (const Field& field : schema_->fields()) metadata.column_names.push_back(field.name);
+    metadata.num_rows = num_rows_;
+    metadata.key_value_metadata = {
         KeyValue{std::string(kArrowSchemaKey), arrow_schema_metadata_value(*schema_)}};
-    metadata_.key_value_metadata.insert(metadata_.key_value_metadata.end(),
-                                        settings_.key_value_metadata.begin(), settings_.key_value_metadata.end());
-    metadata_.created_by = settings_.created_by;
-    std::string footer;
-    append_file_metadata(metadata_, footer);
-    const auto length = static_cast<std::uint32_t>(footer.size());
-    for (int b = 0; b < 4; ++b) footer.push_back(static_cast<char>((length >> (8 * b)) & 0xff));
-    footer += kMagic;
-    return file_.write(footer);
+    metadata.key_value_metadata.insert(metadata.key_value_metadata.end(),
+                                       settings_.key_value_metadata.begin(),
+                                       settings_.key_value_metadata.end());
+    metadata.created_by = settings_.created_by;
+    // The footer goes out in pieces: with many row groups it is too large to
+    // be built whole beside the entries it is built from.
+    const std::uint64_t start = file_.position();
+    GRIDPACK_TRY(row_groups_.write_footer(metadata, page_index_starts_,
+                                          [&](std::string_view bytes) { return file_.write(bytes); }));
+    const auto length = static_cast<std::uint32_t>(file_.position() - start);
+    std::string trailer;
+    for (int b = 0; b < 4; ++b) trailer.push_back(static_cast<char>((length >> (8 * b)) & 0xff));
+    trailer += kMagic;
+    return file_.write(trailer);
   }
 
   PositionedSink file_;  // The file's bytes so far, as the sink took them.
@@ -239,11 +233,13 @@ class ParquetFileWriter final : public FileWriter {
   std::vector<BatchRows> parts_;
   std::uint64_t open_rows_ = 0;    // Rows in held_.
   OffsetIndex shifted_;            // One chunk's offset index, moved to its file position.
-  FileMetaData metadata_;
-  std::string column_indexes_;
-  std::string offset_indexes_;
-  std::vector<IndexSpan> column_index_spans_;  // One per written chunk, in file order.
-  std::vector<IndexSpan> offset_index_spans_;
+  RowGroupMetaData row_group_;     // The last row group's entry, its storage reused.
+  std::vector<PageIndexLengths> page_index_lengths_;  // Of the last row group's chunks.
+  FooterRowGroups row_groups_;     // Every row group's entry, kept for the footer.
+  std::int64_t num_rows_ = 0;      // In all row groups.
+  PackedBytes column_indexes_;     // Serialised, in row group and column order.
+  PackedBytes offset_indexes_;
+  PageIndexStarts page_index_starts_;  // Set once the page index is written.
   bool failed_ = false;
   bool closed_ = false;
 };

@@ -154,7 +154,21 @@ void append_column_metadata(ThriftCompactEncoder& enc, const ColumnChunkMetaData
   }
 }
 
-void append_column_chunk(ThriftCompactEncoder& enc, const ColumnChunkMetaData& c) {
+void append_locations(ThriftCompactEncoder& enc, std::int64_t offset_index_offset,
+                      std::int32_t offset_index_length, std::int64_t column_index_offset,
+                      std::int32_t column_index_length) {
+  using namespace column_chunk_field;
+  enc.field_i64(kOffsetIndexOffset, offset_index_offset);
+  enc.field_i32(kOffsetIndexLength, offset_index_length);
+  enc.field_i64(kColumnIndexOffset, column_index_offset);
+  enc.field_i32(kColumnIndexLength, column_index_length);
+}
+
+// A column chunk; `at_locations(enc, c)` writes its page index locations,
+// or marks where they go.
+template <typename AtLocations>
+void append_column_chunk(ThriftCompactEncoder& enc, const ColumnChunkMetaData& c,
+                         AtLocations&& at_locations) {
   enc.begin_struct();
   // The deprecated file_offset has been used inconsistently by writers;
   // pointing it at the chunk's first page is what most readers tolerate.
@@ -163,18 +177,17 @@ void append_column_chunk(ThriftCompactEncoder& enc, const ColumnChunkMetaData& c
   enc.field_struct_begin(kMetaData);
   append_column_metadata(enc, c);
   enc.end_struct();
-  enc.field_i64(kOffsetIndexOffset, c.offset_index_offset);
-  enc.field_i32(kOffsetIndexLength, c.offset_index_length);
-  enc.field_i64(kColumnIndexOffset, c.column_index_offset);
-  enc.field_i32(kColumnIndexLength, c.column_index_length);
+  at_locations(enc, c);
   enc.end_struct();
 }
 
-void append_row_group(ThriftCompactEncoder& enc, const RowGroupMetaData& g) {
+template <typename AtLocations>
+void append_row_group(ThriftCompactEncoder& enc, const RowGroupMetaData& g,
+                      AtLocations&& at_locations) {
   enc.begin_struct();
   using namespace row_group_field;
   enc.field_list_begin(kColumns, CompactType::kStruct, g.columns.size());
-  for (const ColumnChunkMetaData& c : g.columns) append_column_chunk(enc, c);
+  for (const ColumnChunkMetaData& c : g.columns) append_column_chunk(enc, c, at_locations);
   enc.field_i64(kTotalByteSize, g.total_byte_size);
   enc.field_i64(kNumRows, g.num_rows);
   enc.field_i64(kFileOffset, g.file_offset);
@@ -231,14 +244,32 @@ void append_page_header(const PageHeader& h, std::string& out) {
 }
 
 void append_file_metadata(const FileMetaData& m, std::string& out) {
+  append_file_metadata_head(m, m.row_groups.size(), out);
+  ThriftCompactEncoder enc(out);
+  for (const RowGroupMetaData& g : m.row_groups) {
+    append_row_group(enc, g, [](ThriftCompactEncoder& e, const ColumnChunkMetaData& c) {
+      append_locations(e, c.offset_index_offset, c.offset_index_length, c.column_index_offset,
+                       c.column_index_length);
+    });
+  }
+  append_file_metadata_tail(m, out);
+}
+
+void append_file_metadata_head(const FileMetaData& m, std::size_t row_group_count,
+                               std::string& out) {
   ThriftCompactEncoder enc(out);
   enc.begin_struct();
   using namespace file_metadata_field;
   enc.field_i32(kVersion, 1);  // Format version 1.0.
   append_schema(enc, m);
   enc.field_i64(kNumRows, m.num_rows);
-  enc.field_list_begin(kRowGroups, CompactType::kStruct, m.row_groups.size());
-  for (const RowGroupMetaData& g : m.row_groups) append_row_group(enc, g);
+  enc.field_list_begin(kRowGroups, CompactType::kStruct, row_group_count);
+}
+
+void append_file_metadata_tail(const FileMetaData& m, std::string& out) {
+  ThriftCompactEncoder enc(out);
+  using namespace file_metadata_field;
+  enc.resume_struct(kRowGroups);
   enc.field_list_begin(kKeyValueMetadata, CompactType::kStruct, m.key_value_metadata.size());
   for (const KeyValue& kv : m.key_value_metadata) {
     enc.begin_struct();
@@ -256,6 +287,25 @@ void append_file_metadata(const FileMetaData& m, std::string& out) {
     enc.end_struct();
   }
   enc.end_struct();
+}
+
+void append_row_group_entry(const RowGroupMetaData& group, std::string& out,
+                            std::vector<std::size_t>& cuts) {
+  ThriftCompactEncoder enc(out);
+  append_row_group(enc, group, [&](ThriftCompactEncoder&, const ColumnChunkMetaData&) {
+    cuts.push_back(out.size());
+  });
+}
+
+void append_page_index_locations(std::int64_t offset_index_offset, std::int32_t offset_index_length,
+                                 std::int64_t column_index_offset, std::int32_t column_index_length,
+                                 std::string& out) {
+  // The fields follow the chunk's meta_data field, whose bytes were written
+  // with its row group's entry.
+  ThriftCompactEncoder enc(out);
+  enc.resume_struct(column_chunk_field::kMetaData);
+  append_locations(enc, offset_index_offset, offset_index_length, column_index_offset,
+                   column_index_length);
 }
 
 void append_offset_index(const OffsetIndex& index, std::string& out) {

@@ -6,6 +6,7 @@
 // metadata.cpp and nowhere else.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -113,6 +114,27 @@ struct ColumnIndex {
 // Each appends the structure's compact encoding to `out`.
 void append_page_header(const PageHeader& header, std::string& out);
 void append_file_metadata(const FileMetaData& metadata, std::string& out);
+
+// The footer of a file with many row groups, in pieces, so that it need not
+// be held whole: the head ends with the header of a row_groups list of
+// `row_group_count` entries, the entries follow, and the tail ends the
+// footer. Head, the entries of append_row_group_entry with their page index
+// locations spliced in, and tail give the bytes of append_file_metadata.
+// Both ignore `metadata.row_groups`.
+void append_file_metadata_head(const FileMetaData& metadata, std::size_t row_group_count,
+                               std::string& out);
+void append_file_metadata_tail(const FileMetaData& metadata, std::string& out);
+
+// A row group's footer entry without the page index locations of its column
+// chunks (their four offset_index/column_index fields), which are known only
+// once the page index is written after the last row group. `cuts` receives,
+// per column chunk, the position in `out` where its locations belong;
+// append_page_index_locations writes them there.
+void append_row_group_entry(const RowGroupMetaData& group, std::string& out,
+                            std::vector<std::size_t>& cuts);
+void append_page_index_locations(std::int64_t offset_index_offset, std::int32_t offset_index_length,
+                                 std::int64_t column_index_offset, std::int32_t column_index_length,
+                                 std::string& out);
 void append_offset_index(const OffsetIndex& index, std::string& out);
 void append_column_index(const ColumnIndex& index, std::string& out);
 

@@ -9,6 +9,11 @@ void ThriftCompactEncoder::begin_struct() {
   last_field_id_[depth_] = 0;
 }
 
+void ThriftCompactEncoder::resume_struct(std::int16_t last_field_id) {
+  begin_struct();
+  last_field_id_[depth_] = last_field_id;
+}
+
 void ThriftCompactEncoder::end_struct() {
   out_.push_back('\0');
   if (depth_ > 0) --depth_;

@@ -44,6 +44,11 @@ class ThriftCompactEncoder {
   void begin_struct();
   // Writes the stop byte and returns to the enclosing struct's field ids.
   void end_struct();
+  // Opens a struct whose fields up to `last_field_id` are written elsewhere
+  // (bytes produced by another encoder and kept apart), so that the next
+  // field's header counts from that id as it would in one pass. Whether the
+  // stop byte is written here (end_struct()) or elsewhere is the caller's.
+  void resume_struct(std::int16_t last_field_id);
 
   // Field writers: the field header, then the value.
   void field_bool(std::int16_t id, bool value);
