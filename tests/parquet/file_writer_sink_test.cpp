@@ -142,8 +142,10 @@ Layout whole_file() {
 
 TEST(FileWriterOutput, AFailedWriteEndsTheFileShortOfItsFooterWithTheSinksError) {
   const Layout layout = whole_file();
-  // The magic, two row groups, the column indexes, the offset indexes, the footer.
-  ASSERT_EQ(layout.write_starts.size(), 7u);
+  // The magic, two row groups, the column indexes, the offset indexes, then
+  // the footer (in pieces) and its length with the closing magic: at least
+  // six writes, the footer's first one at write 5.
+  ASSERT_GE(layout.write_starts.size(), 7u);
   const auto& at = layout.write_starts;
   const std::size_t length = layout.file.size();
   struct Case {
@@ -161,7 +163,7 @@ TEST(FileWriterOutput, AFailedWriteEndsTheFileShortOfItsFooterWithTheSinksError)
        "No space left on device", (at[2] + at[3]) / 2},
       {"the page index", FailingSink::at_write(3), Step::kClose, "write refused", at[3]},
       {"the footer's first byte", FailingSink::at_byte(at[5]), Step::kClose, "No space left on device", at[5]},
-      {"the footer, refused whole", FailingSink::at_write(5), Step::kClose, "write refused", at[5]},
+      {"the footer's first write, refused", FailingSink::at_write(5), Step::kClose, "write refused", at[5]},
       {"the footer's last byte", FailingSink::at_byte(length - 1), Step::kClose, "No space left on device", length - 1},
   };
   for (const Case& c : cases) {
