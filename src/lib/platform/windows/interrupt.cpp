@@ -68,7 +68,7 @@ void keep_on_interrupt() { path_published.store(false, std::memory_order_release
 void write_first_on_interrupt(std::string_view text) {
   preamble_size.store(0, std::memory_order_release);
   const auto size = static_cast<DWORD>(std::min(text.size(), sizeof preamble));
-  std::memcpy(preamble, text.data(), size);
+  std::copy_n(text.data(), size, preamble);  // An empty view may have no data pointer.
   preamble_size.store(size, std::memory_order_release);
 }
 
