@@ -128,13 +128,22 @@ TEST(NumberText, ShortestFormTextsRenderToThemselves) {
 // must be the parsed one, bit for bit, and rendering it must give the text
 // back. Rows marked `taken` must also be taken, so that the shortcut keeps
 // its reach.
-struct OwnTextCase {
+struct ShortcutCase {
   const char* name;
   const char* text;
   bool taken;
 };
 
-const OwnTextCase kOwnTextCases[] = {
+// A case's name as a test name: letters and digits kept, the rest '_'.
+std::string case_name(const testing::TestParamInfo<ShortcutCase>& info) {
+  std::string name;
+  for (const char c : std::string_view(info.param.name)) {
+    name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  }
+  return name;
+}
+
+const ShortcutCase kOwnTextCases[] = {
     {"zero", "0", true},
     {"negative zero", "-0", true},
     {"fifteen-digit integer", "123456789012345", true},
@@ -182,7 +191,7 @@ const OwnTextCase kOwnTextCases[] = {
     {"eight-digit runs on both sides", "12345678.12345678", true},
 };
 
-class OwnTextNumber : public testing::TestWithParam<OwnTextCase> {};
+class OwnTextNumber : public testing::TestWithParam<ShortcutCase> {};
 
 // Compares the shortcut with the general way on one text; returns whether
 // the shortcut took it.
@@ -200,18 +209,12 @@ bool agrees_with_general_way(const std::string& text) {
 }
 
 TEST_P(OwnTextNumber, AgreesWithParsingAndRendering) {
-  const OwnTextCase& c = GetParam();
+  const ShortcutCase& c = GetParam();
   EXPECT_EQ(agrees_with_general_way(c.text), c.taken);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OwnTextNumber, testing::ValuesIn(kOwnTextCases),
-                         [](const testing::TestParamInfo<OwnTextCase>& info) {
-                           std::string name;
-                           for (const char c : std::string_view(info.param.name)) {
-                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           }
-                           return name;
-                         });
+                         case_name);
 
 // Random texts of every shape near the shortcut's limits: the rendered
 // text of random doubles (own texts, mostly of 16 and 17 digits), and
@@ -252,13 +255,7 @@ TEST(OwnTextNumberRandom, AgreesWithParsingAndRendering) {
 // general way (parse, then render): whenever it takes a text, the number
 // must be the parsed one, bit for bit, and the text the rendered one. Rows
 // marked `taken` must also be taken, so that the shortcut keeps its reach.
-struct RoundedCase {
-  const char* name;
-  const char* text;
-  bool taken;
-};
-
-const RoundedCase kRoundedCases[] = {
+const ShortcutCase kRoundedCases[] = {
     {"sixteen digits of a two-place decimal", "847.4299999999999", true},
     {"seventeen digits of a two-place decimal", "527.17999999999995", true},
     {"seventeen digits, rounds up", "939.14916000000005", true},
@@ -305,21 +302,15 @@ bool rounded_agrees_with_general_way(const std::string& text) {
   return true;
 }
 
-class RoundedNumber : public testing::TestWithParam<RoundedCase> {};
+class RoundedNumber : public testing::TestWithParam<ShortcutCase> {};
 
 TEST_P(RoundedNumber, AgreesWithParsingAndRendering) {
-  const RoundedCase& c = GetParam();
+  const ShortcutCase& c = GetParam();
   EXPECT_EQ(rounded_agrees_with_general_way(c.text), c.taken);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RoundedNumber, testing::ValuesIn(kRoundedCases),
-                         [](const testing::TestParamInfo<RoundedCase>& info) {
-                           std::string name;
-                           for (const char c : std::string_view(info.param.name)) {
-                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           }
-                           return name;
-                         });
+                         case_name);
 
 // How writers store a double: printf's %.{digits}G (XlsxWriter 16, Excel 17),
 // exponent forms included.
