@@ -19,11 +19,12 @@ only=${SANITIZE_ONLY:-}
 # of the time of full debug information. The flags replace
 # RelWithDebInfo's own, so NDEBUG stays undefined: every contract a header
 # states as REQUIRES is checked (GRIDPACK_DCHECK) while the sanitizers run,
-# which is CI's only contract-checking build.
+# which is CI's only contract-checking build. Test inputs that are written
+# once are shared with the plain build (usually already there).
 configure() {
   cmake -S "$root" -B "$1" -G Ninja -DGRIDPACK_SANITIZE="$2" -DGRIDPACK_BUILD_BENCHMARKS=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" >/dev/null
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DGRIDPACK_TEST_CACHE="$root/build/test-cache" >/dev/null
 }
 
 export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
