@@ -171,7 +171,7 @@ void ChunkColumns::lay_out_values(const CellChunk& chunk, std::uint64_t column_c
       table_mode_ = true;
       table_width_ = width;
       column_bytes_.assign(column_count, 0);
-      fill_table(0, true);
+      fill_table<true>(0);
       // As lay_out counts them, cut at the limit. A column that reaches it
       // must be measured without the texts that later cells replace, which
       // only the general layout can tell: the chunk is laid out again.
@@ -198,36 +198,37 @@ std::size_t ChunkColumns::count_rows_in_order(std::span<const RowRun> runs) {
   return rows;
 }
 
-void ChunkColumns::fill_table(std::uint64_t first, bool count_bytes) {
+template <bool kCountBytes>
+void ChunkColumns::fill_table(std::uint64_t first) {
   const std::size_t rows = row_count_;
   const std::uint64_t width = std::min(table_width_, column_count_ - first);
   table_first_ = first;
   table_.assign(width * rows, TextRef::null());
-  TextRef* const table = table_.data();
   const std::span<const RowRun> runs = chunk_->runs;
   const CellEntry* const cells = chunk_->cells.data();
   const char* const carried = chunk_->carried.view().data();
-  const SharedStringTable* const strings = chunk_->strings;
+  const SharedStringTable* const strings = chunk_->strings;  // Set when a cell is shared.
   const std::uint64_t column_count = column_count_;
   const std::uint32_t first_column = first_column_;
   std::size_t* const column_bytes = column_bytes_.data();
   // Runs come row by row in ascending order: a run of another row than the
   // one before starts the next output row. Cells are visited in arrival
-  // order, so a later cell for a place overwrites the earlier one.
-  std::size_t row = 0;
+  // order, so a later cell for a place overwrites the earlier one. Column
+  // `slot` of the block begins at table_[slot * rows].
+  TextRef* row_values = table_.data();
   for (std::size_t run = 0; run < runs.size(); ++run) {
-    if (run > 0 && runs[run].row != runs[run - 1].row) ++row;
+    if (run > 0 && runs[run].row != runs[run - 1].row) ++row_values;
     const char* const run_begin = carried + runs[run].carried_begin;
     const char* begin = run_begin;
-    const std::size_t stop = chunk_->run_end(static_cast<std::uint32_t>(run));
-    for (std::size_t i = runs[run].first_cell; i < stop; ++i) {
-      const CellEntry cell = cells[i];
-      const char* const end = run_begin + cell.end_in_run;
-      const std::uint64_t k = static_cast<std::uint32_t>(cell.col - first_column);
+    const CellEntry* const stop = cells + chunk_->run_end(static_cast<std::uint32_t>(run));
+    for (const CellEntry* cell = cells + runs[run].first_cell; cell != stop; ++cell) {
+      const CellEntry entry = *cell;
+      const char* const end = run_begin + entry.end_in_run;
+      const std::uint64_t k = static_cast<std::uint32_t>(entry.col - first_column);
       const std::uint64_t slot = k - first;  // Wraps below the block.
-      if (k < column_count && (count_bytes || slot < width)) {
+      if (kCountBytes ? k < column_count : slot < width) {
         TextRef value;
-        if (cell.shared) {
+        if (entry.shared) {
           std::uint32_t index;
           std::memcpy(&index, begin, sizeof index);
           GRIDPACK_DCHECK(strings != nullptr && index < strings->size());
@@ -237,8 +238,8 @@ void ChunkColumns::fill_table(std::uint64_t first, bool count_bytes) {
         }
         // Summed unbounded: a 64-bit count does not overflow, and is cut
         // at the limit afterwards.
-        if (count_bytes) column_bytes[k] += value.view().size();
-        if (slot < width) table[slot * rows + row] = value;
+        if constexpr (kCountBytes) column_bytes[k] += value.view().size();
+        if (slot < width) row_values[slot * rows] = value;
       }
       begin = end;
     }
@@ -251,7 +252,7 @@ std::span<const TextRef> ChunkColumns::column_values(std::uint64_t k) {
     column_refs(k, table_);
     return table_;
   }
-  if (k - table_first_ >= table_width_) fill_table(k - k % table_width_, false);
+  if (k - table_first_ >= table_width_) fill_table<false>(k - k % table_width_);
   return std::span<const TextRef>(table_).subspan((k - table_first_) * row_count_, row_count_);
 }
 

@@ -102,9 +102,10 @@ class ChunkColumns {
   static std::size_t count_rows_in_order(std::span<const RowRun> runs);
 
   // Fills table_ with columns [first, first + table_width_) (fewer at the
-  // end), in one pass over the chunk's cells; with `count_bytes`, adds every
+  // end), in one pass over the chunk's cells; with kCountBytes, adds every
   // in-range cell's text size to column_bytes_ on the way.
-  void fill_table(std::uint64_t first, bool count_bytes);
+  template <bool kCountBytes>
+  void fill_table(std::uint64_t first);
 
   // Whether every row's cells follow one another, rows ascending, as in a
   // chunk that is a whole row group: output row r is then cells

@@ -132,10 +132,13 @@ void DictionaryEncoder::append_indices(std::span<const TextRef> values,
   constexpr std::size_t kPrefetchDistance = 16;
   hashes.resize(values.size());
   // Texts given by reference lie wherever their rows put them: each is asked
-  // for a few values ahead.
+  // for a few values ahead. A keyed value's text is read only the first
+  // time its key comes, so it is not asked for.
   constexpr std::size_t kTextDistance = 8;
   for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i + kTextDistance < values.size()) prefetch(values[i + kTextDistance].view().data());
+    if (i + kTextDistance < values.size() && values[i + kTextDistance].key() == TextRef::kTextKey) {
+      prefetch(values[i + kTextDistance].view().data());
+    }
     if (values[i].key() == TextRef::kTextKey) hashes[i] = hash(values[i].view());
   }
   const std::size_t start = indices.size();
