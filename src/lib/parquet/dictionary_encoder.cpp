@@ -42,6 +42,28 @@ bool equal_bytes(const char* a, const char* b, std::size_t n) {
   return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
 }
 
+// Copies n bytes; a short text with a few overlapping loads and stores
+// instead of a call to memcpy.
+void copy_bytes(char* dst, const char* src, std::size_t n) {
+  if (n > 16) {
+    std::memcpy(dst, src, n);
+  } else if (n >= 8) {
+    const std::uint64_t head = load64(src);
+    const std::uint64_t tail = load64(src + n - 8);
+    std::memcpy(dst, &head, 8);
+    std::memcpy(dst + n - 8, &tail, 8);
+  } else if (n >= 4) {
+    const std::uint32_t head = load32(src);
+    const std::uint32_t tail = load32(src + n - 4);
+    std::memcpy(dst, &head, 4);
+    std::memcpy(dst + n - 4, &tail, 4);
+  } else if (n > 0) {
+    dst[0] = src[0];
+    dst[n / 2] = src[n / 2];
+    dst[n - 1] = src[n - 1];
+  }
+}
+
 constexpr std::uint64_t kSeed0 = 0x9e3779b97f4a7c15ULL;
 constexpr std::uint64_t kSeed1 = 0xc2b2ae3d27d4eb4fULL;
 constexpr std::uint64_t kSeed2 = 0x165667b19e3779f9ULL;
@@ -224,11 +246,16 @@ std::uint32_t DictionaryEncoder::find_or_insert(std::string_view value, std::uin
   }
   const auto index = static_cast<std::uint32_t>(entries_.size());
   const auto length = static_cast<std::uint32_t>(value.size());
-  char prefix[4];
-  for (int b = 0; b < 4; ++b) prefix[b] = static_cast<char>((length >> (8 * b)) & 0xff);
-  arena_.append(prefix, 4);
-  entries_.push_back(Entry{static_cast<std::uint32_t>(arena_.size()), length});
-  arena_.append(value);
+  const std::size_t offset = arena_.size() + 4;
+  // The length prefix and the text in one step, without a call to memcpy
+  // for a short text.
+  arena_.resize_and_overwrite(offset + length, [&](char* arena, std::size_t) {
+    char* const out = arena + offset - 4;
+    for (int b = 0; b < 4; ++b) out[b] = static_cast<char>((length >> (8 * b)) & 0xff);
+    copy_bytes(out + 4, value.data(), length);
+    return offset + length;
+  });
+  entries_.push_back(Entry{static_cast<std::uint32_t>(offset), length});
   slots_[pos] = tag | (static_cast<std::uint64_t>(index) + 1);
   // Kept at most half full so probe sequences stay short.
   if (entries_.size() * 2 > slots_.size()) grow();
