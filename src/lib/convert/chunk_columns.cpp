@@ -171,7 +171,11 @@ void ChunkColumns::lay_out_values(const CellChunk& chunk, std::uint64_t column_c
       table_mode_ = true;
       table_width_ = width;
       column_bytes_.assign(column_count, 0);
-      fill_table<true>(0);
+      if (width == column_count) {
+        fill_table<true, true>(0);
+      } else {
+        fill_table<true, false>(0);
+      }
       // As lay_out counts them, cut at the limit. A column that reaches it
       // must be measured without the texts that later cells replace, which
       // only the general layout can tell: the chunk is laid out again.
@@ -198,8 +202,9 @@ std::size_t ChunkColumns::count_rows_in_order(std::span<const RowRun> runs) {
   return rows;
 }
 
-template <bool kCountBytes>
+template <bool kCountBytes, bool kWholeTable>
 void ChunkColumns::fill_table(std::uint64_t first) {
+  static_assert(kCountBytes || !kWholeTable, "a table of every column is filled once, counting");
   const std::size_t rows = row_count_;
   const std::uint64_t width = std::min(table_width_, column_count_ - first);
   table_first_ = first;
@@ -227,6 +232,7 @@ void ChunkColumns::fill_table(std::uint64_t first) {
       const std::uint64_t k = static_cast<std::uint32_t>(entry.col - first_column);
       const std::uint64_t slot = k - first;  // Wraps below the block.
       if (kCountBytes ? k < column_count : slot < width) {
+        GRIDPACK_DCHECK(!kWholeTable || slot < width);
         TextRef value;
         if (entry.shared) {
           std::uint32_t index;
@@ -239,7 +245,7 @@ void ChunkColumns::fill_table(std::uint64_t first) {
         // Summed unbounded: a 64-bit count does not overflow, and is cut
         // at the limit afterwards.
         if constexpr (kCountBytes) column_bytes[k] += value.view().size();
-        if (slot < width) row_values[slot * rows] = value;
+        if (kWholeTable || slot < width) row_values[slot * rows] = value;
       }
       begin = end;
     }
@@ -252,7 +258,7 @@ std::span<const TextRef> ChunkColumns::column_values(std::uint64_t k) {
     column_refs(k, table_);
     return table_;
   }
-  if (k - table_first_ >= table_width_) fill_table<false>(k - k % table_width_);
+  if (k - table_first_ >= table_width_) fill_table<false, false>(k - k % table_width_);
   return std::span<const TextRef>(table_).subspan((k - table_first_) * row_count_, row_count_);
 }
 

@@ -103,8 +103,9 @@ class ChunkColumns {
 
   // Fills table_ with columns [first, first + table_width_) (fewer at the
   // end), in one pass over the chunk's cells; with kCountBytes, adds every
-  // in-range cell's text size to column_bytes_ on the way.
-  template <bool kCountBytes>
+  // in-range cell's text size to column_bytes_ on the way. kWholeTable
+  // tells that the block holds every column.
+  template <bool kCountBytes, bool kWholeTable>
   void fill_table(std::uint64_t first);
 
   // Whether every row's cells follow one another, rows ascending, as in a

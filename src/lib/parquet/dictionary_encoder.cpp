@@ -89,9 +89,8 @@ void double_table(std::vector<std::uint64_t>& slots, std::size_t& mask, Home&& h
   }
 }
 
-}  // namespace
-
-std::uint64_t DictionaryEncoder::hash(std::string_view value) {
+// The hash of `value`, inline where values are hashed one after another.
+GRIDPACK_ALWAYS_INLINE std::uint64_t hash_text(std::string_view value) {
   const char* p = value.data();
   std::size_t n = value.size();
   std::uint64_t h = kSeed0 ^ (n * kSeed1);
@@ -120,10 +119,35 @@ std::uint64_t DictionaryEncoder::hash(std::string_view value) {
   return mix(a ^ kSeed2, b ^ h);
 }
 
+}  // namespace
+
+std::uint64_t DictionaryEncoder::hash(std::string_view value) { return hash_text(value); }
+
+GRIDPACK_ALWAYS_INLINE std::uint32_t DictionaryEncoder::find_or_insert(std::string_view value,
+                                                                      std::uint64_t h) {
+  const std::uint64_t tag = h & 0xffffffff00000000ULL;
+  // The home slot comes from the same upper bits that are cached in the
+  // slot, so growing the table never has to hash the texts again.
+  std::size_t pos = static_cast<std::size_t>(h >> 32) & mask_;
+  for (;;) {
+    const std::uint64_t slot = slots_[pos];
+    if (slot == 0) return insert(pos, tag, value);
+    if ((slot & 0xffffffff00000000ULL) == tag) {
+      const auto index = static_cast<std::uint32_t>(slot) - 1;
+      const Entry& e = entries_[index];
+      if (e.length == value.size() &&
+          equal_bytes(arena_.data() + e.offset, value.data(), value.size())) {
+        return index;
+      }
+    }
+    pos = (pos + 1) & mask_;
+  }
+}
+
 DictionaryEncoder::DictionaryEncoder() : slots_(kInitialSlots, 0), mask_(kInitialSlots - 1) {}
 
 std::uint32_t DictionaryEncoder::index_of(std::string_view value) {
-  return find_or_insert(value, hash(value));
+  return find_or_insert(value, hash_text(value));
 }
 
 void DictionaryEncoder::append_indices(std::span<const std::string_view> values,
@@ -133,7 +157,7 @@ void DictionaryEncoder::append_indices(std::span<const std::string_view> values,
   // ahead, so that table misses overlap instead of stalling one by one.
   constexpr std::size_t kPrefetchDistance = 16;
   hashes.resize(values.size());
-  for (std::size_t i = 0; i < values.size(); ++i) hashes[i] = hash(values[i]);
+  for (std::size_t i = 0; i < values.size(); ++i) hashes[i] = hash_text(values[i]);
   const std::size_t start = indices.size();
   indices.resize(start + values.size());
   std::uint32_t* out = indices.data() + start;
@@ -161,7 +185,7 @@ void DictionaryEncoder::append_indices(std::span<const TextRef> values,
     if (i + kTextDistance < values.size() && values[i + kTextDistance].key() == TextRef::kTextKey) {
       prefetch(values[i + kTextDistance].view().data());
     }
-    if (values[i].key() == TextRef::kTextKey) hashes[i] = hash(values[i].view());
+    if (values[i].key() == TextRef::kTextKey) hashes[i] = hash_text(values[i].view());
   }
   const std::size_t start = indices.size();
   indices.resize(start + values.size());
@@ -196,7 +220,7 @@ std::uint32_t DictionaryEncoder::find_or_insert_keyed(std::uint32_t key, std::st
     if (known != kNoEntry) return known;
     // First sight of the key: two table entries may hold the same text, so
     // the text decides the entry.
-    const std::uint32_t index = find_or_insert(value, hash(value));
+    const std::uint32_t index = find_or_insert(value, hash_text(value));
     direct_[key] = (static_cast<std::uint64_t>(chunk_stamp_) << 32) | index;
     return index;
   }
@@ -215,7 +239,7 @@ std::uint32_t DictionaryEncoder::find_or_insert_keyed(std::uint32_t key, std::st
     pos = (pos + 1) & key_mask_;
   }
   // First sight of the key, as above.
-  const std::uint32_t index = find_or_insert(value, hash(value));
+  const std::uint32_t index = find_or_insert(value, hash_text(value));
   key_slots_[pos] = tag | index;
   if (++keys_ * 2 > key_slots_.size()) grow_keys();
   return index;
@@ -226,24 +250,8 @@ void DictionaryEncoder::grow_keys() {
                [](std::uint64_t slot) { return key_home(static_cast<std::uint32_t>(slot >> 32)); });
 }
 
-std::uint32_t DictionaryEncoder::find_or_insert(std::string_view value, std::uint64_t h) {
-  const std::uint64_t tag = h & 0xffffffff00000000ULL;
-  // The home slot comes from the same upper bits that are cached in the
-  // slot, so growing the table never has to hash the texts again.
-  std::size_t pos = static_cast<std::size_t>(h >> 32) & mask_;
-  for (;;) {
-    const std::uint64_t slot = slots_[pos];
-    if (slot == 0) break;
-    if ((slot & 0xffffffff00000000ULL) == tag) {
-      const auto index = static_cast<std::uint32_t>(slot) - 1;
-      const Entry& e = entries_[index];
-      if (e.length == value.size() &&
-          equal_bytes(arena_.data() + e.offset, value.data(), value.size())) {
-        return index;
-      }
-    }
-    pos = (pos + 1) & mask_;
-  }
+GRIDPACK_NOINLINE std::uint32_t DictionaryEncoder::insert(std::size_t pos, std::uint64_t tag,
+                                                          std::string_view value) {
   const auto index = static_cast<std::uint32_t>(entries_.size());
   const auto length = static_cast<std::uint32_t>(value.size());
   const std::size_t offset = arena_.size() + 4;
