@@ -56,29 +56,47 @@ class RefRows {
   std::span<const TextRef> values_;
 };
 
+// The `width` bytes at `p` (8 or 4) as an unsigned number whose order is
+// their order byte by byte.
+std::uint64_t ordered_bytes(const char* p, int width) {
+  if (width == 8) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return std::endian::native == std::endian::little ? std::byteswap(v) : v;
+  }
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return std::endian::native == std::endian::little ? std::byteswap(v) : v;
+}
+
 // Whether `a` sorts before `b` byte by byte, as std::string_view's operator<
-// tells. Page bounds compare dictionary entries, mostly short texts: eight
-// bytes at a time in registers cost less than a call to memcmp, which
-// takes over once the texts share a long prefix.
+// tells. Page bounds compare dictionary entries, mostly short texts: a few
+// words compared in registers cost less than a call to memcmp, which takes
+// over once the texts share a long prefix. The last window of each text
+// ends at the shorter length and may overlap bytes already found equal,
+// which leaves its order that of the bytes past them.
 bool text_less(std::string_view a, std::string_view b) {
   const std::size_t n = std::min(a.size(), b.size());
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    if (i == 32) return a.substr(i) < b.substr(i);
-    std::uint64_t x;
-    std::uint64_t y;
-    std::memcpy(&x, a.data() + i, 8);
-    std::memcpy(&y, b.data() + i, 8);
-    if (x != y) {
-      if constexpr (std::endian::native == std::endian::little) {
-        x = std::byteswap(x);
-        y = std::byteswap(y);
-      }
-      return x < y;
+  if (n >= 8) {
+    for (std::size_t i = 0;; i += 8) {
+      if (i == 32) return a.substr(i) < b.substr(i);
+      const std::size_t at = std::min(i, n - 8);
+      const std::uint64_t x = ordered_bytes(a.data() + at, 8);
+      const std::uint64_t y = ordered_bytes(b.data() + at, 8);
+      if (x != y) return x < y;
+      if (at == n - 8) break;
     }
-  }
-  for (; i < n; ++i) {
-    if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+  } else if (n >= 4) {
+    std::uint64_t x = ordered_bytes(a.data(), 4);
+    std::uint64_t y = ordered_bytes(b.data(), 4);
+    if (x != y) return x < y;
+    x = ordered_bytes(a.data() + n - 4, 4);
+    y = ordered_bytes(b.data() + n - 4, 4);
+    if (x != y) return x < y;
+  } else {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+    }
   }
   return a.size() < b.size();
 }
