@@ -57,6 +57,17 @@ TEST(ChunkRowRuns, ARowCarryingMoreThanARunHoldsIsSplitAndReadsBackWhole) {
     EXPECT_EQ(values[0].view(), texts[k == 1 ? 1 : 4]);
     EXPECT_TRUE(values[1].is_null());
   }
+  // Laid out as a table of values, the runs still make two rows.
+  ChunkColumns by_value;
+  by_value.lay_out_values(chunk, 5, 0);
+  ASSERT_EQ(by_value.row_count(), 2u);
+  std::vector<std::string> from_table;
+  for (std::uint64_t k = 0; k < 5; ++k) {
+    for (const TextRef& value : by_value.column_values(k)) {
+      from_table.push_back(value.is_null() ? "(none)" : std::string(value.view()));
+    }
+  }
+  EXPECT_EQ(from_table, rows);
 
   // Row 5 comes back after row 6: laid out by rank, the later cell wins.
   chunk.append(5, 1, "late");

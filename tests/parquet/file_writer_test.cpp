@@ -366,6 +366,62 @@ TEST_F(FileWriterTest, FallsBackToPlainOnceTheDictionaryReaches1MiB) {
   EXPECT_EQ(std::find(listed.begin(), listed.end(), kPlain), listed.end());
 }
 
+// Page bounds are dictionary entries compared byte by byte as unsigned
+// values: texts that differ only in bytes past 0x7f, texts that are
+// prefixes of others, the empty text, and texts that share 8, 32 or more
+// leading bytes. Pages hold 20000 rows; each later page reuses entries of
+// the earlier ones besides adding its own.
+TEST_F(FileWriterTest, PageBoundsAreTheLeastAndGreatestTextsByUnsignedBytes) {
+  const std::string bytes = std::string("a\x7f\x80\xff", 4) + std::string(1, '\0');
+  std::vector<std::string> pool{""};
+  std::uint64_t state = 12345;
+  const auto next = [&] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<std::size_t>(state >> 33);
+  };
+  for (int k = 0; k < 3200; ++k) {
+    // A prefix of an earlier text, cut anywhere, then a few bytes of its own.
+    const std::string& base = pool[next() % pool.size()];
+    std::string text = base.substr(0, next() % (base.size() + 1));
+    for (std::size_t n = next() % 6; n > 0 && text.size() < 60; --n) text.push_back(bytes[next() % bytes.size()]);
+    pool.push_back(std::move(text));
+  }
+  const std::size_t rows = 45000;
+  // Column "deep" holds the same texts behind 34 equal bytes, cut to 30 so
+  // that no bound is cut short.
+  std::vector<std::vector<std::string>> columns(2);
+  for (std::size_t r = 0; r < rows; ++r) {
+    // Each page draws from a part of the pool that overlaps the earlier pages'.
+    const std::size_t from = (r / 20000) * 800;
+    const std::string& text = pool[from + next() % 1500];
+    columns[0].push_back(text);
+    columns[1].push_back(std::string(34, 'q') + text.substr(0, 30));
+  }
+  const SchemaPtr schema = make_utf8_schema({"v", "deep"});
+  std::vector<std::vector<Cell>> cells(2);
+  for (std::size_t c = 0; c < 2; ++c) cells[c].assign(columns[c].begin(), columns[c].end());
+  const std::string file = write(schema, {make_batch(schema, cells)}, rows);
+  const ThriftValue footer = testing::read_footer(file);
+  for (std::size_t c = 0; c < 2; ++c) {
+    const std::vector<std::string>& column = columns[c];
+    const auto& chunk = footer.at(fid::kRowGroups).list[0].at(fid::kGroupColumns).list[c];
+    std::size_t length = 0;
+    const ThriftValue index = decode_at(file, chunk.at(fid::kColumnIndexOffset).integer, length);
+    ASSERT_EQ(index.at(fid::kMinValues).list.size(), 3u);
+    for (std::size_t p = 0; p < 3; ++p) {
+      const auto first = column.begin() + static_cast<std::ptrdiff_t>(p * 20000);
+      const auto last = column.begin() + static_cast<std::ptrdiff_t>(std::min(rows, (p + 1) * 20000));
+      EXPECT_EQ(index.at(fid::kMinValues).list[p].binary, *std::min_element(first, last))
+          << "column " << c << ", page " << p;
+      EXPECT_EQ(index.at(fid::kMaxValues).list[p].binary, *std::max_element(first, last))
+          << "column " << c << ", page " << p;
+    }
+    const ThriftValue& stats = chunk_meta(footer, 0, c).at(fid::kMetaStatistics);
+    EXPECT_EQ(stats.at(fid::kStatsMin).binary, *std::min_element(column.begin(), column.end())) << "column " << c;
+    EXPECT_EQ(stats.at(fid::kStatsMax).binary, *std::max_element(column.begin(), column.end())) << "column " << c;
+  }
+}
+
 TEST_F(FileWriterTest, BoundsAreCutTo64BytesAndNullPagesHaveNone) {
   const SchemaPtr schema = make_utf8_schema({"long", "nulls"});
   const std::string file =

@@ -2,9 +2,7 @@
 
 #include <optional>
 #include <utility>
-#include <vector>
 
-#include "columnar/text_ref.hpp"
 #include "convert/batch_builder.hpp"
 #include "convert/chunk_columns.hpp"
 #include "parquet/row_group_encoder.hpp"
@@ -14,21 +12,19 @@ namespace {
 
 // Encodes the chunk's batch as one row group into `group`, column by
 // column, laid out in `layout`: each column's values go by reference into
-// `values`,
-// which then serves the next column, so no text is copied and no column
-// of the batch outlives its encoding. Fails as building the batch would
-// when a column's texts are too large.
+// the chunk and its shared-string table, so no text is copied and the
+// layout's storage serves batch after batch. Fails as building the batch
+// would when a column's texts are too large.
 Status encode_chunk(const CellChunk& chunk, std::uint64_t column_count, std::uint32_t first_column,
                     parquet::RowGroupEncoder& encoder, ChunkColumns& layout,
-                    std::vector<TextRef>& values, parquet::EncodedRowGroup& group) {
-  layout.lay_out(chunk, column_count, first_column);
+                    parquet::EncodedRowGroup& group) {
+  layout.lay_out_values(chunk, column_count, first_column);
   if (Status fits = layout.check_text_limit(); !fits) {
     return fail("Failed to create record batch", std::move(fits).error());
   }
   GRIDPACK_TRY(encoder.begin_row_group(layout.row_count(), group));
   for (std::uint64_t k = 0; k < column_count; ++k) {
-    layout.column_refs(k, values);
-    GRIDPACK_TRY(encoder.encode_column(values, group));
+    GRIDPACK_TRY(encoder.encode_column(layout.column_values(k), group));
   }
   return encoder.finish_row_group(group);
 }
@@ -46,7 +42,7 @@ Result<bool> send_encoded(BatchWorkerContext& context, CellChunk chunk) {
   std::optional<parquet::EncodedRowGroup> group = context.row_group_pool.take();
   if (!group) group.emplace();
   const Status encoded = encode_chunk(chunk, context.column_count, context.first_column, *workspace->encoder,
-                                      workspace->layout, workspace->column_values, *group);
+                                      workspace->layout, *group);
   chunk.clear();
   context.chunk_pool.give_back(std::move(chunk));
   // An encoder that failed refuses every later row group: its workspace

@@ -1,15 +1,13 @@
 // What a batch worker needs to encode a chunk as a row group: the encoder
-// (its dictionary, page buffers and ZSTD context), the chunk's layout by
-// column and one column's values. All of it is kept from batch to batch so
-// that encoding allocates nothing once warm. Workspaces are pooled among the
+// (its dictionary, page buffers and ZSTD context) and the chunk's layout by
+// column, which holds the columns' values. All of it is kept from batch to
+// batch so that encoding allocates nothing once warm. Workspaces are pooled among the
 // workers and taken together with a busy slot, so that as many exist as
 // workers run at once, not one per worker.
 #pragma once
 
 #include <optional>
-#include <vector>
 
-#include "columnar/text_ref.hpp"
 #include "convert/chunk_columns.hpp"
 #include "convert/shared_chunk_receiver.hpp"
 #include "convert/storage_pool.hpp"
@@ -20,7 +18,6 @@ namespace gridpack {
 struct BatchWorkspace {
   std::optional<parquet::RowGroupEncoder> encoder;  // Made for the first batch encoded in it.
   ChunkColumns layout;
-  std::vector<TextRef> column_values;  // One column of the batch.
 };
 
 using BatchWorkspacePool = StoragePool<BatchWorkspace, SharedChunkReceiver::kMaxBusy>;

@@ -1,6 +1,7 @@
 #include "convert/chunk_columns.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <span>
 #include <unordered_map>
@@ -84,6 +85,9 @@ class RowRanks {
 void ChunkColumns::lay_out(const CellChunk& chunk, std::uint64_t column_count,
                            std::uint32_t first_column) {
   chunk_ = &chunk;
+  column_count_ = column_count;
+  first_column_ = first_column;
+  table_mode_ = false;
   const std::span<const CellEntry> cells = chunk.cells;
   const std::span<const RowRun> runs = chunk.runs;
   rows_in_order_ = lay_out_rows_in_order(runs, cells.size());
@@ -146,6 +150,116 @@ void ChunkColumns::lay_out(const CellChunk& chunk, std::uint64_t column_count,
       for (std::uint32_t i : by_rank) visit(i);
     });
   }
+}
+
+void ChunkColumns::lay_out_values(const CellChunk& chunk, std::uint64_t column_count,
+                                  std::uint32_t first_column) {
+  const std::size_t rows = count_rows_in_order(chunk.runs);
+  if (rows > 0 && column_count > 0) {
+    // Blocks of columns as wide as the table's budget allows: up to four
+    // values a cell, so that a sparse chunk is not spread over a table of
+    // nulls many times its size, and never more than kMaxTableValues.
+    const std::size_t budget =
+        std::clamp<std::size_t>(chunk.cells.size() * 4, kMaxTableValues / 16, kMaxTableValues);
+    const std::uint64_t width = std::clamp<std::uint64_t>(budget / rows, 1, column_count);
+    if ((column_count + width - 1) / width <= kMaxTablePasses) {
+      chunk_ = &chunk;
+      column_count_ = column_count;
+      first_column_ = first_column;
+      row_count_ = rows;
+      rows_in_order_ = true;
+      table_mode_ = true;
+      table_width_ = width;
+      column_bytes_.assign(column_count, 0);
+      if (width == column_count) {
+        fill_table<true, true>(0);
+      } else {
+        fill_table<true, false>(0);
+      }
+      // As lay_out counts them, cut at the limit. A column that reaches it
+      // must be measured without the texts that later cells replace, which
+      // only the general layout can tell: the chunk is laid out again.
+      const std::size_t text_limit = text_column_limit();
+      bool at_limit = false;
+      for (std::size_t& bytes : column_bytes_) {
+        bytes = std::min(bytes, text_limit);
+        at_limit = at_limit || bytes == text_limit;
+      }
+      if (!at_limit) return;
+    }
+  }
+  lay_out(chunk, column_count, first_column);
+}
+
+std::size_t ChunkColumns::count_rows_in_order(std::span<const RowRun> runs) {
+  if (runs.empty()) return 0;
+  std::size_t rows = 1;
+  for (std::size_t r = 1; r < runs.size(); ++r) {
+    if (runs[r].row == runs[r - 1].row) continue;
+    if (runs[r].row < runs[r - 1].row) return 0;
+    ++rows;
+  }
+  return rows;
+}
+
+template <bool kCountBytes, bool kWholeTable>
+void ChunkColumns::fill_table(std::uint64_t first) {
+  static_assert(kCountBytes || !kWholeTable, "a table of every column is filled once, counting");
+  const std::size_t rows = row_count_;
+  const std::uint64_t width = std::min(table_width_, column_count_ - first);
+  table_first_ = first;
+  table_.assign(width * rows, TextRef::null());
+  const std::span<const RowRun> runs = chunk_->runs;
+  const CellEntry* const cells = chunk_->cells.data();
+  const char* const carried = chunk_->carried.view().data();
+  const SharedStringTable* const strings = chunk_->strings;  // Set when a cell is shared.
+  const std::uint64_t column_count = column_count_;
+  const std::uint32_t first_column = first_column_;
+  std::size_t* const column_bytes = column_bytes_.data();
+  // Runs come row by row in ascending order: a run of another row than the
+  // one before starts the next output row. Cells are visited in arrival
+  // order, so a later cell for a place overwrites the earlier one. Column
+  // `slot` of the block begins at table_[slot * rows].
+  TextRef* row_values = table_.data();
+  for (std::size_t run = 0; run < runs.size(); ++run) {
+    if (run > 0 && runs[run].row != runs[run - 1].row) ++row_values;
+    const char* const run_begin = carried + runs[run].carried_begin;
+    const char* begin = run_begin;
+    const CellEntry* const stop = cells + chunk_->run_end(static_cast<std::uint32_t>(run));
+    for (const CellEntry* cell = cells + runs[run].first_cell; cell != stop; ++cell) {
+      const CellEntry entry = *cell;
+      const char* const end = run_begin + entry.end_in_run;
+      const std::uint64_t k = static_cast<std::uint32_t>(entry.col - first_column);
+      const std::uint64_t slot = k - first;  // Wraps below the block.
+      if (kCountBytes ? k < column_count : slot < width) {
+        GRIDPACK_DCHECK(!kWholeTable || slot < width);
+        TextRef value;
+        if (entry.shared) {
+          std::uint32_t index;
+          std::memcpy(&index, begin, sizeof index);
+          GRIDPACK_DCHECK(strings != nullptr && index < strings->size());
+          value = TextRef::entry(index, (*strings)[index]);
+        } else {
+          value = TextRef::text(std::string_view(begin, static_cast<std::size_t>(end - begin)));
+        }
+        // Summed unbounded: a 64-bit count does not overflow, and is cut
+        // at the limit afterwards.
+        if constexpr (kCountBytes) column_bytes[k] += value.view().size();
+        if (kWholeTable || slot < width) row_values[slot * rows] = value;
+      }
+      begin = end;
+    }
+  }
+}
+
+std::span<const TextRef> ChunkColumns::column_values(std::uint64_t k) {
+  GRIDPACK_DCHECK(k < column_count_);
+  if (!table_mode_) {
+    column_refs(k, table_);
+    return table_;
+  }
+  if (k - table_first_ >= table_width_) fill_table<false, false>(k - k % table_width_);
+  return std::span<const TextRef>(table_).subspan((k - table_first_) * row_count_, row_count_);
 }
 
 bool ChunkColumns::lay_out_rows_in_order(std::span<const RowRun> runs, std::size_t cell_count) {

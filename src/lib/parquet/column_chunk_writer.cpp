@@ -1,6 +1,8 @@
 #include "parquet/column_chunk_writer.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <limits>
 #include <span>
 #include <string_view>
@@ -53,6 +55,51 @@ class RefRows {
  private:
   std::span<const TextRef> values_;
 };
+
+// The `width` bytes at `p` (8 or 4) as an unsigned number whose order is
+// their order byte by byte.
+std::uint64_t ordered_bytes(const char* p, int width) {
+  if (width == 8) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return std::endian::native == std::endian::little ? std::byteswap(v) : v;
+  }
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return std::endian::native == std::endian::little ? std::byteswap(v) : v;
+}
+
+// Whether `a` sorts before `b` byte by byte, as std::string_view's operator<
+// tells. Page bounds compare dictionary entries, mostly short texts: a few
+// words compared in registers cost less than a call to memcmp, which takes
+// over once the texts share a long prefix. The last window of each text
+// ends at the shorter length and may overlap bytes already found equal,
+// which leaves its order that of the bytes past them.
+bool text_less(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  if (n >= 8) {
+    for (std::size_t i = 0;; i += 8) {
+      if (i == 32) return a.substr(i) < b.substr(i);
+      const std::size_t at = std::min(i, n - 8);
+      const std::uint64_t x = ordered_bytes(a.data() + at, 8);
+      const std::uint64_t y = ordered_bytes(b.data() + at, 8);
+      if (x != y) return x < y;
+      if (at == n - 8) break;
+    }
+  } else if (n >= 4) {
+    std::uint64_t x = ordered_bytes(a.data(), 4);
+    std::uint64_t y = ordered_bytes(b.data(), 4);
+    if (x != y) return x < y;
+    x = ordered_bytes(a.data() + n - 4, 4);
+    y = ordered_bytes(b.data() + n - 4, 4);
+    if (x != y) return x < y;
+  } else {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+    }
+  }
+  return a.size() < b.size();
+}
 
 void put_u32_le(char* dst, std::uint32_t v) {
   for (int b = 0; b < 4; ++b) dst[b] = static_cast<char>((v >> (8 * b)) & 0xff);
@@ -171,10 +218,13 @@ void ColumnChunkWriter::widen_page_bounds(DictionaryPage& page, std::uint32_t in
     page.min_index = page.max_index = index;
     return;
   }
+  // A bound itself widens nothing; entries are distinct texts, so no other
+  // entry compares equal to one.
+  if (index == page.min_index || index == page.max_index) return;
   const std::string_view value = dictionary_.entry(index);
-  if (value < dictionary_.entry(page.min_index)) {
+  if (text_less(value, dictionary_.entry(page.min_index))) {
     page.min_index = index;
-  } else if (value > dictionary_.entry(page.max_index)) {
+  } else if (text_less(dictionary_.entry(page.max_index), value)) {
     page.max_index = index;
   }
 }
@@ -203,10 +253,25 @@ void ColumnChunkWriter::append_run_dictionary(const Rows& rows, std::size_t offs
   const auto entries_before = static_cast<std::uint32_t>(dictionary_.size());
   const std::size_t first_index = indices.size();
   if constexpr (std::is_same_v<Rows, RefRows>) {
+    // As for_each_present_value, without a branch or a growth check per
+    // value: every value is copied and only a present one is kept.
     std::vector<TextRef>& run_refs = workspace_.run_refs;
-    run_refs.clear();
-    for_each_present_value(rows, offset, count,
-                           [&](std::size_t i) { run_refs.push_back(rows.ref(i)); });
+    std::vector<std::uint8_t>& levels = page_buffers_.definition_levels;
+    const std::size_t levels_before = levels.size();
+    levels.resize(levels_before + count);
+    run_refs.resize(count);
+    std::uint8_t* const level = levels.data() + levels_before;
+    TextRef* const present = run_refs.data();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const TextRef& value = rows.ref(offset + i);
+      const bool is_present = !value.is_null();
+      level[i] = is_present ? 1 : 0;
+      present[kept] = value;
+      kept += is_present ? 1 : 0;
+    }
+    run_refs.resize(kept);
+    page_.nulls += count - kept;
     dictionary_.append_indices(std::span<const TextRef>(run_refs), indices, workspace_.run_hashes);
   } else {
     std::vector<std::string_view>& run_values = workspace_.run_values;

@@ -42,6 +42,28 @@ bool equal_bytes(const char* a, const char* b, std::size_t n) {
   return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
 }
 
+// Copies n bytes; a short text with a few overlapping loads and stores
+// instead of a call to memcpy.
+void copy_bytes(char* dst, const char* src, std::size_t n) {
+  if (n > 16) {
+    std::memcpy(dst, src, n);
+  } else if (n >= 8) {
+    const std::uint64_t head = load64(src);
+    const std::uint64_t tail = load64(src + n - 8);
+    std::memcpy(dst, &head, 8);
+    std::memcpy(dst + n - 8, &tail, 8);
+  } else if (n >= 4) {
+    const std::uint32_t head = load32(src);
+    const std::uint32_t tail = load32(src + n - 4);
+    std::memcpy(dst, &head, 4);
+    std::memcpy(dst + n - 4, &tail, 4);
+  } else if (n > 0) {
+    dst[0] = src[0];
+    dst[n / 2] = src[n / 2];
+    dst[n - 1] = src[n - 1];
+  }
+}
+
 constexpr std::uint64_t kSeed0 = 0x9e3779b97f4a7c15ULL;
 constexpr std::uint64_t kSeed1 = 0xc2b2ae3d27d4eb4fULL;
 constexpr std::uint64_t kSeed2 = 0x165667b19e3779f9ULL;
@@ -67,9 +89,8 @@ void double_table(std::vector<std::uint64_t>& slots, std::size_t& mask, Home&& h
   }
 }
 
-}  // namespace
-
-std::uint64_t DictionaryEncoder::hash(std::string_view value) {
+// The hash of `value`, inline where values are hashed one after another.
+GRIDPACK_ALWAYS_INLINE std::uint64_t hash_text(std::string_view value) {
   const char* p = value.data();
   std::size_t n = value.size();
   std::uint64_t h = kSeed0 ^ (n * kSeed1);
@@ -98,10 +119,35 @@ std::uint64_t DictionaryEncoder::hash(std::string_view value) {
   return mix(a ^ kSeed2, b ^ h);
 }
 
+}  // namespace
+
+std::uint64_t DictionaryEncoder::hash(std::string_view value) { return hash_text(value); }
+
+GRIDPACK_ALWAYS_INLINE std::uint32_t DictionaryEncoder::find_or_insert(std::string_view value,
+                                                                      std::uint64_t h) {
+  const std::uint64_t tag = h & 0xffffffff00000000ULL;
+  // The home slot comes from the same upper bits that are cached in the
+  // slot, so growing the table never has to hash the texts again.
+  std::size_t pos = static_cast<std::size_t>(h >> 32) & mask_;
+  for (;;) {
+    const std::uint64_t slot = slots_[pos];
+    if (slot == 0) return insert(pos, tag, value);
+    if ((slot & 0xffffffff00000000ULL) == tag) {
+      const auto index = static_cast<std::uint32_t>(slot) - 1;
+      const Entry& e = entries_[index];
+      if (e.length == value.size() &&
+          equal_bytes(arena_.data() + e.offset, value.data(), value.size())) {
+        return index;
+      }
+    }
+    pos = (pos + 1) & mask_;
+  }
+}
+
 DictionaryEncoder::DictionaryEncoder() : slots_(kInitialSlots, 0), mask_(kInitialSlots - 1) {}
 
 std::uint32_t DictionaryEncoder::index_of(std::string_view value) {
-  return find_or_insert(value, hash(value));
+  return find_or_insert(value, hash_text(value));
 }
 
 void DictionaryEncoder::append_indices(std::span<const std::string_view> values,
@@ -111,7 +157,7 @@ void DictionaryEncoder::append_indices(std::span<const std::string_view> values,
   // ahead, so that table misses overlap instead of stalling one by one.
   constexpr std::size_t kPrefetchDistance = 16;
   hashes.resize(values.size());
-  for (std::size_t i = 0; i < values.size(); ++i) hashes[i] = hash(values[i]);
+  for (std::size_t i = 0; i < values.size(); ++i) hashes[i] = hash_text(values[i]);
   const std::size_t start = indices.size();
   indices.resize(start + values.size());
   std::uint32_t* out = indices.data() + start;
@@ -132,11 +178,14 @@ void DictionaryEncoder::append_indices(std::span<const TextRef> values,
   constexpr std::size_t kPrefetchDistance = 16;
   hashes.resize(values.size());
   // Texts given by reference lie wherever their rows put them: each is asked
-  // for a few values ahead.
+  // for a few values ahead. A keyed value's text is read only the first
+  // time its key comes, so it is not asked for.
   constexpr std::size_t kTextDistance = 8;
   for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i + kTextDistance < values.size()) prefetch(values[i + kTextDistance].view().data());
-    if (values[i].key() == TextRef::kTextKey) hashes[i] = hash(values[i].view());
+    if (i + kTextDistance < values.size() && values[i + kTextDistance].key() == TextRef::kTextKey) {
+      prefetch(values[i + kTextDistance].view().data());
+    }
+    if (values[i].key() == TextRef::kTextKey) hashes[i] = hash_text(values[i].view());
   }
   const std::size_t start = indices.size();
   indices.resize(start + values.size());
@@ -171,7 +220,7 @@ std::uint32_t DictionaryEncoder::find_or_insert_keyed(std::uint32_t key, std::st
     if (known != kNoEntry) return known;
     // First sight of the key: two table entries may hold the same text, so
     // the text decides the entry.
-    const std::uint32_t index = find_or_insert(value, hash(value));
+    const std::uint32_t index = find_or_insert(value, hash_text(value));
     direct_[key] = (static_cast<std::uint64_t>(chunk_stamp_) << 32) | index;
     return index;
   }
@@ -190,7 +239,7 @@ std::uint32_t DictionaryEncoder::find_or_insert_keyed(std::uint32_t key, std::st
     pos = (pos + 1) & key_mask_;
   }
   // First sight of the key, as above.
-  const std::uint32_t index = find_or_insert(value, hash(value));
+  const std::uint32_t index = find_or_insert(value, hash_text(value));
   key_slots_[pos] = tag | index;
   if (++keys_ * 2 > key_slots_.size()) grow_keys();
   return index;
@@ -201,31 +250,20 @@ void DictionaryEncoder::grow_keys() {
                [](std::uint64_t slot) { return key_home(static_cast<std::uint32_t>(slot >> 32)); });
 }
 
-std::uint32_t DictionaryEncoder::find_or_insert(std::string_view value, std::uint64_t h) {
-  const std::uint64_t tag = h & 0xffffffff00000000ULL;
-  // The home slot comes from the same upper bits that are cached in the
-  // slot, so growing the table never has to hash the texts again.
-  std::size_t pos = static_cast<std::size_t>(h >> 32) & mask_;
-  for (;;) {
-    const std::uint64_t slot = slots_[pos];
-    if (slot == 0) break;
-    if ((slot & 0xffffffff00000000ULL) == tag) {
-      const auto index = static_cast<std::uint32_t>(slot) - 1;
-      const Entry& e = entries_[index];
-      if (e.length == value.size() &&
-          equal_bytes(arena_.data() + e.offset, value.data(), value.size())) {
-        return index;
-      }
-    }
-    pos = (pos + 1) & mask_;
-  }
+GRIDPACK_NOINLINE std::uint32_t DictionaryEncoder::insert(std::size_t pos, std::uint64_t tag,
+                                                          std::string_view value) {
   const auto index = static_cast<std::uint32_t>(entries_.size());
   const auto length = static_cast<std::uint32_t>(value.size());
-  char prefix[4];
-  for (int b = 0; b < 4; ++b) prefix[b] = static_cast<char>((length >> (8 * b)) & 0xff);
-  arena_.append(prefix, 4);
-  entries_.push_back(Entry{static_cast<std::uint32_t>(arena_.size()), length});
-  arena_.append(value);
+  const std::size_t offset = arena_.size() + 4;
+  // The length prefix and the text in one step, without a call to memcpy
+  // for a short text.
+  arena_.resize_and_overwrite(offset + length, [&](char* arena, std::size_t) {
+    char* const out = arena + offset - 4;
+    for (int b = 0; b < 4; ++b) out[b] = static_cast<char>((length >> (8 * b)) & 0xff);
+    copy_bytes(out + 4, value.data(), length);
+    return offset + length;
+  });
+  entries_.push_back(Entry{static_cast<std::uint32_t>(offset), length});
   slots_[pos] = tag | (static_cast<std::uint64_t>(index) + 1);
   // Kept at most half full so probe sequences stay short.
   if (entries_.size() * 2 > slots_.size()) grow();

@@ -71,7 +71,12 @@ class DictionaryEncoder {
   };
 
   void grow();
-  std::uint32_t find_or_insert(std::string_view value, std::uint64_t hash);
+  // Inline where values are looked up one after another; defined, and
+  // used, only in the .cpp.
+  inline std::uint32_t find_or_insert(std::string_view value, std::uint64_t hash);
+  // Adds `value` as a new entry in empty slot `pos`, its hash's upper bits
+  // being `tag`.
+  std::uint32_t insert(std::size_t pos, std::uint64_t tag, std::string_view value);
   // The entry of a value keyed `key` (>= TextRef::kFirstEntryKey) whose
   // text is `value`.
   std::uint32_t find_or_insert_keyed(std::uint32_t key, std::string_view value);
