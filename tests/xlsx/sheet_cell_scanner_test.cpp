@@ -44,6 +44,7 @@ struct MatchCase {
   Field style;
   Field type;
   Field value;
+  Field inline_text = {};
 };
 
 const MatchCase kMatches[] = {
@@ -69,6 +70,13 @@ const MatchCase kMatches[] = {
      "\xF4\x8F\xBF\xBF\xEF\xBF\xBD\xC2\x80"},
     {"tab, LF, '>' and lone brackets in a value", "<c><v>a\tb\nc>d]e]]f]</v></c>", {}, {}, {}, "a\tb\nc>d]e]]f]"},
     {"'>' in an attribute value", "<c s=\"a>b\"/>", {}, "a>b", {}, {}},
+    {"inline string", "<c r=\"C4\" t=\"inlineStr\"><is><t>Z\xC3\xBCrich a>b</t></is></c>", "C4", {}, "inlineStr", {},
+     "Z\xC3\xBCrich a>b"},
+    {"inline string kept with its spaces", "<c t=\"inlineStr\" s=\"2\"><is><t xml:space=\"preserve\"> x\ty </t></is></c>", {},
+     "2", "inlineStr", {}, " x\ty "},
+    {"empty inline string", "<c t=\"inlineStr\"><is><t></t></is></c>", {}, {}, "inlineStr", {}, ""},
+    {"formula and inline string", "<c t=\"inlineStr\"><f>A1</f><is><t>_x000D_</t></is></c>", {}, {}, "inlineStr", {},
+     "_x000D_"},
 };
 
 // What may follow a cell in the window; none of it changes the match.
@@ -86,6 +94,7 @@ TEST(ScanSimpleCell, MatchesCellsInTheirUsualForm) {
       EXPECT_EQ(field(got.has_style, got.style), c.style) << c.name;
       EXPECT_EQ(field(got.has_type, got.type), c.type) << c.name;
       EXPECT_EQ(field(got.has_value, got.value), c.value) << c.name;
+      EXPECT_EQ(field(got.has_inline, got.inline_text), c.inline_text) << c.name;
       // The fields view the window itself.
       if (got.has_value) {
         const char* cell_end = window.data() + c.cell.size();
@@ -152,7 +161,17 @@ const RefusedCase kRefused[] = {
     {"space in the cell's end tag", "<c><v>1</v></c >"},
     {"attribute on the value", "<c><v xml:space=\"preserve\"> 1</v></c>"},
     {"self-closing value", "<c r=\"A1\"><v/></c>"},
-    {"inline string", "<c t=\"inlineStr\"><is><t>x</t></is></c>"},
+    {"rich inline string", "<c t=\"inlineStr\"><is><r><t>x</t></r></is></c>"},
+    {"inline string with phonetic text", "<c t=\"inlineStr\"><is><t>x</t><rPh sb=\"0\" eb=\"1\"><t>y</t></rPh></is></c>"},
+    {"inline string and value", "<c t=\"inlineStr\"><is><t>x</t></is><v>1</v></c>"},
+    {"value and inline string", "<c t=\"inlineStr\"><v>1</v><is><t>x</t></is></c>"},
+    {"two inline strings", "<c t=\"inlineStr\"><is><t>x</t></is><is><t>y</t></is></c>"},
+    {"entity in an inline string", "<c t=\"inlineStr\"><is><t>a&amp;b</t></is></c>"},
+    {"CR in an inline string", "<c t=\"inlineStr\"><is><t>a\r\nb</t></is></c>"},
+    {"other attribute on the inline text", "<c t=\"inlineStr\"><is><t xml:space=\"default\">x</t></is></c>"},
+    {"self-closing inline text", "<c t=\"inlineStr\"><is><t/></is></c>"},
+    {"empty inline string element", "<c t=\"inlineStr\"><is/></c>"},
+    {"space in the inline string", "<c t=\"inlineStr\"><is> <t>x</t></is></c>"},
     {"other child", "<c><v>1</v><extLst/></c>"},
     {"child named like f", "<c><fo>1</fo><v>1</v></c>"},
     {"child named like v", "<c><vx>1</vx></c>"},
@@ -449,7 +468,11 @@ TEST(XlsxSheetFastPath, StreamsTheSameCellsAsTheGeneralPath) {
         {"<c t=\"str\"><f>\"a\"&amp;\"b\"</f><v>ab</v></c>", Path::general},
         {"<c><f>a</f><f>b</f><v>9</v></c>", Path::general},
         {"<c><v>1</v><v>2</v></c>", Path::general},
-        {"<c t=\"inlineStr\"><is><t>in</t></is></c>", Path::general},
+        {"<c t=\"inlineStr\"><is><t>in</t></is></c>"},
+        {"<c t=\"s\"><is><t xml:space=\"preserve\"> _x0041_ </t></is></c>"},
+        {"<c t=\"inlineStr\" s=\"1\"><is><t></t></is></c>"},
+        {"<c t=\"inlineStr\"><is><r><t>a</t></r><r><t>b</t></r></is></c>", Path::general},
+        {"<c t=\"inlineStr\"><is><t>x&lt;y</t></is></c>", Path::general},
         {"<c cm=\"1\"><v>3</v></c>", Path::general},
         {"<c t=\"str\"><v xml:space=\"preserve\"> x </v></c>", Path::general},
         {"<c t=\"str\"><v>&lt;b&gt;</v></c>", Path::general},
@@ -527,12 +550,16 @@ TEST(XlsxSheetFastPath, StreamsTheSameCellsAsTheGeneralPath) {
       "3,9 float 9",
       "3,10 float 2",
       "3,11 text in",
-      "3,12 float 3",
-      "3,13 text  x ",
-      "3,14 text <b>",
-      "3,15 float 12",
-      "3,16 float 12",
-      "3,17 text after",
+      "3,12 text  A ",
+      "3,13 empty ",
+      "3,14 text ab",
+      "3,15 text x<y",
+      "3,16 float 3",
+      "3,17 text  x ",
+      "3,18 text <b>",
+      "3,19 float 12",
+      "3,20 float 12",
+      "3,21 text after",
       "8,0 text Z\xC3\xBCrich \xF0\x9F\x98\x80 \xE6\x97\xA5\xE6\x9C\xAC",
       "8,1 text a>b]c]]d",
       "8,2 text tab\there\nline",
@@ -619,7 +646,7 @@ std::vector<Row> random_rows(std::uint32_t seed, std::size_t cell_count) {
                                   "<f t=\"shared\" si=\"3\"/>", "<f t=\"array\" ref=\"A1:A2\" aca=\"0\">{1,2}</f>",
                                   "<f></f>"};
   const char* const general_only[] = {
-      "<c t=\"inlineStr\"><is><t>inline</t></is></c>", "<c t=\"str\"><v>a&amp;b</v></c>",
+      "<c t=\"inlineStr\"><is><r><t>in</t></r><r><t>line</t></r></is></c>", "<c t=\"str\"><v>a&amp;b</v></c>",
       "<c cm=\"1\"><v>5</v></c>",                      "<c t=\"str\"><v xml:space=\"preserve\"> p </v></c>",
       "<c><v><![CDATA[8]]></v></c>",                   "<c t=\"str\"><v>cr\r\nlf</v></c>",
   };
@@ -659,7 +686,8 @@ std::vector<Row> random_rows(std::uint32_t seed, std::size_t cell_count) {
       std::string value;
       bool has_value = true;
       std::string type;
-      switch (pick(9)) {
+      std::string inline_string;  // An is child instead of a value.
+      switch (pick(10)) {
         case 0: value = numbers[pick(std::size(numbers))]; break;
         case 1: value = texts[pick(std::size(texts))]; break;
         case 2: type = "n"; value = chance(20) ? "" : numbers[pick(std::size(numbers))]; break;
@@ -668,6 +696,12 @@ std::vector<Row> random_rows(std::uint32_t seed, std::size_t cell_count) {
         case 5: type = "b"; value = chance(50) ? "0" : "1"; break;
         case 6: type = "e"; value = errors[pick(std::size(errors))]; break;
         case 7: type = "d"; value = "2024-02-29T23:59:59"; break;
+        case 8:
+          has_value = false;
+          type = chance(80) ? "inlineStr" : "s";
+          value = texts[pick(std::size(texts))];
+          inline_string = std::string(chance(30) ? "<is><t xml:space=\"preserve\">" : "<is><t>") + value + "</t></is>";
+          break;
         default:
           // No value; an unknown type is then no error.
           has_value = false;
@@ -680,10 +714,10 @@ std::vector<Row> random_rows(std::uint32_t seed, std::size_t cell_count) {
       std::shuffle(parts.begin(), parts.end(), rng);
       std::string cell = "<c" + parts[0] + parts[1] + parts[2];
       const std::string formula = chance(20) ? formulas[pick(std::size(formulas))] : "";
-      if (!has_value && formula.empty() && chance(70)) {
+      if (!has_value && inline_string.empty() && formula.empty() && chance(70)) {
         cell += "/>";
       } else {
-        cell += ">" + formula + (has_value ? "<v>" + value + "</v>" : "") + "</c>";
+        cell += ">" + formula + (has_value ? "<v>" + value + "</v>" : inline_string) + "</c>";
       }
       // DEL is an XML character that the scanner may leave to the general
       // path; the twins agree either way.
@@ -714,7 +748,8 @@ TEST(XlsxSheetFastPath, CellsCutByTheEndOfTheBuffer) {
       {"<c r=\"A1\" s=\"1\" t=\"n\"><f t=\"shared\" ref=\"A1:A3\" si=\"0\">B1</f><v>45000.5</v></c>"},
       {"<c/>"},
       {"<c t=\"str\"><v>\xF0\x9F\x98\x80\xC3\xBC]]</v></c>"},
-      {"<c t=\"inlineStr\"><is><t>i</t></is></c>", Path::general},
+      {"<c t=\"inlineStr\"><is><t>i\xC3\xBC</t></is></c>"},
+      {"<c t=\"inlineStr\"><is><r><t>i</t></r></is></c>", Path::general},
   };
   std::string group_xml;
   for (const Item& item : group) group_xml += item.xml + "\n";

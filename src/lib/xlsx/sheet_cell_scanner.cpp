@@ -147,7 +147,7 @@ std::size_t scan_simple_cell(std::string_view window, ScannedCell& cell) {
   p += 2;
 
   // Only the flags: a field is read only when its flag is set.
-  cell.has_reference = cell.has_style = cell.has_type = cell.has_value = false;
+  cell.has_reference = cell.has_style = cell.has_type = cell.has_value = cell.has_inline = false;
   cell.has_position = cell.has_style_index = false;
   for (;;) {
     if (p == end) return 0;
@@ -195,12 +195,26 @@ std::size_t scan_simple_cell(std::string_view window, ScannedCell& cell) {
   bool formula_seen = false;
   for (;;) {
     if (starts_with_bytes(p, end, "</c>")) return static_cast<std::size_t>(p + 4 - begin);
-    if (!cell.has_value && starts_with_bytes(p, end, "<v>")) {
+    if (!cell.has_value && !cell.has_inline && starts_with_bytes(p, end, "<v>")) {
       const char* text_end = plain_text_end(p + 3, end);
       if (!starts_with_bytes(text_end, end, "</v>")) return 0;
       cell.value = std::string_view(p + 3, static_cast<std::size_t>(text_end - (p + 3)));
       cell.has_value = true;
       p = text_end + 4;
+    } else if (!cell.has_value && !cell.has_inline && starts_with_bytes(p, end, "<is><t")) {
+      const char* text = p + 6;
+      if (starts_with_bytes(text, end, ">")) {
+        text += 1;
+      } else if (starts_with_bytes(text, end, " xml:space=\"preserve\">")) {
+        text += 22;
+      } else {
+        return 0;
+      }
+      const char* text_end = plain_text_end(text, end);
+      if (!starts_with_bytes(text_end, end, "</t></is>")) return 0;
+      cell.inline_text = std::string_view(text, static_cast<std::size_t>(text_end - text));
+      cell.has_inline = true;
+      p = text_end + 9;
     } else if (!formula_seen && starts_with_bytes(p, end, "<f") && end - p > 2 &&
                (p[2] == ' ' || p[2] == '>' || p[2] == '/')) {
       p = skip_formula(p + 2, end);

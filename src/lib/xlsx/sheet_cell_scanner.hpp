@@ -3,12 +3,16 @@
 // not have to take such a cell apart event by event:
 //
 //   <c r="B2" s="3" t="s"><f>SUM(A1)</f><v>42</v></c>     or     <c r="B2"/>
+//   <c r="B2" t="inlineStr"><is><t>text</t></is></c>
 //
 // with any of the attributes r, s and t (each at most once), an optional
-// formula child (plain text, simple attributes) and an optional value child
-// of plain text. Anything else (other attributes, inline strings,
-// references, white space between children, a cell cut by the end of the
-// window) is left to the general path, which also reports every error.
+// formula child (plain text, simple attributes) and then either a value
+// child of plain text or an inline string of one plain text element (bare
+// or with xml:space="preserve", which changes nothing a parser reports).
+// Anything else (other attributes, rich or phonetic inline text, both a
+// value and an inline string, references, white space between children, a
+// cell cut by the end of the window) is left to the general path, which
+// also reports every error.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +28,8 @@ namespace gridpack {
 struct ScannedCell : CellTag {
   std::string_view value;  // The v child's text, when has_value.
   bool has_value = false;
+  std::string_view inline_text;  // The is child's text, when has_inline.
+  bool has_inline = false;
   // The row digits of the last reference read, with its closing quote, as
   // the low bytes of a text word (see core/text_word.hpp), and the row they
   // name: the cells of a row repeat them, and comparing one word is cheaper

@@ -182,10 +182,16 @@ XlsxSheetStream::TagFault XlsxSheetStream::decide_cell_head(const CellTag& tag, 
 bool XlsxSheetStream::take_scanned_cell(const ScannedCell& scanned, StreamedCell& cell) {
   CellHead head;
   // A cell without a place, or of a type the general path must name in its
-  // error, is left to that path.
-  if (decide_cell_head(scanned, head) != TagFault::none || head.type == CellType::other) return false;
-  if (!scanned.has_value || positions_only_) {
+  // error, is left to that path. An inline string is text whatever the type.
+  if (decide_cell_head(scanned, head) != TagFault::none) return false;
+  if (head.type == CellType::other && !scanned.has_inline) return false;
+  if (positions_only_ || (!scanned.has_value && !scanned.has_inline)) {
     cell.value.kind = CellKind::empty;
+  } else if (scanned.has_inline) {
+    CellValue& value = cell.value;
+    value.text.assign(scanned.inline_text);
+    decode_ooxml_escapes(value.text);
+    value.kind = value.text.empty() ? CellKind::empty : CellKind::text;
   } else {
     // A value the general path refuses is left to it for the error.
     if (!set_value(cell.value, head.type, head.style, scanned.value)) return false;
