@@ -186,6 +186,10 @@ bool XlsxSheetStream::take_scanned_cell(const ScannedCell& scanned, StreamedCell
   if (decide_cell_head(scanned, head) != TagFault::none || head.type == CellType::other) return false;
   if (!scanned.has_value || positions_only_) {
     cell.value.kind = CellKind::empty;
+  } else if (scanned.has_value_index && head.type == CellType::s) {
+    // The index read on the way; one past the table is the general path's
+    // error to report.
+    if (!tables_->try_set_shared_text(cell.value, scanned.value_index)) return false;
   } else {
     // A value the general path refuses is left to it for the error.
     if (!set_value(cell.value, head.type, head.style, scanned.value)) return false;
