@@ -71,14 +71,14 @@ struct CellChunk {
   bool whole_row_group = false;
 
   // REQUIRES: cell_text.size() <= max_run_bytes.
-  void append(std::uint32_t row, std::uint32_t col, std::string_view cell_text) {
+  GRIDPACK_ALWAYS_INLINE void append(std::uint32_t row, std::uint32_t col, std::string_view cell_text) {
     GRIDPACK_DCHECK(cell_text.size() <= max_run_bytes);
     end_cell(col, enter_run(row, cell_text.size()), cell_text.size(), false);
     carried.append(cell_text);
   }
 
   // A cell whose text is shared string `ref.index`.
-  void append(std::uint32_t row, std::uint32_t col, SharedStringRef ref) {
+  GRIDPACK_ALWAYS_INLINE void append(std::uint32_t row, std::uint32_t col, SharedStringRef ref) {
     char index[sizeof ref.index];
     std::memcpy(index, &ref.index, sizeof index);
     end_cell(col, enter_run(row, sizeof index), sizeof index, true);
@@ -165,11 +165,7 @@ struct CellChunk {
   // before they are appended: every field is read before the arena's bytes
   // are written, which could otherwise be taken to change them.
   void end_cell(std::uint32_t col, std::uint64_t run_begin, std::size_t bytes, bool shared) {
-    CellEntry cell;
-    cell.col = col;
-    cell.end_in_run = static_cast<std::uint32_t>(carried.size() + bytes - run_begin);
-    cell.shared = shared;
-    cells.push_back(cell);
+    cells.push_back(CellEntry{col, static_cast<std::uint32_t>(carried.size() + bytes - run_begin), shared});
   }
 };
 

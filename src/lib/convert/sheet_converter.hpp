@@ -22,6 +22,7 @@
 #include "convert/conversion_config.hpp"
 #include "convert/pipeline.hpp"
 #include "convert/progress_sink.hpp"
+#include "core/compiler.hpp"
 #include "core/dcheck.hpp"
 #include "core/error.hpp"
 #include "core/sheet_extent.hpp"
@@ -62,7 +63,7 @@ class SheetConverter {
   // cause is what ended them: a worker's own error, else the writer's), and
   // with an out-of-memory error when a thread cannot be started. The text is
   // copied.
-  Status process_cell(std::uint32_t row, std::uint32_t col, std::string_view text) {
+  GRIDPACK_ALWAYS_INLINE Status process_cell(std::uint32_t row, std::uint32_t col, std::string_view text) {
     // No column can hold a text this long; a chunk could not carry it either.
     if (text.size() >= CellChunk::kMaxRunBytes) [[unlikely]] return text_too_large();
     // A further cell of the data row being filled goes straight to the chunk.
@@ -77,7 +78,7 @@ class SheetConverter {
   // travels to the workers as its index; the text is copied only there (or
   // here, for a header cell). REQUIRES: create() was given the table and it
   // holds the index.
-  Status process_cell(std::uint32_t row, std::uint32_t col, SharedStringRef ref) {
+  GRIDPACK_ALWAYS_INLINE Status process_cell(std::uint32_t row, std::uint32_t col, SharedStringRef ref) {
     GRIDPACK_DCHECK(strings_ != nullptr && ref.index < strings_->size());
     if (header_done_ && current_row_ == row) [[likely]] {
       cell_buffer_.append(row, col, ref);

@@ -140,7 +140,7 @@ GRIDPACK_NOINLINE const char* skip_formula(const char* p, const char* end) {
 // The end of the plain text of a v element starting at p (see
 // plain_text_end), reading it into cell.value_index on the way when
 // `shared_type` and it is one to eighteen digits.
-const char* value_text_end(const char* const p, const char* end, bool shared_type, ScannedCell& cell) {
+GRIDPACK_ALWAYS_INLINE const char* value_text_end(const char* const p, const char* end, bool shared_type, ScannedCell& cell) {
   const char* q = p;
   if (shared_type) {
     // A shared string's index: a few digits.
@@ -174,6 +174,29 @@ constexpr std::uint64_t word_of(std::string_view text) {
   std::uint64_t word = 0;
   for (std::size_t i = text.size(); i-- > 0;) word = word << 8 | static_cast<unsigned char>(text[i]);
   return word;
+}
+
+// How many of the eight characters of `word` (a text word) are ASCII
+// digits before the first that is not, or 8 when all are.
+inline int leading_digits(std::uint64_t word) {
+  constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
+  constexpr std::uint64_t kZeros = 0x3030303030303030u;
+  // A byte is a digit when its high half is 3 both as it is and with 6
+  // added (0x3A..0x3F become 0x40..0x45). A carry out of a byte from 0xFA
+  // up changes only later bytes, which lie past that non-digit.
+  const std::uint64_t other = ((word & kHigh) ^ kZeros) | (((word + 0x0606060606060606u) & kHigh) ^ kZeros);
+  return other == 0 ? 8 : std::countr_zero(other) / 8;
+}
+
+// The number the first `digits` characters of `word` write, all ASCII
+// digits. REQUIRES: 1 <= digits <= 8.
+inline std::uint64_t digits_value(std::uint64_t word, int digits) {
+  // The digits moved to the top, below them zeros: eight digits, leading
+  // zeros included, combined pairwise, then in fours, then in eights.
+  std::uint64_t value = (word << (8 * (8 - digits))) & 0x0F0F0F0F0F0F0F0Fu;
+  value = (value * 10 + (value >> 8)) & 0x00FF00FF00FF00FFu;
+  value = (value * 100 + (value >> 16)) & 0x0000FFFF0000FFFFu;
+  return (value * 10000 + (value >> 32)) & 0xFFFFFFFFu;
 }
 
 constexpr std::uint64_t low_bytes(int n) { return n == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1; }
@@ -265,7 +288,18 @@ GRIDPACK_ALWAYS_INLINE std::size_t scan_usual_cell(const char* const begin, cons
   } else {
     if ((load_text_word(q) & low_bytes(4)) != word_of("><v>")) return 0;
     const char* const text = q + 4;
-    const char* const text_end = value_text_end(text, end, shared_type, cell);
+    const char* text_end = nullptr;
+    // A shared string's index of one to seven digits, read a word at a time.
+    if (shared_type && end - text >= 8) {
+      const std::uint64_t word = load_text_word(text);
+      const int digits = leading_digits(word);
+      if (digits != 0 && digits != 8 && ((word >> (8 * digits)) & 0xFF) == '<') {
+        cell.value_index = digits_value(word, digits);
+        cell.has_value_index = true;
+        text_end = text + digits;
+      }
+    }
+    if (text_end == nullptr) text_end = value_text_end(text, end, shared_type, cell);
     if (end - text_end < 8 || load_text_word(text_end) != word_of("</v></c>")) {
       cell.has_value_index = false;
       return 0;

@@ -180,15 +180,23 @@ XlsxSheetStream::TagFault XlsxSheetStream::decide_cell_head(const CellTag& tag, 
 }
 
 bool XlsxSheetStream::take_scanned_cell(const ScannedCell& scanned, StreamedCell& cell) {
+  // A shared string (t="s", its index read on the way) at its own place:
+  // its style does not matter, and one past the table is the general
+  // path's error to report.
+  if (scanned.has_value_index && scanned.has_position && !positions_only_) [[likely]] {
+    if (!tables_->try_set_shared_text(cell.value, scanned.value_index)) return false;
+    cell.row = scanned.position.row;
+    cell.col = scanned.position.col;
+    next_col_ = std::uint64_t{scanned.position.col} + 1;
+    return true;
+  }
   CellHead head;
   // A cell without a place, or of a type the general path must name in its
   // error, is left to that path.
   if (decide_cell_head(scanned, head) != TagFault::none || head.type == CellType::other) return false;
   if (!scanned.has_value || positions_only_) {
     cell.value.kind = CellKind::empty;
-  } else if (scanned.has_value_index && head.type == CellType::s) {
-    // The index read on the way; one past the table is the general path's
-    // error to report.
+  } else if (scanned.has_value_index) {
     if (!tables_->try_set_shared_text(cell.value, scanned.value_index)) return false;
   } else {
     // A value the general path refuses is left to it for the error.
