@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "core/compiler.hpp"
 #include "workbook/measure_extent.hpp"
@@ -179,17 +180,7 @@ XlsxSheetStream::TagFault XlsxSheetStream::decide_cell_head(const CellTag& tag, 
   return TagFault::none;
 }
 
-bool XlsxSheetStream::take_scanned_cell(const ScannedCell& scanned, StreamedCell& cell) {
-  // A shared string (t="s", its index read on the way) at its own place:
-  // its style does not matter, and one past the table is the general
-  // path's error to report.
-  if (scanned.has_value_index && scanned.has_position && !positions_only_) [[likely]] {
-    if (!tables_->try_set_shared_text(cell.value, scanned.value_index)) return false;
-    cell.row = scanned.position.row;
-    cell.col = scanned.position.col;
-    next_col_ = std::uint64_t{scanned.position.col} + 1;
-    return true;
-  }
+bool XlsxSheetStream::take_other_scanned_cell(const ScannedCell& scanned, StreamedCell& cell) {
   CellHead head;
   // A cell without a place, or of a type the general path must name in its
   // error, is left to that path.
@@ -208,11 +199,13 @@ bool XlsxSheetStream::take_scanned_cell(const ScannedCell& scanned, StreamedCell
   return true;
 }
 
-Result<bool> XlsxSheetStream::next(StreamedCell& cell) {
+Result<bool> XlsxSheetStream::next_by_events(StreamedCell& cell, bool scanned) {
+  static_assert(kScannedDepth == kRowDepth);
   if (finished_) return false;
   for (;;) {
-    // Inside a row, a cell in its usual form is taken without events.
-    if (tokenizer_.depth() == kRowDepth) {
+    // Inside a row, a cell in its usual form is taken without events (unless
+    // next() has just seen the scanner leave it).
+    if (tokenizer_.depth() == kRowDepth && !std::exchange(scanned, false)) {
       const std::size_t length = scan_simple_cell(tokenizer_.raw_window(), scanned_);
       if (length != 0 && take_scanned_cell(scanned_, cell)) {
         tokenizer_.consume_raw(length);
