@@ -8,6 +8,7 @@
 // worker, instead of once into the chunk and again into the column.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -34,6 +35,15 @@ struct CellEntry {
   std::uint32_t shared : 1 = 0;
 };
 static_assert(sizeof(CellEntry) == 8);
+
+// A cell entry made as one 8-byte word, which compilers store at once
+// rather than field by field; the check below vouches for the layout.
+constexpr CellEntry make_cell_entry(std::uint32_t col, std::uint32_t end_in_run, bool shared) {
+  return std::bit_cast<CellEntry>(std::uint64_t{col} | std::uint64_t{end_in_run | std::uint32_t{shared} << 31} << 32);
+}
+static_assert(make_cell_entry(7, 0x7FFFFFFE, true).col == 7 && make_cell_entry(7, 0x7FFFFFFE, true).end_in_run == 0x7FFFFFFE &&
+              make_cell_entry(7, 0x7FFFFFFE, true).shared == 1 && make_cell_entry(0, 5, false).shared == 0 &&
+              make_cell_entry(0, 5, false).end_in_run == 5);
 
 // Cells of one sheet row that arrived one after another: the row, the
 // index of the run's first cell and where its carried bytes begin in the
@@ -165,7 +175,7 @@ struct CellChunk {
   // before they are appended: every field is read before the arena's bytes
   // are written, which could otherwise be taken to change them.
   void end_cell(std::uint32_t col, std::uint64_t run_begin, std::size_t bytes, bool shared) {
-    cells.push_back(CellEntry{col, static_cast<std::uint32_t>(carried.size() + bytes - run_begin), shared});
+    cells.push_back(make_cell_entry(col, static_cast<std::uint32_t>(carried.size() + bytes - run_begin), shared));
   }
 };
 
