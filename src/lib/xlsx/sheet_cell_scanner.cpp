@@ -251,34 +251,40 @@ GRIDPACK_ALWAYS_INLINE std::size_t scan_usual_cell(const char* const begin, cons
   ++q;
 
   bool has_style = false;
-  if ((load_text_word(q) & low_bytes(4)) == word_of(" s=\"")) {
-    const char* const text = q + 4;
-    q = text;
-    std::uint64_t index = 0;
-    while (static_cast<unsigned>(*q - '0') < 10 && q - text < 9) {
-      index = index * 10 + static_cast<unsigned>(*q - '0');
-      ++q;
-    }
-    if (q == text || *q != '"') return 0;
-    cell.style = std::string_view(text, static_cast<std::size_t>(q - text));
-    cell.style_index = index;
-    has_style = true;
-    ++q;
-  }
   bool has_type = false;
   bool shared_type = false;
-  if ((load_text_word(q) & low_bytes(4)) == word_of(" t=\"")) {
-    const char* const text = q + 4;
-    if (one_plain_byte_value(text)) {
-      shared_type = text[0] == 's';
-      q = text + 1;
-    } else {
-      q = plain_ascii_value(text, end);  // "str", "inlineStr" and the like.
-      if (q == nullptr || end - q < 9) return 0;
+  if (*q == ' ') {
+    if ((load_text_word(q) & low_bytes(4)) == word_of(" s=\"")) {
+      const char* const text = q + 4;
+      q = text;
+      std::uint64_t index = 0;
+      while (static_cast<unsigned>(*q - '0') < 10 && q - text < 9) {
+        index = index * 10 + static_cast<unsigned>(*q - '0');
+        ++q;
+      }
+      if (q == text || *q != '"') return 0;
+      cell.style = std::string_view(text, static_cast<std::size_t>(q - text));
+      cell.style_index = index;
+      has_style = true;
+      ++q;
     }
-    cell.type = std::string_view(text, static_cast<std::size_t>(q - text));
-    has_type = true;
-    ++q;
+    const std::uint64_t type_word = load_text_word(q);
+    if ((type_word & low_bytes(6)) == word_of(" t=\"s\"")) {
+      cell.type = std::string_view(q + 4, 1);
+      has_type = shared_type = true;
+      q += 6;
+    } else if ((type_word & low_bytes(4)) == word_of(" t=\"")) {
+      const char* const text = q + 4;
+      if (one_plain_byte_value(text)) {
+        q = text + 1;  // "n", "b", "e" and the like.
+      } else {
+        q = plain_ascii_value(text, end);  // "str", "inlineStr" and the like.
+        if (q == nullptr || end - q < 9) return 0;
+      }
+      cell.type = std::string_view(text, static_cast<std::size_t>(q - text));
+      has_type = true;
+      ++q;
+    }
   }
 
   std::size_t length;
