@@ -70,6 +70,15 @@ const MatchCase kMatches[] = {
      "\xF4\x8F\xBF\xBF\xEF\xBF\xBD\xC2\x80"},
     {"tab, LF, '>' and lone brackets in a value", "<c><v>a\tb\nc>d]e]]f]</v></c>", {}, {}, {}, "a\tb\nc>d]e]]f]"},
     {"'>' in an attribute value", "<c s=\"a>b\"/>", {}, "a>b", {}, {}},
+    {"usual form, r and t", "<c r=\"AB12\" t=\"s\"><v>7</v></c>", "AB12", {}, "s", "7"},
+    {"usual form, r and s", "<c r=\"XFD1048576\" s=\"12\"><v>-1.5E-3</v></c>", "XFD1048576", "12", {}, "-1.5E-3"},
+    {"usual form, self-closing", "<c r=\"C3\" s=\"1\"/>", "C3", "1", {}, {}},
+    {"usual form, long type", "<c r=\"C3\" t=\"str\"><v>a b</v></c>", "C3", {}, "str", "a b"},
+    {"usual form, s and t empty", "<c r=\"C3\" t=\"\"><v></v></c>", "C3", {}, "", ""},
+    {"usual form, shared index not digits", "<c r=\"C3\" t=\"s\"><v>+1</v></c>", "C3", {}, "s", "+1"},
+    {"usual form, then a formula", "<c r=\"C3\" t=\"s\"><v>1</v><f>A1</f></c>", "C3", {}, "s", "1"},
+    {"usual form, empty end tag", "<c r=\"C3\" t=\"b\"></c>", "C3", {}, "b", {}},
+    {"lower-case reference", "<c r=\"c3\" t=\"s\"><v>1</v></c>", "c3", {}, "s", "1"},
     {"inline string", "<c r=\"C4\" t=\"inlineStr\"><is><t>Z\xC3\xBCrich a>b</t></is></c>", "C4", {}, "inlineStr", {},
      "Z\xC3\xBCrich a>b"},
     {"inline string kept with its spaces", "<c t=\"inlineStr\" s=\"2\"><is><t xml:space=\"preserve\"> x\ty </t></is></c>", {},
@@ -80,7 +89,10 @@ const MatchCase kMatches[] = {
 };
 
 // What may follow a cell in the window; none of it changes the match.
-const std::string kTails[] = {"", "<c r=\"Z9\"><v>9</v></c></row>", "</row></sheetData>", "<<&\r\xFF", "]]>"};
+// A long tail gives the scanner the room in which it tries the usual form
+// first.
+const std::string kLongTail = "</row><row r=\"10\" spans=\"1:20\"><c r=\"A10\" t=\"s\"><v>1</v></c></row>";
+const std::string kTails[] = {"", "<c r=\"Z9\"><v>9</v></c></row>", "</row></sheetData>", "<<&\r\xFF", "]]>", kLongTail};
 
 Field field(bool has, std::string_view text) { return has ? Field(text) : std::nullopt; }
 
@@ -255,26 +267,63 @@ TEST(ScanSimpleCell, ReadsReferencesAndStylesAsTheGeneralReadingDoes) {
                               "$A$1", "A$1", "A", "1", "A1B", "AB12C", "", "A1:B2",
                               "AAAAAAAAAAAAAAAAAAAA1", "A99999999999999999999", "Z9~", "ZZ 9",
                               "A12", "B12", "B12x", "C12$", "C1", "D12", "D123", "AB12", "12", "A1234567",
-                              "B1234567", "B12345678", "C12345678", "C1234567", "D1234567 ", "E1234567"};
+                              "B1234567", "B12345678", "C12345678", "C1234567", "D1234567 ", "E1234567",
+                              "ZZZ12", "AAAA1", "A999999999", "A4294967295", "A100000000"};
   const char* styles[] = {"0", "3", "007", "+3", "123456789012345678", "1234567890123456789",
                           "99999999999999999999", "-1", "", "1x", "1.0", " 1"};
   ScannedCell got;
-  for (const char* reference : references) {
-    for (const char* style : styles) {
-      const std::string cell = fmt::format("<c r=\"{}\" s=\"{}\" t=\"n\"><v>1</v></c>", reference, style);
-      const std::string window = cell + "</row>";
-      ASSERT_EQ(scan_simple_cell(window, got), cell.size()) << cell;
-      const std::optional<CellPosition> position = parse_cell_reference(reference);
-      ASSERT_EQ(got.has_position, position.has_value()) << cell;
-      if (position) {
-        EXPECT_EQ(got.position.row, position->row) << cell;
-        EXPECT_EQ(got.position.col, position->col) << cell;
+  for (const std::string& tail : {std::string("</row>"), kLongTail}) {
+    for (const char* reference : references) {
+      for (const char* style : styles) {
+        const std::string cell = fmt::format("<c r=\"{}\" s=\"{}\" t=\"n\"><v>1</v></c>", reference, style);
+        const std::string window = cell + tail;
+        ASSERT_EQ(scan_simple_cell(window, got), cell.size()) << cell;
+        const std::optional<CellPosition> position = parse_cell_reference(reference);
+        ASSERT_EQ(got.has_position, position.has_value()) << cell;
+        if (position) {
+          EXPECT_EQ(got.position.row, position->row) << cell;
+          EXPECT_EQ(got.position.col, position->col) << cell;
+        }
+        if (got.has_style_index) {
+          EXPECT_EQ(got.style_index, parse_unsigned_index(style)) << cell;
+        }
+        EXPECT_EQ(got.reference, reference);
+        EXPECT_EQ(got.style, style);
       }
-      if (got.has_style_index) {
-        EXPECT_EQ(got.style_index, parse_unsigned_index(style)) << cell;
+    }
+  }
+}
+
+// The v text of a t="s" cell is read as an index on the way exactly when it
+// is one to eighteen ASCII digits, to the number parse_unsigned_index reads;
+// the stream reads any other text (and every index past the table) the
+// general way. Other types are never read so. Short windows and long ones,
+// where the scanner tries the usual form first.
+TEST(ScanSimpleCell, ReadsASharedStringIndexOnTheWay) {
+  const char* texts[] = {"0", "7", "42", "1234567", "12345678", "99999999", "123456789012345678",
+                         "1234567890123456789", "00000000000000000001", "007", "4294967296", "", "+1", "-1",
+                         "1.0", "1e3", "1 ", " 1", "12a", "\xD9\xA1", "9:", "0/"};
+  const char* forms[] = {"<c r=\"B2\" t=\"s\"><v>{}</v></c>", "<c r=\"B2\" s=\"4\" t=\"s\"><v>{}</v></c>",
+                         "<c t=\"s\" r=\"B2\"><v>{}</v></c>", "<c t=\"s\"><f>A1</f><v>{}</v></c>",
+                         "<c r=\"B2\" t=\"n\"><v>{}</v></c>", "<c r=\"B2\"><v>{}</v></c>",
+                         "<c r=\"B2\" t=\"str\"><v>{}</v></c>"};
+  ScannedCell got;
+  for (const char* form : forms) {
+    const bool shared = std::string_view(form).find("t=\"s\"") != std::string_view::npos;
+    for (const char* text : texts) {
+      const std::string cell = fmt::format(fmt::runtime(form), text);
+      for (const std::string& tail : {std::string("</row>"), kLongTail}) {
+        const std::string window = cell + tail;
+        ASSERT_EQ(scan_simple_cell(window, got), cell.size()) << cell;
+        const std::string_view digits(text);
+        const bool index = shared && !digits.empty() && digits.size() <= 18 &&
+                           digits.find_first_not_of("0123456789") == std::string_view::npos;
+        ASSERT_EQ(got.has_value_index, index) << cell << " + " << tail.size();
+        if (index) {
+          EXPECT_EQ(got.value_index, parse_unsigned_index(digits)) << cell;
+        }
+        EXPECT_EQ(got.value, digits) << cell;
       }
-      EXPECT_EQ(got.reference, reference);
-      EXPECT_EQ(got.style, style);
     }
   }
 }
@@ -507,6 +556,17 @@ TEST(XlsxSheetFastPath, StreamsTheSameCellsAsTheGeneralPath) {
         {"<c r=\"xfd11\"/>"},
         {"<c r=\"mwlqkwu12\"><v>5</v></c>"}},
        ""},
+      {"<row r=\"13\" spans=\"1:9\">",
+       {{"<c r=\"A13\" t=\"s\"><v>2</v></c>"},
+        {"<c r=\"B13\" t=\"s\"><v>00000002</v></c>"},
+        {"<c r=\"C13\" s=\"1\" t=\"s\"><v>+1</v></c>"},
+        {"<c r=\"D13\" t=\"s\"><v>x</v></c>"},
+        {"<c r=\"E13\" t=\"s\"><v>0000000000000000001</v></c>"},
+        {"<c r=\"F13\" t=\"s\"/>"},
+        {"<c r=\"G13\" s=\"3\" t=\"s\"><v>1</v></c>"},
+        {"<c r=\"H13\" t=\"s\"><v>0</v></c>"},
+        {"<c r=\"I13\" t=\"n\"><v>2</v></c>"}},
+       ""},
   };
   const Lines expected = {
       "0,0 float 1.5",
@@ -578,6 +638,15 @@ TEST(XlsxSheetFastPath, StreamsTheSameCellsAsTheGeneralPath) {
       "10,27 float 3",
       "10,16383 empty ",
       "11,4294967294 float 5",
+      "12,0 shared third",
+      "12,1 shared third",
+      "12,2 shared second",
+      "12,3 shared first",
+      "12,4 shared second",
+      "12,5 empty ",
+      "12,6 shared second",
+      "12,7 shared first",
+      "12,8 float 2",
   };
   EXPECT_EQ(read_in_every_form(rows), expected);
 
@@ -601,6 +670,9 @@ TEST(XlsxSheetFastPath, RefusesWhatTheGeneralPathRefuses) {
       {"<c t=\"S\"><v>0</v></c>"},
       {"<c t=\"\"><v>1</v></c>"},
       {"<c t=\"s\"><v>3</v></c>"},
+      {"<c r=\"B1\" t=\"s\"><v>3</v></c>"},
+      {"<c r=\"B1\" s=\"2\" t=\"s\"><v>12345678</v></c>"},
+      {"<c r=\"B1\" t=\"s\"><v>4294967296</v></c>"},
       {"<c t=\"s\"><v>99999999999999999999999</v></c>"},
       {"<c r=\"C1\" s=\"1\" t=\"s\"><f>X</f><v>3</v></c>"},
       {"<c t=\"n\"><v>abc</v></c>"},

@@ -8,6 +8,7 @@
 // worker, instead of once into the chunk and again into the column.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -34,6 +35,15 @@ struct CellEntry {
   std::uint32_t shared : 1 = 0;
 };
 static_assert(sizeof(CellEntry) == 8);
+
+// A cell entry made as one 8-byte word, which compilers store at once
+// rather than field by field; the check below vouches for the layout.
+constexpr CellEntry make_cell_entry(std::uint32_t col, std::uint32_t end_in_run, bool shared) {
+  return std::bit_cast<CellEntry>(std::uint64_t{col} | std::uint64_t{end_in_run | std::uint32_t{shared} << 31} << 32);
+}
+static_assert(make_cell_entry(7, 0x7FFFFFFE, true).col == 7 && make_cell_entry(7, 0x7FFFFFFE, true).end_in_run == 0x7FFFFFFE &&
+              make_cell_entry(7, 0x7FFFFFFE, true).shared == 1 && make_cell_entry(0, 5, false).shared == 0 &&
+              make_cell_entry(0, 5, false).end_in_run == 5);
 
 // Cells of one sheet row that arrived one after another: the row, the
 // index of the run's first cell and where its carried bytes begin in the
@@ -71,20 +81,18 @@ struct CellChunk {
   bool whole_row_group = false;
 
   // REQUIRES: cell_text.size() <= max_run_bytes.
-  void append(std::uint32_t row, std::uint32_t col, std::string_view cell_text) {
+  GRIDPACK_ALWAYS_INLINE void append(std::uint32_t row, std::uint32_t col, std::string_view cell_text) {
     GRIDPACK_DCHECK(cell_text.size() <= max_run_bytes);
-    enter_run(row, cell_text.size());
+    end_cell(col, enter_run(row, cell_text.size()), cell_text.size(), false);
     carried.append(cell_text);
-    end_cell(col, false);
   }
 
   // A cell whose text is shared string `ref.index`.
-  void append(std::uint32_t row, std::uint32_t col, SharedStringRef ref) {
+  GRIDPACK_ALWAYS_INLINE void append(std::uint32_t row, std::uint32_t col, SharedStringRef ref) {
     char index[sizeof ref.index];
     std::memcpy(index, &ref.index, sizeof index);
-    enter_run(row, sizeof index);
+    end_cell(col, enter_run(row, sizeof index), sizeof index, true);
     carried.append(std::string_view(index, sizeof index));
-    end_cell(col, true);
   }
 
   // The text of cell `i` of run `run`, from the arena or, for a shared
@@ -152,22 +160,22 @@ struct CellChunk {
   }
 
   // Starts a run for a cell of `row` carrying `bytes`, unless the last run
-  // is of that row and has room for them.
-  void enter_run(std::uint32_t row, std::size_t bytes) {
+  // is of that row and has room for them; returns where the cell's run
+  // begins in the arena.
+  std::uint64_t enter_run(std::uint32_t row, std::size_t bytes) {
     if (!runs.empty()) {
       const RowRun& last = runs.back();
-      if (last.row == row && carried.size() - last.carried_begin + bytes <= max_run_bytes) return;
+      if (last.row == row && carried.size() - last.carried_begin + bytes <= max_run_bytes) return last.carried_begin;
     }
     runs.push_back(RowRun{row, static_cast<std::uint32_t>(cells.size()), carried.size()});
+    return carried.size();
   }
 
-  // Records the cell whose carried bytes were just appended.
-  void end_cell(std::uint32_t col, bool shared) {
-    CellEntry cell;
-    cell.col = col;
-    cell.end_in_run = static_cast<std::uint32_t>(carried.size() - runs.back().carried_begin);
-    cell.shared = shared;
-    cells.push_back(cell);
+  // Records a cell of the run beginning at `run_begin` that carries `bytes`,
+  // before they are appended: every field is read before the arena's bytes
+  // are written, which could otherwise be taken to change them.
+  void end_cell(std::uint32_t col, std::uint64_t run_begin, std::size_t bytes, bool shared) {
+    cells.push_back(make_cell_entry(col, static_cast<std::uint32_t>(carried.size() + bytes - run_begin), shared));
   }
 };
 

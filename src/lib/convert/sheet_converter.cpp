@@ -96,18 +96,7 @@ std::size_t SheetConverter::chunk_reservation() const {
   return static_cast<std::size_t>(std::min<std::uint64_t>(full, bound));
 }
 
-Status SheetConverter::process_cell(std::uint32_t row, std::uint32_t col, std::string_view text) {
-  // No column can hold a text this long; a chunk could not carry it either.
-  if (text.size() >= CellChunk::kMaxRunBytes) [[unlikely]] {
-    return fail("Text column too large for 32-bit offsets");
-  }
-  return take_cell(row, col, text);
-}
-
-Status SheetConverter::process_cell(std::uint32_t row, std::uint32_t col, SharedStringRef ref) {
-  GRIDPACK_DCHECK(strings_ != nullptr && ref.index < strings_->size());
-  return take_cell(row, col, ref);
-}
+Status SheetConverter::text_too_large() { return fail("Text column too large for 32-bit offsets"); }
 
 std::string_view SheetConverter::text_of(SharedStringRef ref) const { return (*strings_)[ref.index]; }
 
@@ -146,6 +135,10 @@ Status SheetConverter::take_cell(std::uint32_t row, std::uint32_t col, Carried c
   header_cells_.insert_or_assign(col, std::string(text_of(carried)));
   return {};
 }
+
+// process_cell, inline, calls these for every cell but the usual one.
+template Status SheetConverter::take_cell(std::uint32_t row, std::uint32_t col, std::string_view carried);
+template Status SheetConverter::take_cell(std::uint32_t row, std::uint32_t col, SharedStringRef carried);
 
 Status SheetConverter::complete_header() {
   SchemaPtr schema = name_columns();

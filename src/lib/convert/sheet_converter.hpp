@@ -22,6 +22,8 @@
 #include "convert/conversion_config.hpp"
 #include "convert/pipeline.hpp"
 #include "convert/progress_sink.hpp"
+#include "core/compiler.hpp"
+#include "core/dcheck.hpp"
 #include "core/error.hpp"
 #include "core/sheet_extent.hpp"
 #include "workbook/shared_string_table.hpp"
@@ -61,13 +63,29 @@ class SheetConverter {
   // cause is what ended them: a worker's own error, else the writer's), and
   // with an out-of-memory error when a thread cannot be started. The text is
   // copied.
-  Status process_cell(std::uint32_t row, std::uint32_t col, std::string_view text);
+  GRIDPACK_ALWAYS_INLINE Status process_cell(std::uint32_t row, std::uint32_t col, std::string_view text) {
+    // No column can hold a text this long; a chunk could not carry it either.
+    if (text.size() >= CellChunk::kMaxRunBytes) [[unlikely]] return text_too_large();
+    // A further cell of the data row being filled goes straight to the chunk.
+    if (header_done_ && current_row_ == row) [[likely]] {
+      cell_buffer_.append(row, col, text);
+      return {};
+    }
+    return take_cell(row, col, text);
+  }
 
   // The same for a cell whose text is shared string `ref.index`, which
   // travels to the workers as its index; the text is copied only there (or
   // here, for a header cell). REQUIRES: create() was given the table and it
   // holds the index.
-  Status process_cell(std::uint32_t row, std::uint32_t col, SharedStringRef ref);
+  GRIDPACK_ALWAYS_INLINE Status process_cell(std::uint32_t row, std::uint32_t col, SharedStringRef ref) {
+    GRIDPACK_DCHECK(strings_ != nullptr && ref.index < strings_->size());
+    if (header_done_ && current_row_ == row) [[likely]] {
+      cell_buffer_.append(row, col, ref);
+      return {};
+    }
+    return take_cell(row, col, ref);
+  }
 
   // Sends the last partial chunk, closes the channels, waits for the workers
   // and the writer, and returns the writer's result. When no data row came
@@ -91,9 +109,11 @@ class SheetConverter {
   SheetConverter(const ConversionConfig& config, const SheetExtent& extent, ProgressSink& sink,
                  const SharedStringTable* strings, bool date1904);
 
-  // Both process_cell: `carried` is the text or the shared string's index.
+  // Both process_cell, for a cell that is not a further cell of the data
+  // row being filled: `carried` is the text or the shared string's index.
   template <typename Carried>
   Status take_cell(std::uint32_t row, std::uint32_t col, Carried carried);
+  static Status text_too_large();
   std::string_view text_of(std::string_view text) const { return text; }
   std::string_view text_of(SharedStringRef ref) const;
   // Names the columns, starts the workers, then starts the writer.

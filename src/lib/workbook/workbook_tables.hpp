@@ -40,6 +40,17 @@ struct WorkbookTables {
     value.kind = CellKind::shared_text;
     return {};
   }
+
+  // set_shared_text for a cell that has another way to report an index
+  // past the table: returns false, leaving `value` alone, instead of
+  // failing.
+  bool try_set_shared_text(CellValue& value, std::uint64_t index) const {
+    if (index >= strings.size()) [[unlikely]] return false;
+    value.shared = strings[static_cast<std::size_t>(index)];
+    value.shared_index = static_cast<std::uint32_t>(index);  // Below size(), which fits.
+    value.kind = CellKind::shared_text;
+    return true;
+  }
 };
 
 }  // namespace gridpack

@@ -1,6 +1,8 @@
 #include "xlsx/sheet_cell_scanner.hpp"
 
+#include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #include "core/compiler.hpp"
@@ -135,6 +137,189 @@ GRIDPACK_NOINLINE const char* skip_formula(const char* p, const char* end) {
   }
 }
 
+// The end of the plain text of a v element starting at p (see
+// plain_text_end), reading it into cell.value_index on the way when
+// `shared_type` and it is one to eighteen digits.
+GRIDPACK_ALWAYS_INLINE const char* value_text_end(const char* const p, const char* end, bool shared_type, ScannedCell& cell) {
+  const char* q = p;
+  if (shared_type) {
+    // A shared string's index: a few digits.
+    const char* const limit = q + std::min<std::ptrdiff_t>(end - q, 18);
+    std::uint64_t index = 0;
+    while (q < limit && static_cast<unsigned>(*q - '0') < 10) {
+      index = index * 10 + static_cast<unsigned>(*q - '0');
+      ++q;
+    }
+    if (q < end && *q == '<') {
+      if (q != p) {
+        cell.value_index = index;
+        cell.has_value_index = true;
+      }
+      return q;
+    }
+  }
+  // Digits are plain text: the scan goes on from the first other byte.
+  return plain_text_end(q, end);
+}
+
+// A one-byte attribute value and its closing quote at p: true when the byte
+// is one plain_ascii_value takes (other than a space, which it also takes).
+bool one_plain_byte_value(const char* p) {
+  return p[1] == '"' && p[0] > 0x20 && p[0] <= 0x7E && p[0] != '<' && p[0] != '&' && p[0] != '"';
+}
+
+// The low `n` bytes of the text word of `text`, for comparing with a masked
+// load_text_word. REQUIRES: n <= 8.
+constexpr std::uint64_t word_of(std::string_view text) {
+  std::uint64_t word = 0;
+  for (std::size_t i = text.size(); i-- > 0;) word = word << 8 | static_cast<unsigned char>(text[i]);
+  return word;
+}
+
+// How many of the eight characters of `word` (a text word) are ASCII
+// digits before the first that is not, or 8 when all are.
+inline int leading_digits(std::uint64_t word) {
+  constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
+  constexpr std::uint64_t kZeros = 0x3030303030303030u;
+  // A byte is a digit when its high half is 3 both as it is and with 6
+  // added (0x3A..0x3F become 0x40..0x45). A carry out of a byte from 0xFA
+  // up changes only later bytes, which lie past that non-digit.
+  const std::uint64_t other = ((word & kHigh) ^ kZeros) | (((word + 0x0606060606060606u) & kHigh) ^ kZeros);
+  return other == 0 ? 8 : std::countr_zero(other) / 8;
+}
+
+// The number the first `digits` characters of `word` write, all ASCII
+// digits. REQUIRES: 1 <= digits <= 8.
+inline std::uint64_t digits_value(std::uint64_t word, int digits) {
+  // The digits moved to the top, below them zeros: eight digits, leading
+  // zeros included, combined pairwise, then in fours, then in eights.
+  std::uint64_t value = (word << (8 * (8 - digits))) & 0x0F0F0F0F0F0F0F0Fu;
+  value = (value * 10 + (value >> 8)) & 0x00FF00FF00FF00FFu;
+  value = (value * 100 + (value >> 16)) & 0x0000FFFF0000FFFFu;
+  return (value * 10000 + (value >> 32)) & 0xFFFFFFFFu;
+}
+
+constexpr std::uint64_t low_bytes(int n) { return n == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1; }
+
+// The form nearly every writer uses, in one pass with no choices to make:
+//
+//   <c r="B2"[ s="3"][ t="s"]><v>42</v></c>     or     <c r="B2"[ s="3"][ t="s"]/>
+//
+// with r of one to three capital letters and one to nine digits and s of
+// one to nine digits. Takes exactly what the general loop of
+// scan_simple_cell would and reads it alike; returns 0 for anything else,
+// which that loop then looks at afresh. `p` is at "<c"; the window holds at
+// least kUsualRoom bytes from there.
+constexpr std::ptrdiff_t kUsualRoom = 64;
+GRIDPACK_ALWAYS_INLINE std::size_t scan_usual_cell(const char* const begin, const char* const p,
+                                                   const char* const end, ScannedCell& cell) {
+  // Every fixed-place load below lies within the first 56 bytes: the start
+  // tag up to "<v>" is at most 6 + 3 + 9 + 1 + 4 + 9 + 1 + 6 + 1 + 3 bytes.
+  if ((load_text_word(p) & low_bytes(6)) != word_of("<c r=\"")) return 0;
+  const char* q = p + 6;
+  std::uint32_t col = static_cast<unsigned>(q[0] - 'A');
+  if (col >= 26) return 0;
+  ++q;
+  for (int i = 0; i < 2 && static_cast<unsigned>(*q - 'A') < 26; ++i, ++q) {
+    col = col * 26 + 26 + static_cast<unsigned>(*q - 'A');  // (col + 1) * 26 + letter, 0-based.
+  }
+  const char* const digits = q;
+  const std::uint64_t digits_word = load_text_word(digits);
+  std::uint32_t row;
+  if (cell.row_word_mask != 0 && (digits_word & cell.row_word_mask) == cell.row_word) {
+    row = cell.row_word_row;
+    q += cell.row_word_digits;
+  } else {
+    if (static_cast<unsigned>(*q - '1') >= 9) return 0;  // Also no leading zero.
+    std::uint32_t number = 0;
+    while (static_cast<unsigned>(*q - '0') < 10 && q - digits < 9) {
+      number = number * 10 + static_cast<unsigned>(*q - '0');
+      ++q;
+    }
+    if (*q != '"') return 0;
+    row = number - 1;
+    const auto count = static_cast<std::uint32_t>(q - digits);
+    if (count < 8) {
+      cell.row_word_mask = low_bytes(static_cast<int>(count) + 1);
+      cell.row_word = digits_word & cell.row_word_mask;
+      cell.row_word_digits = count;
+      cell.row_word_row = row;
+    }
+  }
+  cell.reference = std::string_view(p + 6, static_cast<std::size_t>(q - (p + 6)));
+  cell.position = CellPosition{row, col};
+  ++q;
+
+  bool has_style = false;
+  bool has_type = false;
+  bool shared_type = false;
+  if (*q == ' ') {
+    if ((load_text_word(q) & low_bytes(4)) == word_of(" s=\"")) {
+      const char* const text = q + 4;
+      q = text;
+      std::uint64_t index = 0;
+      while (static_cast<unsigned>(*q - '0') < 10 && q - text < 9) {
+        index = index * 10 + static_cast<unsigned>(*q - '0');
+        ++q;
+      }
+      if (q == text || *q != '"') return 0;
+      cell.style = std::string_view(text, static_cast<std::size_t>(q - text));
+      cell.style_index = index;
+      has_style = true;
+      ++q;
+    }
+    const std::uint64_t type_word = load_text_word(q);
+    if ((type_word & low_bytes(6)) == word_of(" t=\"s\"")) {
+      cell.type = std::string_view(q + 4, 1);
+      has_type = shared_type = true;
+      q += 6;
+    } else if ((type_word & low_bytes(4)) == word_of(" t=\"")) {
+      const char* const text = q + 4;
+      if (one_plain_byte_value(text)) {
+        q = text + 1;  // "n", "b", "e" and the like.
+      } else {
+        q = plain_ascii_value(text, end);  // "str", "inlineStr" and the like.
+        if (q == nullptr || end - q < 9) return 0;
+      }
+      cell.type = std::string_view(text, static_cast<std::size_t>(q - text));
+      has_type = true;
+      ++q;
+    }
+  }
+
+  std::size_t length;
+  if (*q == '/') {
+    if (q[1] != '>') return 0;
+    length = static_cast<std::size_t>(q + 2 - begin);
+  } else {
+    if ((load_text_word(q) & low_bytes(4)) != word_of("><v>")) return 0;
+    const char* const text = q + 4;
+    const char* text_end = nullptr;
+    // A shared string's index of one to seven digits, read a word at a time.
+    if (shared_type && end - text >= 8) {
+      const std::uint64_t word = load_text_word(text);
+      const int digits = leading_digits(word);
+      if (digits != 0 && digits != 8 && ((word >> (8 * digits)) & 0xFF) == '<') {
+        cell.value_index = digits_value(word, digits);
+        cell.has_value_index = true;
+        text_end = text + digits;
+      }
+    }
+    if (text_end == nullptr) text_end = value_text_end(text, end, shared_type, cell);
+    if (end - text_end < 8 || load_text_word(text_end) != word_of("</v></c>")) {
+      cell.has_value_index = false;
+      return 0;
+    }
+    cell.value = std::string_view(text, static_cast<std::size_t>(text_end - text));
+    cell.has_value = true;
+    length = static_cast<std::size_t>(text_end + 8 - begin);
+  }
+  cell.has_reference = cell.has_position = true;
+  cell.has_style = cell.has_style_index = has_style;
+  cell.has_type = has_type;
+  return length;
+}
+
 }  // namespace
 
 // Every check is of the form "the next bytes are exactly ...", so a window
@@ -144,11 +329,15 @@ std::size_t scan_simple_cell(std::string_view window, ScannedCell& cell) {
   const char* const end = begin + window.size();
   const char* p = skip_plain_spaces(begin, end);
   if (!starts_with_bytes(p, end, "<c")) return 0;
-  p += 2;
 
   // Only the flags: a field is read only when its flag is set.
   cell.has_reference = cell.has_style = cell.has_type = cell.has_value = cell.has_inline = false;
-  cell.has_position = cell.has_style_index = false;
+  cell.has_position = cell.has_style_index = cell.has_value_index = false;
+  if (end - p >= kUsualRoom) {
+    if (const std::size_t length = scan_usual_cell(begin, p, end, cell)) return length;
+  }
+  p += 2;
+  bool shared_type = false;  // t is exactly "s".
   for (;;) {
     if (p == end) return 0;
     if (*p == '>') {
@@ -181,7 +370,13 @@ std::size_t scan_simple_cell(std::string_view window, ScannedCell& cell) {
         break;
       case 't':
         if (cell.has_type) return 0;
-        close = plain_ascii_value(text, end);
+        // Nearly every type is one letter: "s", "b", "e", "n".
+        if (end - text >= 2 && one_plain_byte_value(text)) {
+          close = text + 1;
+          shared_type = text[0] == 's';
+        } else {
+          close = plain_ascii_value(text, end);
+        }
         value = &cell.type;
         cell.has_type = true;
         break;
@@ -196,7 +391,7 @@ std::size_t scan_simple_cell(std::string_view window, ScannedCell& cell) {
   for (;;) {
     if (starts_with_bytes(p, end, "</c>")) return static_cast<std::size_t>(p + 4 - begin);
     if (!cell.has_value && !cell.has_inline && starts_with_bytes(p, end, "<v>")) {
-      const char* text_end = plain_text_end(p + 3, end);
+      const char* text_end = value_text_end(p + 3, end, shared_type, cell);
       if (!starts_with_bytes(text_end, end, "</v>")) return 0;
       cell.value = std::string_view(p + 3, static_cast<std::size_t>(text_end - (p + 3)));
       cell.has_value = true;

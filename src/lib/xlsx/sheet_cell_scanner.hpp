@@ -30,6 +30,11 @@ struct ScannedCell : CellTag {
   bool has_value = false;
   std::string_view inline_text;  // The is child's text, when has_inline.
   bool has_inline = false;
+  // The v text read as an unsigned index, when t is exactly "s" and the
+  // text is one to eighteen ASCII digits (so never past 2^64): the
+  // shared-string index, read on the way. False says nothing otherwise.
+  bool has_value_index = false;
+  std::uint64_t value_index = 0;
   // The row digits of the last reference read, with its closing quote, as
   // the low bytes of a text word (see core/text_word.hpp), and the row they
   // name: the cells of a row repeat them, and comparing one word is cheaper

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "core/compiler.hpp"
 #include "workbook/measure_extent.hpp"
@@ -179,7 +180,7 @@ XlsxSheetStream::TagFault XlsxSheetStream::decide_cell_head(const CellTag& tag, 
   return TagFault::none;
 }
 
-bool XlsxSheetStream::take_scanned_cell(const ScannedCell& scanned, StreamedCell& cell) {
+bool XlsxSheetStream::take_other_scanned_cell(const ScannedCell& scanned, StreamedCell& cell) {
   CellHead head;
   // A cell without a place, or of a type the general path must name in its
   // error, is left to that path. An inline string is text whatever the type.
@@ -192,6 +193,8 @@ bool XlsxSheetStream::take_scanned_cell(const ScannedCell& scanned, StreamedCell
     value.text.assign(scanned.inline_text);
     decode_ooxml_escapes(value.text);
     value.kind = value.text.empty() ? CellKind::empty : CellKind::text;
+  } else if (scanned.has_value_index) {
+    if (!tables_->try_set_shared_text(cell.value, scanned.value_index)) return false;
   } else {
     // A value the general path refuses is left to it for the error.
     if (!set_value(cell.value, head.type, head.style, scanned.value)) return false;
@@ -202,11 +205,13 @@ bool XlsxSheetStream::take_scanned_cell(const ScannedCell& scanned, StreamedCell
   return true;
 }
 
-Result<bool> XlsxSheetStream::next(StreamedCell& cell) {
+Result<bool> XlsxSheetStream::next_by_events(StreamedCell& cell, bool scanned) {
+  static_assert(kScannedDepth == kRowDepth);
   if (finished_) return false;
   for (;;) {
-    // Inside a row, a cell in its usual form is taken without events.
-    if (tokenizer_.depth() == kRowDepth) {
+    // Inside a row, a cell in its usual form is taken without events (unless
+    // next() has just seen the scanner leave it).
+    if (tokenizer_.depth() == kRowDepth && !std::exchange(scanned, false)) {
       const std::size_t length = scan_simple_cell(tokenizer_.raw_window(), scanned_);
       if (length != 0 && take_scanned_cell(scanned_, cell)) {
         tokenizer_.consume_raw(length);

@@ -61,7 +61,18 @@ class XlsxSheetStream {
   // end of the sheet data. `cell.value.text` keeps its capacity from call to
   // call; a shared_text value views the workbook's table. After an error the
   // stream is finished.
-  Result<bool> next(StreamedCell& cell);
+  Result<bool> next(StreamedCell& cell) {
+    // Inside a row, a cell in its usual form is taken without events.
+    if (tokenizer_.depth() == kScannedDepth && !finished_) [[likely]] {
+      const std::size_t length = scan_simple_cell(tokenizer_.raw_window(), scanned_);
+      if (length != 0 && take_scanned_cell(scanned_, cell)) [[likely]] {
+        tokenizer_.consume_raw(length);
+        return true;
+      }
+      return next_by_events(cell, /*scanned=*/true);
+    }
+    return next_by_events(cell, /*scanned=*/false);
+  }
 
   // Where the stream stands, for the context of an error of next(): the
   // part's name, the row being read and the cell being read, when there
@@ -109,9 +120,27 @@ class XlsxSheetStream {
   // Where a cell without r lies: after the previous cell of its row (at
   // its start for the first). nullopt past the 32-bit column range.
   std::optional<CellPosition> position_after_previous() const;
+  // The depth of a row element: where the cells' start tags are scanned.
+  static constexpr std::size_t kScannedDepth = 3;
+  // next() by the tokenizer's events; `scanned` says the scanner has just
+  // looked at the raw window and left it.
+  Result<bool> next_by_events(StreamedCell& cell, bool scanned);
   // Takes a cell matched on the raw window; false leaves it, and the
   // stream's state, to the general path (which also reports its errors).
-  bool take_scanned_cell(const ScannedCell& scanned, StreamedCell& cell);
+  bool take_scanned_cell(const ScannedCell& scanned, StreamedCell& cell) {
+    // A shared string (t="s", its index read on the way) at its own place:
+    // its style does not matter, and one past the table is the general
+    // path's error to report.
+    if (scanned.has_value_index && scanned.has_position && !positions_only_) [[likely]] {
+      if (!tables_->try_set_shared_text(cell.value, scanned.value_index)) return false;
+      cell.row = scanned.position.row;
+      cell.col = scanned.position.col;
+      next_col_ = std::uint64_t{scanned.position.col} + 1;
+      return true;
+    }
+    return take_other_scanned_cell(scanned, cell);
+  }
+  bool take_other_scanned_cell(const ScannedCell& scanned, StreamedCell& cell);
 
   XmlTokenizer tokenizer_;
   const WorkbookTables* tables_;
