@@ -9,8 +9,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
-#include <optional>
 #include <cstdio>
+#include <optional>
+#include <ostream>
 #include <cstdlib>
 #include <limits>
 #include <random>
@@ -18,6 +19,12 @@
 #include <string_view>
 
 namespace gridpack {
+
+void PrintTo(NumberTextForm form, std::ostream* out) {
+  constexpr const char* kNames[] = {"invalid", "own", "shortened", "general"};
+  *out << kNames[static_cast<int>(form)];
+}
+
 namespace {
 
 TEST(NumberText, AcceptsDecimalAndSpecialForms) {
@@ -123,19 +130,21 @@ TEST(NumberText, ShortestFormTextsRenderToThemselves) {
   EXPECT_GT(checked, 50000);
 }
 
-// The one-pass reading of texts that are their own cell text against the
-// general way (parse, then render): whenever it takes a text, the number
-// must be the parsed one, bit for bit, and rendering it must give the text
-// back. Rows marked `taken` must also be taken, so that the shortcut keeps
-// its reach.
-struct ShortcutCase {
+// The one reading of stored number texts against the general way (parse,
+// then render): the number must be the parsed one, bit for bit, for every
+// text that is a number; an `own` text must be what rendering gives, and a
+// `shortened` one's shorter text too. Each row also pins the form the text
+// is read as, so that the reading keeps its reach.
+struct FormCase {
   const char* name;
   const char* text;
-  bool taken;
+  NumberTextForm form;
 };
 
+void PrintTo(const FormCase& c, std::ostream* out) { *out << '"' << c.text << '"'; }
+
 // A case's name as a test name: letters and digits kept, the rest '_'.
-std::string case_name(const testing::TestParamInfo<ShortcutCase>& info) {
+std::string case_name(const testing::TestParamInfo<FormCase>& info) {
   std::string name;
   for (const char c : std::string_view(info.param.name)) {
     name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
@@ -143,174 +152,209 @@ std::string case_name(const testing::TestParamInfo<ShortcutCase>& info) {
   return name;
 }
 
-const ShortcutCase kOwnTextCases[] = {
-    {"zero", "0", true},
-    {"negative zero", "-0", true},
-    {"fifteen-digit integer", "123456789012345", true},
-    {"sixteen-digit integer below 2^53", "9007199254740991", true},
-    {"2^53 itself", "9007199254740992", false},
-    {"seventeen-digit integer", "12345678901234567", false},
-    {"fifteen-digit fraction", "1.23456789012345", true},
-    {"small fraction of fifteen places", "0.000000000000001", true},
-    {"sixteen places, one significant digit", "0.0000000000000001", false},
-    {"sixteen digits, shortest", "617558.3474314243", true},
-    {"sixteen digits, shortest, negative", "-169832.5736085073", true},
-    {"sixteen digits below one", "0.2994460961436525", true},
-    {"sixteen digits past leading zeros", "0.0008140294295653861", false},
-    {"sixteen digits, a nearer sixteen-digit text", "753789981519589.3", false},
-    {"sixteen digits, a nearer one below one", "0.07576629587018057", false},
-    {"sixteen digits, a fifteen-digit text reads the same", "686.9027593621601", false},
-    {"sixteen digits, rounds to a fourteen-digit text", "86608639254957.91", false},
-    {"sixteen digits just above a power of ten", "1.000000000000001", true},
-    {"sixteen digits just below a power of ten", "0.9999999999999999", false},  // Past 2^53.
-    {"sixteen digits just above a power of two", "0.5000000000000001", true},
-    {"sixteen digits just below a power of two", "1.999999999999999", true},
-    {"sixteen digits, mantissa past 2^53", "9.999999999999999", false},
-    {"sixteen digits, rounds up to the next text", "9.000000000000001", false},
-    {"twenty-two places", "0.0000001234567890123456", true},
-    {"twenty-three places", "0.00000001234567890123456", false},
-    {"seventeen digits", "0.30000000000000004", false},
-    {"trailing zero", "1.50", false},
-    {"point without fraction", "1.", false},
-    {"fraction without integer", ".5", false},
-    {"leading zero", "007", false},
-    {"plus sign", "+1", false},
-    {"exponent", "1e3", false},
-    {"capital exponent", "1E+3", false},
-    {"leading space", " 1", false},
-    {"trailing space", "1 ", false},
-    {"infinity", "inf", false},
-    {"not a number", "nan", false},
-    {"minus alone", "-", false},
-    {"empty", "", false},
-    {"two points", "1.2.3", false},
-    {"letter among eight digits", "1234567a.5", false},
-    {"colon among eight digits", "0.1234567:12", false},
-    {"question mark among eight digits", "12?45678", false},
-    {"slash among eight digits", "0.1234/5678", false},
-    {"eight-digit runs on both sides", "12345678.12345678", true},
+constexpr NumberTextForm kOwn = NumberTextForm::own;
+constexpr NumberTextForm kShortened = NumberTextForm::shortened;
+constexpr NumberTextForm kGeneral = NumberTextForm::general;
+constexpr NumberTextForm kInvalid = NumberTextForm::invalid;
+
+// Texts that are their own cell text, and near misses.
+const FormCase kOwnTextCases[] = {
+    {"zero", "0", kOwn},
+    {"negative zero", "-0", kOwn},
+    {"fifteen-digit integer", "123456789012345", kOwn},
+    {"sixteen-digit integer below 2^53", "9007199254740991", kOwn},
+    {"negative integer below 2^53", "-9007199254740991", kOwn},
+    {"2^53 itself", "9007199254740992", kGeneral},
+    {"just past 2^53", "9007199254740993", kGeneral},
+    {"seventeen-digit integer", "12345678901234567", kGeneral},
+    {"twenty-digit integer", "12345678901234567890", kGeneral},
+    {"fifteen-digit fraction", "1.23456789012345", kOwn},
+    {"small fraction of fifteen places", "0.000000000000001", kOwn},
+    {"sixteen places, one significant digit", "0.0000000000000001", kOwn},
+    {"twenty-two places, one significant digit", "0.0000000000000000000001", kOwn},
+    {"twenty-three places, one significant digit", "0.00000000000000000000001", kGeneral},
+    {"fifteen digits past leading zeros", "0.00766267655220975", kOwn},
+    {"sixteen digits, shortest", "617558.3474314243", kOwn},
+    {"sixteen digits, shortest, negative", "-169832.5736085073", kOwn},
+    {"sixteen digits below one", "0.2994460961436525", kOwn},
+    {"sixteen digits past 2^53, shortest", "964806.8191748096", kOwn},
+    {"sixteen digits past 2^53 below one", "0.09424871318776895", kOwn},
+    {"sixteen digits past leading zeros, a fifteen-digit text reads the same", "0.0008140294295653861", kShortened},
+    {"sixteen digits, a nearer sixteen-digit text", "753789981519589.3", kGeneral},
+    {"sixteen digits, a nearer one below one", "0.07576629587018057", kGeneral},
+    {"sixteen digits, a fifteen-digit text reads the same", "686.9027593621601", kShortened},
+    {"sixteen digits, rounds to a fourteen-digit text", "86608639254957.91", kShortened},
+    {"sixteen digits just above a power of ten", "1.000000000000001", kOwn},
+    {"sixteen digits just below a power of ten", "0.9999999999999999", kOwn},
+    {"sixteen digits just above a power of two", "0.5000000000000001", kOwn},
+    {"sixteen digits just below a power of two", "1.999999999999999", kOwn},
+    {"sixteen digits past 2^53, a nearer one", "9.999999999999999", kGeneral},
+    {"sixteen digits, rounds up to the next text", "9.000000000000001", kGeneral},
+    {"sixteen digits, halfway between two, even", "562949953421312.2", kOwn},
+    {"sixteen digits, halfway between two, odd", "562949953421312.3", kGeneral},
+    {"seventeen digits, halfway between two, even", "168064674577048.62", kOwn},
+    {"seventeen digits, halfway between two, odd", "168064674577048.63", kGeneral},
+    {"twenty-two places", "0.0000001234567890123456", kOwn},
+    {"sixteen digits, twenty-three places", "0.00000001234567890123456", kOwn},
+    {"seventeen digits, shortest", "0.30000000000000004", kOwn},
+    {"seventeen digits, shortest, negative", "-469.08067500000004", kOwn},
+    {"seventeen digits, shortest, past one thousand", "1333.2330000000002", kOwn},
+    {"seventeen digits, a sixteen-digit text reads the same", "238.72666246479949", kGeneral},
+    {"seventeen digits, a nearer seventeen-digit text", "1.1965865777194394", kGeneral},
+    {"seventeen digits, the nearer text above", "1.0395039746646223", kGeneral},
+    {"seventeen digits, the nearer text below", "1.0395039746646225", kGeneral},
+    {"eighteen digits, shortest has seventeen", "0.300000000000000044", kGeneral},
+    {"trailing zero", "1.50", kGeneral},
+    {"point without fraction", "1.", kGeneral},
+    {"fraction without integer", ".5", kGeneral},
+    {"leading zero", "007", kGeneral},
+    {"leading zero before a point", "00.5", kGeneral},
+    {"plus sign", "+1", kGeneral},
+    {"exponent", "1e3", kGeneral},
+    {"capital exponent", "1E+3", kGeneral},
+    {"exponent after sixteen digits", "4.628451088839469E-05", kGeneral},
+    {"infinity", "inf", kGeneral},
+    {"not a number", "nan", kGeneral},
+    {"leading space", " 1", kInvalid},
+    {"trailing space", "1 ", kInvalid},
+    {"minus alone", "-", kInvalid},
+    {"empty", "", kInvalid},
+    {"two points", "1.2.3", kInvalid},
+    {"two minus signs", "--1", kInvalid},
+    {"minus inside", "1-2", kInvalid},
+    {"hexadecimal", "0x1p3", kInvalid},
+    {"exponent without digits", "1e", kInvalid},
+    {"letter among eight digits", "1234567a.5", kInvalid},
+    {"colon among eight digits", "0.1234567:12", kInvalid},
+    {"question mark among eight digits", "12?45678", kInvalid},
+    {"slash among eight digits", "0.1234/5678", kInvalid},
+    {"letter after nineteen digits", "1.234567890123456789x", kInvalid},
+    {"eight-digit runs on both sides", "12345678.12345678", kOwn},
 };
 
-class OwnTextNumber : public testing::TestWithParam<ShortcutCase> {};
+// Texts stored with more digits than their cell text, and near misses.
+const FormCase kShortenedCases[] = {
+    {"sixteen digits of a two-place decimal", "847.4299999999999", kShortened},
+    {"seventeen digits of a two-place decimal", "527.17999999999995", kShortened},
+    {"seventeen digits, rounds up", "939.14916000000005", kShortened},
+    {"negative", "-847.4299999999999", kShortened},
+    {"below one", "0.30000000000000000", kShortened},
+    {"past leading zeros", "0.000012345678900000001", kShortened},
+    {"rounds up to a power of ten", "99.999999999999999", kShortened},
+    {"rounds up to one", "0.99999999999999999", kShortened},
+    {"eighteen digits with a trailing zero", "527.179999999999950", kShortened},
+    {"nineteen digits", "1.234567890000000001", kShortened},
+    {"fifteen-digit integer part", "123456789012345.001", kShortened},
+    {"trailing zeros past sixteen digits", "2.5000000000000000", kShortened},
+    {"nineteen digits, halfway, to the even integer", "562949953421312.0625", kShortened},
+    {"nineteen digits, halfway, to the even fraction", "562949953421312.1875", kGeneral},
+    {"seventeen digits that are shortest", "0.30000000000000004", kOwn},
+    {"sixteen digits that are shortest", "617558.3474314243", kOwn},
+    {"sixteen-digit integer part", "1234567890123456.5", kGeneral},
+    {"twenty digits", "1.2345678900000000001", kGeneral},
+    {"fifteen digits", "1.23456789012345", kOwn},
+    {"too many places past the kept digits", "0.0000000000012345678900000001", kGeneral},
+    {"integer of seventeen digits", "12345678901234567", kGeneral},
+    {"exponent", "5.2717999999999995E-5", kGeneral},
+    {"large exponent", "1E+300", kGeneral},
+    {"leading zero", "00.30000000000000000", kGeneral},
+    {"point without fraction", "1234567890123456.", kGeneral},
+    {"fraction without integer", ".30000000000000000", kGeneral},
+    {"plus sign", "+0.30000000000000000", kGeneral},
+    {"letter", "0.3000000000000000x", kInvalid},
+    {"negative zero", "-0.00000000000000000", kGeneral},
+    {"empty", "", kInvalid},
+    {"minus alone", "-", kInvalid},
+};
 
-// Compares the shortcut with the general way on one text; returns whether
-// the shortcut took it.
-bool agrees_with_general_way(const std::string& text) {
-  const std::optional<double> fast = parse_own_text_number(text);
-  if (!fast) return false;
+// Reads `text` and compares the result with the general way; returns the
+// form it was read as.
+NumberTextForm read_agrees_with_general_way(const std::string& text) {
+  double number = 0;
+  ShortNumberText shortest;
+  const NumberTextForm form = read_number_text(text, number, shortest);
   const std::optional<double> parsed = parse_decimal_number(text);
-  EXPECT_TRUE(parsed) << text;
-  if (!parsed) return true;
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(*fast), std::bit_cast<std::uint64_t>(*parsed)) << text;
+  EXPECT_EQ(form == NumberTextForm::invalid, !parsed) << text;
+  if (!parsed || form == NumberTextForm::invalid) return form;
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(number), std::bit_cast<std::uint64_t>(*parsed)) << text;
   std::string rendered;
   append_float_text(*parsed, rendered);
-  EXPECT_EQ(rendered, text);
-  return true;
+  if (form == NumberTextForm::own) {
+    EXPECT_EQ(rendered, text);
+  } else if (form == NumberTextForm::shortened) {
+    EXPECT_EQ(shortest.view(), rendered) << text;
+  }
+  return form;
 }
 
-TEST_P(OwnTextNumber, AgreesWithParsingAndRendering) {
-  const ShortcutCase& c = GetParam();
-  EXPECT_EQ(agrees_with_general_way(c.text), c.taken);
+class NumberTextReading : public testing::TestWithParam<FormCase> {};
+
+TEST_P(NumberTextReading, AgreesWithParsingAndRendering) {
+  const FormCase& c = GetParam();
+  EXPECT_EQ(read_agrees_with_general_way(c.text), c.form);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, OwnTextNumber, testing::ValuesIn(kOwnTextCases),
-                         case_name);
+INSTANTIATE_TEST_SUITE_P(OwnText, NumberTextReading, testing::ValuesIn(kOwnTextCases), case_name);
+INSTANTIATE_TEST_SUITE_P(Shortened, NumberTextReading, testing::ValuesIn(kShortenedCases), case_name);
 
-// Random texts of every shape near the shortcut's limits: the rendered
-// text of random doubles (own texts, mostly of 16 and 17 digits), and
-// random digit strings of 14 to 18 digits with the point anywhere (many of
-// them not their own text).
-TEST(OwnTextNumberRandom, AgreesWithParsingAndRendering) {
+std::size_t significant_digits(std::string_view text) {
+  std::size_t count = 0;
+  for (const char c : text) {
+    if (c == 'E' || c == 'e') break;
+    if (c >= '0' && c <= '9' && (c != '0' || count > 0)) ++count;
+  }
+  return count;
+}
+
+// Whether a rendered cell text (laid out positionally, without trailing
+// zeros) lies within the reach of the `own` form: an integer below 2^53, or
+// a fraction of at most 17 significant digits whose integer part has at most
+// 15 and whose first 15 significant digits end at most 22 places after the
+// point.
+bool within_own_reach(const std::string& text) {
+  const std::size_t point = text.find('.');
+  const std::size_t digits = significant_digits(text);
+  if (point == std::string::npos) return std::fabs(std::strtod(text.c_str(), nullptr)) < 0x1p53;
+  const std::size_t places = text.size() - point - 1;
+  const std::size_t past_fifteen = digits > 15 ? digits - 15 : 0;
+  return digits <= 17 && places >= past_fifteen && places - past_fifteen <= 22;
+}
+
+// Rendered texts of random doubles are their own cell text: every one
+// within reach is read as such. Random digit strings
+// of 14 to 20 digits with the point anywhere, many of them not their own
+// text, agree with the general way whatever form they are read as.
+TEST(NumberTextReadingRandom, RenderedTextsAreTheirOwn) {
   std::mt19937_64 random(11);
-  int rendered_taken = 0;
-  int rendered_sixteen = 0;
+  int within_reach = 0;
+  int sixteen_or_more = 0;
   for (int i = 0; i < 200000; ++i) {
     // A double of random bits, within the magnitudes that render without
     // long runs of zeros.
     const double magnitude = std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 120) - 90);
     std::string text;
     append_float_text(random() % 2 ? -magnitude : magnitude, text);
-    std::string digits;
-    for (const char c : text) {
-      if (c >= '0' && c <= '9' && (c != '0' || !digits.empty())) digits += c;
-    }
-    const std::size_t significant = digits.size();
-    const bool taken = agrees_with_general_way(text);
-    if (significant == 16 && text.find('.') != std::string::npos) {
-      ++rendered_sixteen;
-      rendered_taken += taken ? 1 : 0;
+    const NumberTextForm form = read_agrees_with_general_way(text);
+    if (within_own_reach(text)) {
+      ++within_reach;
+      sixteen_or_more += significant_digits(text) >= 16 ? 1 : 0;
+      EXPECT_EQ(form, NumberTextForm::own) << text;
     }
   }
-  // Most rendered 16-digit texts below 2^53 are taken (the rest lie past
-  // 2^53 as integers of digits, or within the rounding margin).
-  EXPECT_GT(rendered_sixteen, 10000);
-  EXPECT_GT(rendered_taken, rendered_sixteen / 2);
+  EXPECT_GT(within_reach, 100000);
+  EXPECT_GT(sixteen_or_more, 80000);
 
+  int forms[4] = {};
   for (int i = 0; i < 300000; ++i) {
-    agrees_with_general_way(random_decimal_text(random, 14, 5, 8));
+    std::string text = random_decimal_text(random, 14, 7, 8);
+    if (random() % 8 == 0) text += '0';
+    ++forms[static_cast<int>(read_agrees_with_general_way(text))];
+  }
+  EXPECT_EQ(forms[static_cast<int>(NumberTextForm::invalid)], 0);
+  for (const NumberTextForm form : {NumberTextForm::own, NumberTextForm::shortened, NumberTextForm::general}) {
+    EXPECT_GT(forms[static_cast<int>(form)], 10000);
   }
 }
-
-// The shorter cell text of numbers stored with more digits, against the
-// general way (parse, then render): whenever it takes a text, the number
-// must be the parsed one, bit for bit, and the text the rendered one. Rows
-// marked `taken` must also be taken, so that the shortcut keeps its reach.
-const ShortcutCase kRoundedCases[] = {
-    {"sixteen digits of a two-place decimal", "847.4299999999999", true},
-    {"seventeen digits of a two-place decimal", "527.17999999999995", true},
-    {"seventeen digits, rounds up", "939.14916000000005", true},
-    {"negative", "-847.4299999999999", true},
-    {"below one", "0.30000000000000000", true},
-    {"past leading zeros", "0.000012345678900000001", true},
-    {"rounds up to a power of ten", "99.999999999999999", true},
-    {"rounds up to one", "0.99999999999999999", true},
-    {"nineteen digits", "1.234567890000000001", true},
-    {"fifteen-digit integer part", "123456789012345.001", true},
-    {"trailing zeros past sixteen digits", "2.5000000000000000", true},
-    {"seventeen digits that are shortest", "0.30000000000000004", false},
-    {"sixteen digits that are shortest", "617558.3474314243", false},
-    {"sixteen-digit integer part", "1234567890123456.5", false},
-    {"twenty digits", "1.2345678900000000001", false},
-    {"fifteen digits", "1.23456789012345", false},
-    {"too many places past the kept digits", "0.0000000000012345678900000001", false},
-    {"integer of seventeen digits", "12345678901234567", false},
-    {"exponent", "5.2717999999999995E-5", false},
-    {"large exponent", "1E+300", false},
-    {"leading zero", "00.30000000000000000", false},
-    {"point without fraction", "1234567890123456.", false},
-    {"fraction without integer", ".30000000000000000", false},
-    {"plus sign", "+0.30000000000000000", false},
-    {"letter", "0.3000000000000000x", false},
-    {"negative zero", "-0.00000000000000000", false},
-    {"empty", "", false},
-    {"minus alone", "-", false},
-};
-
-// Compares the shortcut with the general way on one text; returns whether
-// the shortcut took it.
-bool rounded_agrees_with_general_way(const std::string& text) {
-  ShortNumberText shortest;
-  const std::optional<double> fast = parse_rounded_number(text, shortest);
-  if (!fast) return false;
-  const std::optional<double> parsed = parse_decimal_number(text);
-  EXPECT_TRUE(parsed) << text;
-  if (!parsed) return true;
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(*fast), std::bit_cast<std::uint64_t>(*parsed)) << text;
-  std::string rendered;
-  append_float_text(*parsed, rendered);
-  EXPECT_EQ(shortest.view(), rendered) << text;
-  return true;
-}
-
-class RoundedNumber : public testing::TestWithParam<ShortcutCase> {};
-
-TEST_P(RoundedNumber, AgreesWithParsingAndRendering) {
-  const ShortcutCase& c = GetParam();
-  EXPECT_EQ(rounded_agrees_with_general_way(c.text), c.taken);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, RoundedNumber, testing::ValuesIn(kRoundedCases),
-                         case_name);
 
 // How writers store a double: printf's %.{digits}G (XlsxWriter 16, Excel 17),
 // exponent forms included.
@@ -320,33 +364,34 @@ std::string stored_text(double value, int digits) {
   return buffer;
 }
 
-std::size_t significant_digits(std::string_view text) {
-  std::size_t count = 0;
-  for (const char c : text) {
-    if (c == 'E') break;
-    if (c >= '0' && c <= '9' && (c != '0' || count > 0)) ++count;
-  }
-  return count;
-}
-
-// Doubles of every kind stored with 15, 16 and 17 digits: the shortcut
-// agrees with the general way on all, and takes every positional text of 16
-// or more digits of a decimal of a few places (prices, rates), which is the
-// reach it exists for.
-TEST(RoundedNumberRandom, AgreesWithParsingAndRendering) {
+// Doubles of every kind stored with 15 to 19 digits: the reading agrees
+// with the general way on all, shortens every positional text of 16 or
+// more digits of a decimal of a few places (prices, rates), which is the
+// reach it exists for, and takes every positional 17-digit text of a
+// double whose shortest digits number 17 as its own.
+TEST(NumberTextReadingRandom, StoredTextsAgreeWithParsingAndRendering) {
   std::mt19937_64 random(29);
   std::uniform_real_distribution<double> uniform(0.0, 1000.0);
   int short_long = 0;
-  int short_long_taken = 0;
-  int taken = 0;
+  int short_long_shortened = 0;
+  int long_shortest = 0;
+  int long_shortest_own = 0;
+  int shortened = 0;
   auto check = [&](double value, bool short_decimal) {
-    for (const int digits : {15, 16, 17}) {
+    std::string rendered;
+    append_float_text(value, rendered);
+    for (const int digits : {15, 16, 17, 18, 19}) {
       const std::string text = stored_text(value, digits);
-      const bool was_taken = rounded_agrees_with_general_way(text);
-      taken += was_taken ? 1 : 0;
-      if (short_decimal && text.find('E') == std::string::npos && significant_digits(text) >= 16) {
+      const NumberTextForm form = read_agrees_with_general_way(text);
+      shortened += form == NumberTextForm::shortened ? 1 : 0;
+      if (text.find('E') != std::string::npos || significant_digits(text) < 16) continue;
+      if (short_decimal) {
         ++short_long;
-        short_long_taken += was_taken ? 1 : 0;
+        short_long_shortened += form == NumberTextForm::shortened ? 1 : 0;
+      }
+      if (digits == 17 && text == rendered && within_own_reach(text)) {
+        ++long_shortest;
+        long_shortest_own += form == NumberTextForm::own ? 1 : 0;
       }
     }
   };
@@ -371,9 +416,58 @@ TEST(RoundedNumberRandom, AgreesWithParsingAndRendering) {
     check(edge, false);
     check(-edge, false);
   }
-  EXPECT_GT(short_long, 100000);
-  EXPECT_EQ(short_long_taken, short_long);
-  EXPECT_GT(taken, short_long);
+  EXPECT_GT(short_long, 200000);
+  EXPECT_EQ(short_long_shortened, short_long);
+  EXPECT_GT(long_shortest, 10000);
+  EXPECT_EQ(long_shortest_own, long_shortest);
+  EXPECT_GT(shortened, short_long);
+}
+
+// Where the exact comparisons decide: texts next to powers of two (whose
+// lower neighbour is nearer), texts halfway between two doubles, and the
+// digits around them. Between 2^49 and 10^15 doubles lie 1/8 apart, so the
+// midpoints have four places and nineteen digits; elsewhere the digits one
+// or two units from a double's stored text.
+TEST(NumberTextReadingRandom, AgreesNearPowersOfTwoAndMidpoints) {
+  std::mt19937_64 random(41);
+  auto check_around = [&](const std::string& text) {
+    // The text, and its last digit moved by up to three units either way.
+    read_agrees_with_general_way(text);
+    const std::size_t last = text.size() - 1;
+    for (int delta = -3; delta <= 3; ++delta) {
+      std::string moved = text;
+      const int digit = moved[last] - '0' + delta;
+      if (digit < 0 || digit > 9) continue;
+      moved[last] = static_cast<char>('0' + digit);
+      read_agrees_with_general_way(moved);
+    }
+  };
+  for (int exponent = -60; exponent <= 52; ++exponent) {
+    const double power = std::ldexp(1.0, exponent);
+    for (const double value : {std::nextafter(power, 0.0), power, std::nextafter(power, 2 * power)}) {
+      for (int digits = 15; digits <= 19; ++digits) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%.*f", std::max(0, digits - 1 - static_cast<int>(std::floor(std::log10(value)))),
+                      value);
+        check_around(buffer);
+        check_around(std::string("-") + buffer);
+      }
+    }
+  }
+  int midpoint_shortened = 0;
+  for (int i = 0; i < 20000; ++i) {
+    // A double between 2^49 and 10^15 and the midpoint above it.
+    const std::uint64_t eighths = (std::uint64_t{1} << 52) + random() % (8'000'000'000'000'000u - (std::uint64_t{1} << 52));
+    const std::uint64_t sixteenths = 2 * eighths + 1;
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%llu.%04llu", static_cast<unsigned long long>(sixteenths / 16),
+                  static_cast<unsigned long long>(sixteenths % 16 * 625));
+    check_around(buffer);
+    midpoint_shortened += read_agrees_with_general_way(buffer) == NumberTextForm::shortened ? 1 : 0;
+  }
+  // A midpoint next to an integer rounds to it when the integer's mantissa
+  // is even, a quarter of the time.
+  EXPECT_GT(midpoint_shortened, 3000);
 }
 
 TEST(NumberText, ReadsUnsignedIndexes) {

@@ -355,22 +355,23 @@ Status XlsxSheetStream::set_value(CellValue& value, CellType type, std::uint64_t
   // takes the shorter text, so that rendering it is skipped; any other is
   // parsed and rendered the general way.
   auto set_number = [&]() -> bool {
-    if (const std::optional<double> number = parse_own_text_number(text)) {
-      value.number_text = text;
-      tables_->set_number(value, *number, style);
-      return true;
-    }
+    double number = 0;
     ShortNumberText shortest;
-    if (const std::optional<double> number = parse_rounded_number(text, shortest)) {
-      value.text.assign(shortest.view());  // After the last look at `text`, which may view it.
-      value.number_text = value.text;
-      tables_->set_number(value, *number, style);
-      return true;
+    switch (read_number_text(text, number, shortest)) {
+      case NumberTextForm::own:
+        value.number_text = text;
+        break;
+      case NumberTextForm::shortened:
+        value.text.assign(shortest.view());  // After the last look at `text`, which may view it.
+        value.number_text = value.text;
+        break;
+      case NumberTextForm::general:
+        value.number_text = std::string_view();
+        break;
+      case NumberTextForm::invalid:
+        return false;
     }
-    const std::optional<double> number = parse_decimal_number(text);
-    if (!number) return false;
-    value.number_text = std::string_view();
-    tables_->set_number(value, *number, style);
+    tables_->set_number(value, number, style);
     return true;
   };
   // Kinds that keep the text hold it in value.text; the view may already be
