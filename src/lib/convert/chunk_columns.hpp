@@ -27,10 +27,12 @@ class ChunkColumns {
  public:
   static constexpr std::uint32_t kNoCell = UINT32_MAX;
   // The most values a table of columns laid out by lay_out_values holds at
-  // once (16 MiB of them), and the most passes over the cells it may take
-  // to fill the columns block by block; a chunk that needs more is laid out
-  // by lay_out.
-  static constexpr std::size_t kMaxTableValues = std::size_t{1} << 20;
+  // once (4 MiB of them: no more than the buckets of lay_out hold for a
+  // million cells, so that a worker's memory does not grow with it; a
+  // default batch of 20 columns fits in one pass), and the most passes over
+  // the cells it may take to fill the columns block by block; a chunk that
+  // needs more is laid out by lay_out.
+  static constexpr std::size_t kMaxTableValues = std::size_t{1} << 18;
   static constexpr std::size_t kMaxTablePasses = 8;
 
   ChunkColumns() = default;
