@@ -15,6 +15,24 @@
 namespace gridpack {
 namespace {
 
+// An entry made as one word must read back field by field, at the ends of
+// each field's range.
+TEST(ChunkRowRuns, CellEntriesMadeAsOneWordReadBackFieldByField) {
+  struct EntryCase {
+    std::uint32_t col;
+    std::uint32_t end_in_run;
+    bool shared;
+  };
+  const EntryCase cases[] = {{0, 0, false},          {7, 5, true},           {7, 0x7FFFFFFE, true},
+                             {UINT32_MAX, 0x7FFFFFFF, false}, {UINT32_MAX, 0x7FFFFFFF, true}, {1, 1, false}};
+  for (const EntryCase& c : cases) {
+    const CellEntry entry = make_cell_entry(c.col, c.end_in_run, c.shared);
+    EXPECT_EQ(entry.col, c.col);
+    EXPECT_EQ(entry.end_in_run, c.end_in_run) << c.col;
+    EXPECT_EQ(entry.shared, c.shared ? 1u : 0u) << c.col;
+  }
+}
+
 TEST(ChunkRowRuns, ARowCarryingMoreThanARunHoldsIsSplitAndReadsBackWhole) {
   const SharedStringTable table = table_of({"s0", "shared one"});
   CellChunk chunk;

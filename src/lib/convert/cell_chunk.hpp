@@ -37,13 +37,13 @@ struct CellEntry {
 static_assert(sizeof(CellEntry) == 8);
 
 // A cell entry made as one 8-byte word, which compilers store at once
-// rather than field by field; the check below vouches for the layout.
-constexpr CellEntry make_cell_entry(std::uint32_t col, std::uint32_t end_in_run, bool shared) {
+// rather than field by field. It relies on the fields' layout (bit-fields
+// allocated from the low bits, as the x86-64 ABIs do), which a unit test
+// checks: not every compiler can evaluate a bit_cast into bit-fields at
+// compile time.
+inline CellEntry make_cell_entry(std::uint32_t col, std::uint32_t end_in_run, bool shared) {
   return std::bit_cast<CellEntry>(std::uint64_t{col} | std::uint64_t{end_in_run | std::uint32_t{shared} << 31} << 32);
 }
-static_assert(make_cell_entry(7, 0x7FFFFFFE, true).col == 7 && make_cell_entry(7, 0x7FFFFFFE, true).end_in_run == 0x7FFFFFFE &&
-              make_cell_entry(7, 0x7FFFFFFE, true).shared == 1 && make_cell_entry(0, 5, false).shared == 0 &&
-              make_cell_entry(0, 5, false).end_in_run == 5);
 
 // Cells of one sheet row that arrived one after another: the row, the
 // index of the run's first cell and where its carried bytes begin in the
