@@ -378,8 +378,8 @@ Lines read_sheet(const std::string& xml, bool stored = false) {
 // How the cells of a sheet are written.
 enum class Form {
   usual,            // As given.
-  space_in_tag,     // <c r="A1" ><v>1</v></c>, <c r="A1" />
-  newline_in_cell,  // <c r="A1">\n<v>1</v>\n</c> (self-closing cells as space_in_tag)
+  space_in_tag,     // <c r="A1" ><v>1</v></c>, <c r="A1" />; rows as <row r="1" > and </row >
+  newline_in_cell,  // <c r="A1">\n<v>1</v>\n</c> (self-closing cells as space_in_tag); rows as space_in_tag
 };
 constexpr Form kGeneralForms[] = {Form::space_in_tag, Form::newline_in_cell};
 
@@ -413,6 +413,58 @@ std::string written(std::string_view xml, Form form) {
   return out;
 }
 
+// Row tags: the start tags the scanner takes, with the r value it reports,
+// and the ones it leaves to the general path.
+TEST(ScanRowTags, TakesRowTagsInTheirUsualForm) {
+  struct RowCase {
+    const char* name;
+    std::string tag;
+    Field reference;
+    bool self_closing;
+  };
+  const RowCase matches[] = {
+      {"r alone", "<row r=\"7\">", "7", false},
+      {"as Excel writes it", "<row r=\"2\" spans=\"1:20\" ht=\"15\" customHeight=\"1\" x14ac:dyDescent=\"0.25\">", "2", false},
+      {"r last", "<row spans=\"1:3\" r=\"12\">", "12", false},
+      {"no r", "<row spans=\"1:3\">", {}, false},
+      {"bare", "<row>", {}, false},
+      {"self-closing", "<row r=\"3\"/>", "3", true},
+      {"leading white space", "\n\t <row r=\"4\" s=\"1\" customFormat=\"1\">", "4", false},
+      {"r not a number", "<row r=\"x\">", "x", false},
+      {"names with _-.", "<row _a=\"1\" b-c.d=\"2\" r=\"5\">", "5", false},
+  };
+  for (const RowCase& c : matches) {
+    for (const std::string tail : {"", "<c r=\"A1\"/></row>", "\r\n<"}) {
+      const std::string window = c.tag + tail;
+      ScannedRowStart got;
+      ASSERT_EQ(scan_row_start(window, got), c.tag.size()) << c.name;
+      EXPECT_EQ(field(got.has_reference, got.reference), c.reference) << c.name;
+      EXPECT_EQ(got.self_closing, c.self_closing) << c.name;
+    }
+    for (std::size_t cut = 0; cut < c.tag.size(); ++cut) {
+      ScannedRowStart got;
+      EXPECT_EQ(scan_row_start(std::string_view(c.tag).substr(0, cut), got), 0u) << c.name << " cut at " << cut;
+    }
+  }
+  const char* refused[] = {
+      "<row r=\"1\" >", "<row r=\"1\" />", "<row  r=\"1\">", "<row\tr=\"1\">", "<row r=\"1\" r=\"2\">",
+      "<row r='1'>", "<row r=\"&#49;\">", "<row r=\"1\t\">", "<row r = \"1\">", "<row 1a=\"1\">",
+      "<rows r=\"1\">", "<x:row r=\"1\">", "\r\n<row r=\"1\">", "<row r=\"1\"/ >",
+      "<row a=\"1\" b=\"1\" c=\"1\" d=\"1\" e=\"1\" f=\"1\" g=\"1\" h=\"1\" i=\"1\">",
+  };
+  for (const char* tag : refused) {
+    ScannedRowStart got;
+    EXPECT_EQ(scan_row_start(tag, got), 0u) << tag;
+  }
+  EXPECT_EQ(scan_row_end("</row><row>"), 6u);
+  EXPECT_EQ(scan_row_end("\n  </row>"), 9u);
+  EXPECT_EQ(scan_row_end("</row >"), 0u);
+  EXPECT_EQ(scan_row_end("</rows>"), 0u);
+  EXPECT_EQ(scan_row_end("</x:row>"), 0u);
+  EXPECT_EQ(scan_row_end("\r\n</row>"), 0u);
+  EXPECT_EQ(scan_row_end("</row"), 0u);
+}
+
 // Which path takes a cell in its usual form.
 enum class Path { fast, general, either };
 
@@ -427,16 +479,25 @@ struct Row {
   std::string gap;    // Between items.
 };
 
+// A row's start tag in `form`: with a space before its end in the general
+// forms, which no scanner takes.
+std::string row_start_written(const std::string& start, Form form) {
+  if (form == Form::usual) return start;
+  std::string out = start;
+  out.insert(out.size() - (start.ends_with("/>") ? 2 : 1), " ");
+  return out;
+}
+
 std::string rows_xml(const std::vector<Row>& rows, Form form) {
   std::string out;
   for (const Row& row : rows) {
-    out += row.start;
+    out += row_start_written(row.start, form);
     if (row.start.ends_with("/>")) continue;
     for (std::size_t i = 0; i < row.items.size(); ++i) {
       if (i != 0) out += row.gap;
       out += written(row.items[i].xml, form);
     }
-    out += "</row>";
+    out += form == Form::usual ? "</row>" : "</row >";
   }
   return out;
 }

@@ -421,4 +421,51 @@ std::size_t scan_simple_cell(std::string_view window, ScannedCell& cell) {
   }
 }
 
+std::size_t scan_row_start(std::string_view window, ScannedRowStart& row) {
+  const char* const begin = window.data();
+  const char* const end = begin + window.size();
+  const char* p = skip_plain_spaces(begin, end);
+  if (!starts_with_bytes(p, end, "<row")) return 0;
+  p += 4;
+  row.has_reference = false;
+  row.self_closing = false;
+  constexpr int kMaxAttributes = 8;
+  std::string_view names[kMaxAttributes];
+  int count = 0;
+  for (;;) {
+    if (p == end) return 0;
+    if (*p == '>') return static_cast<std::size_t>(p + 1 - begin);
+    if (*p == '/') {
+      if (!starts_with_bytes(p, end, "/>")) return 0;
+      row.self_closing = true;
+      return static_cast<std::size_t>(p + 2 - begin);
+    }
+    if (*p != ' ' || count == kMaxAttributes) return 0;
+    const char* const name = ++p;
+    if (p == end || !((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || *p == '_')) return 0;
+    while (p < end && (is_ascii_name_char(*p) || *p == '_' || *p == '-' || *p == '.' || *p == ':')) ++p;
+    const std::string_view attribute(name, static_cast<std::size_t>(p - name));
+    for (int i = 0; i < count; ++i) {
+      if (names[i] == attribute) return 0;  // A repeated attribute is an error, for the general path.
+    }
+    names[count++] = attribute;
+    if (!starts_with_bytes(p, end, "=\"")) return 0;
+    const char* const value = p + 2;
+    const char* const close = plain_ascii_value(value, end);
+    if (close == nullptr) return 0;
+    if (attribute == "r") {
+      row.reference = std::string_view(value, static_cast<std::size_t>(close - value));
+      row.has_reference = true;
+    }
+    p = close + 1;
+  }
+}
+
+std::size_t scan_row_end(std::string_view window) {
+  const char* const begin = window.data();
+  const char* const end = begin + window.size();
+  const char* const p = skip_plain_spaces(begin, end);
+  return starts_with_bytes(p, end, "</row>") ? static_cast<std::size_t>(p + 6 - begin) : 0;
+}
+
 }  // namespace gridpack

@@ -51,4 +51,28 @@ struct ScannedCell : CellTag {
 // matched, or 0 when the window does not start with such a cell.
 std::size_t scan_simple_cell(std::string_view window, ScannedCell& cell);
 
+// A matched row start tag: its r value, when it has one, and whether the
+// tag closes the (empty) row at once.
+struct ScannedRowStart {
+  std::string_view reference;
+  bool has_reference = false;
+  bool self_closing = false;
+};
+
+// Matches one row start tag at the start of `window`, after any XML white
+// space other than CR, in the form writers use:
+//
+//   <row r="2" spans="1:20" ht="15" x14ac:dyDescent="0.25">     or     <row r="3"/>
+//
+// with up to eight attributes, each a name of ASCII letters, digits and
+// "_-.:" (starting with a letter or '_') and a double-quoted value of
+// printable ASCII other than '<' and '&', no name twice, one space before
+// each and none before the end. Returns the number of bytes matched, or 0;
+// anything else is left to the general path.
+std::size_t scan_row_start(std::string_view window, ScannedRowStart& row);
+
+// Matches "</row>" at the start of `window`, after any XML white space
+// other than CR. Returns the number of bytes matched, or 0.
+std::size_t scan_row_end(std::string_view window);
+
 }  // namespace gridpack

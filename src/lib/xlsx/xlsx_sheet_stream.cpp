@@ -205,6 +205,22 @@ bool XlsxSheetStream::take_other_scanned_cell(const ScannedCell& scanned, Stream
   return true;
 }
 
+bool XlsxSheetStream::take_scanned_row_start(const ScannedRowStart& row, std::size_t length) {
+  if (!row.has_reference) return false;
+  const std::optional<std::uint32_t> number = parse_row_number(row.reference);
+  if (!number) return false;
+  if (row.self_closing) {
+    tokenizer_.consume_raw(length);
+  } else if (!tokenizer_.consume_raw_start_tag(length, "row")) {
+    return false;
+  }
+  place_ = Place::in_row;
+  current_row_ = *number;
+  previous_row_ = static_cast<std::int64_t>(current_row_);
+  next_col_ = 0;
+  return true;
+}
+
 Result<bool> XlsxSheetStream::next_by_events(StreamedCell& cell, bool scanned) {
   static_assert(kScannedDepth == kRowDepth);
   if (finished_) return false;
@@ -217,6 +233,19 @@ Result<bool> XlsxSheetStream::next_by_events(StreamedCell& cell, bool scanned) {
         tokenizer_.consume_raw(length);
         return true;
       }
+    }
+    // Row tags in their usual form are taken without events too: the end
+    // of the open row, and the start of the next.
+    if (tokenizer_.depth() == kRowDepth) {
+      const std::size_t length = scan_row_end(tokenizer_.raw_window());
+      if (length != 0 && tokenizer_.open_element_name() == "row") {
+        tokenizer_.consume_raw_end_tag(length);
+        continue;
+      }
+    } else if (tokenizer_.depth() == kSheetDataDepth) {
+      ScannedRowStart row;
+      const std::size_t length = scan_row_start(tokenizer_.raw_window(), row);
+      if (length != 0 && take_scanned_row_start(row, length)) continue;
     }
     Result<XmlEvent> event = next_event();
     if (!event) [[unlikely]] {

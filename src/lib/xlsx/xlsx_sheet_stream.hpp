@@ -141,6 +141,11 @@ class XlsxSheetStream {
     return take_other_scanned_cell(scanned, cell);
   }
   bool take_other_scanned_cell(const ScannedCell& scanned, StreamedCell& cell);
+  // Takes a row start tag of `length` bytes matched on the raw window, as
+  // its event would be taken; false leaves it, and the stream's state, to
+  // the general path: a row without r (numbered from the row before) or
+  // with an r that is not a row number (the general path's error).
+  bool take_scanned_row_start(const ScannedRowStart& row, std::size_t length);
 
   XmlTokenizer tokenizer_;
   const WorkbookTables* tables_;

@@ -105,6 +105,27 @@ class XmlTokenizer {
     return {buffer_.get() + pos_, end_ - pos_};
   }
   void consume_raw(std::size_t n) { pos_ += n; }
+  // Consumes a start tag of n bytes that the caller matched in raw_window()
+  // and opens its element, named `name`, as the start tag's event would,
+  // without reporting one. REQUIRES: the bytes are one whole start tag of
+  // that name, not self-closing, that no event would refuse (attributes
+  // included). Returns false when the element cannot be opened (too deep),
+  // after which next() reports the error.
+  bool consume_raw_start_tag(std::size_t n, std::string_view name) {
+    if (push_element(name) == Step::failed) return false;
+    pos_ += n;
+    return true;
+  }
+  // The name of the innermost open element, as written. REQUIRES: depth() > 0.
+  std::string_view open_element_name() const { return innermost_open_name(); }
+  // Consumes an end tag of n bytes that the caller matched in raw_window()
+  // and closes the innermost element, as the end tag's event would, without
+  // reporting one. REQUIRES: the bytes are that element's end tag, whole,
+  // and depth() > 1 (the root's end is left to events).
+  void consume_raw_end_tag(std::size_t n) {
+    pop_element();
+    pos_ += n;
+  }
 
   // The stream the tokenizer reads, for what it says of its progress.
   const ByteSource& source() const { return *source_; }
