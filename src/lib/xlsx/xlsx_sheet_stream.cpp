@@ -214,11 +214,15 @@ bool XlsxSheetStream::take_scanned_row_start(const ScannedRowStart& row, std::si
   } else if (!tokenizer_.consume_raw_start_tag(length, "row")) {
     return false;
   }
-  place_ = Place::in_row;
-  current_row_ = *number;
-  previous_row_ = static_cast<std::int64_t>(current_row_);
-  next_col_ = 0;
+  enter_row(*number);
   return true;
+}
+
+void XlsxSheetStream::enter_row(std::uint64_t row) {
+  place_ = Place::in_row;
+  current_row_ = row;
+  previous_row_ = static_cast<std::int64_t>(row);
+  next_col_ = 0;
 }
 
 Result<bool> XlsxSheetStream::next_by_events(StreamedCell& cell, bool scanned) {
@@ -257,22 +261,20 @@ Result<bool> XlsxSheetStream::next_by_events(StreamedCell& cell, bool scanned) {
       const std::string_view local = tokenizer_.local_name();
       Status status;
       if (depth == kRowDepth && local == "row") {
-        place_ = Place::in_row;
         if (const std::string_view* r = tokenizer_.attribute("r")) {
           const std::optional<std::uint32_t> row = parse_row_number(*r);
           if (!row) {
             status = fail(fmt::format("malformed row number '{}'", *r));
             place_ = Place::after_unreadable_row;
           } else {
-            current_row_ = *row;
+            enter_row(*row);
           }
         } else if (previous_row_ >= static_cast<std::int64_t>(kMaxIndex)) {
           status = fail("row number past the 32-bit range");
           place_ = Place::after_unreadable_row;
         } else {
-          current_row_ = static_cast<std::uint64_t>(previous_row_ + 1);
+          enter_row(static_cast<std::uint64_t>(previous_row_ + 1));
         }
-        if (place_ == Place::in_row) previous_row_ = static_cast<std::int64_t>(current_row_);
         next_col_ = 0;
       } else if (depth == kCellDepth && local == "c") {
         status = read_cell(cell);

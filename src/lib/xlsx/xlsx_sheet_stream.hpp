@@ -146,6 +146,8 @@ class XlsxSheetStream {
   // the general path: a row without r (numbered from the row before) or
   // with an r that is not a row number (the general path's error).
   bool take_scanned_row_start(const ScannedRowStart& row, std::size_t length);
+  // Opens row `row` (0-based) for the cells that follow, by either path.
+  void enter_row(std::uint64_t row);
 
   XmlTokenizer tokenizer_;
   const WorkbookTables* tables_;
