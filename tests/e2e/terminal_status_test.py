@@ -222,10 +222,18 @@ def windows_console(folder, gridpack, book, windows_exe, cache_dir, redirected, 
                 "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
     server_env = dict(os.environ, **wine_env)
     os.makedirs(wine_env["WINEPREFIX"], exist_ok=True)
-    subprocess.run([WINESERVER, "-p"], env=server_env)
     # The first start in a fresh prefix fills it (about 20 s); not captured,
-    # as the services it starts outlive it.
+    # as the services it starts outlive it. wineboot returns before the
+    # prefix is finished: waiting for its server to end (its services end
+    # with it) means the runs in the pane never meet a prefix still being
+    # set up, nor a console that is not ready yet.
     subprocess.run([WINE, "wineboot", "--init"], env=server_env, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=600)
+    subprocess.run([WINESERVER, "-w"], env=server_env, timeout=600)
+    subprocess.run([WINESERVER, "-p"], env=server_env)
+    # One start outside the pane, so that the first run the test looks at
+    # is not also Wine's first program in this server.
+    subprocess.run([WINE, windows_exe, "--version"], env=server_env, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, timeout=600)
     try:
         for name, width, env in (("windows", 100, {}), ("windows-plain", 40, {"NO_COLOR": "1"})):
