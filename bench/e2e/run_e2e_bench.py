@@ -138,7 +138,10 @@ def prepare_kind(kind, rows, xlsb_mode="make"):
     if not os.path.exists(xlsb):
         if xlsb_mode == "cached":
             return xlsx, None
-        run(["node", "--max-old-space-size=16000", TO_XLSB, xlsx, xlsb + ".tmp.xlsb"])
+        # The inline kind's strings stay in their cells; every other kind's
+        # go to a shared-string table, as in the .xlsx.
+        run(["node", "--max-old-space-size=16000", TO_XLSB, xlsx, xlsb + ".tmp.xlsb"] +
+            (["--inline-strings"] if kind == "inline" else []))
         os.replace(xlsb + ".tmp.xlsb", xlsb)
     return xlsx, xlsb
 
@@ -533,7 +536,8 @@ def kinds_section(store, args):
         " together here; `--fresh` starts over). The workbooks come from"
         " `bench/workbook/make_kind_workbooks.py` (the kind `bench` from"
         " `make_xlsx_bench_workbook.py`), the .xlsb of each from `bench/e2e/xlsx_to_xlsb.mjs`"
-        " (SheetJS: strings inline, no shared-string table). Rows x 20 columns (wide: a tenth"
+        " (SheetJS; strings in a shared-string table as Excel writes them, but for the inline"
+        " kind, whose cells keep their text). Rows x 20 columns (wide: a tenth"
         " of the rows x 200 columns).",
         "",
         "Per kind: gridpack, `unzip -p` of the sheet part, gridpack on the .xlsb and `unzip -p`"
