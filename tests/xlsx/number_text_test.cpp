@@ -533,6 +533,47 @@ TEST(NumberTextReadingRandom, SixteenDigitsAroundTheSpacingOfTheirPlace) {
   EXPECT_GT(not_own_above, 3000);
 }
 
+// `mantissa` / 10^places laid out as cell texts lay numbers out, trailing
+// zeros kept.
+std::string decimal_text(std::uint64_t mantissa, int places) {
+  std::string digits = std::to_string(mantissa);
+  if (static_cast<int>(digits.size()) <= places) digits.insert(0, places + 1 - digits.size(), '0');
+  if (places > 0) digits.insert(digits.size() - places, ".");
+  return digits;
+}
+
+// Texts one to thirty units of their last place away from a decimal of 15
+// digits (and 17-digit texts up to nine from one of 16), with 16 or 17
+// digits: the nearer ones read as the shorter decimal's double, so that
+// decimal, or the one on its other side, decides the form, up to a
+// distance of the spacing of doubles there, which these places make one to
+// twenty-two units. Random leading digits and places up to the most the
+// reading takes.
+TEST(NumberTextReadingRandom, AgreesAtEveryDistanceFromAShorterDecimal) {
+  std::mt19937_64 random(61);
+  int forms[4] = {};
+  for (int i = 0; i < 4000; ++i) {
+    const std::uint64_t fifteen = 100'000'000'000'000u + random() % 900'000'000'000'000u;
+    const std::uint64_t sixteen = 10 * fifteen + random() % 10;
+    const int places = static_cast<int>(random() % 21);
+    for (int distance = 1; distance <= 30; ++distance) {
+      for (const int side : {-1, 1}) {
+        const std::uint64_t seventeen = 100 * fifteen + static_cast<std::uint64_t>(side * distance);
+        ++forms[static_cast<int>(read_agrees_with_general_way(decimal_text(seventeen, places + 2)))];
+        if (distance > 9) continue;
+        const std::uint64_t near_sixteen = 10 * fifteen + static_cast<std::uint64_t>(side * distance);
+        ++forms[static_cast<int>(read_agrees_with_general_way(decimal_text(near_sixteen, places + 1)))];
+        const std::uint64_t near_seventeen = 10 * sixteen + static_cast<std::uint64_t>(side * distance);
+        ++forms[static_cast<int>(read_agrees_with_general_way(decimal_text(near_seventeen, places + 2)))];
+      }
+    }
+  }
+  EXPECT_EQ(forms[static_cast<int>(NumberTextForm::invalid)], 0);
+  for (const NumberTextForm form : {NumberTextForm::own, NumberTextForm::shortened, NumberTextForm::general}) {
+    EXPECT_GT(forms[static_cast<int>(form)], 20000) << static_cast<int>(form);
+  }
+}
+
 TEST(NumberText, ReadsUnsignedIndexes) {
   EXPECT_EQ(parse_unsigned_index("0"), 0u);
   EXPECT_EQ(parse_unsigned_index("+12"), 12u);
