@@ -470,6 +470,110 @@ TEST(NumberTextReadingRandom, AgreesNearPowersOfTwoAndMidpoints) {
   EXPECT_GT(midpoint_shortened, 3000);
 }
 
+// Sixteen-digit texts around the binades where the spacing of doubles
+// passes 10^-places, for every number of places: below it such a text (the
+// last digit not 0) is its own; from it on, some are shortened or general.
+// For each number of places, doubles from the binades on either side of
+// the crossing and the powers of two between them, each written with that
+// many places, and the last digit moved by up to three units either way.
+// The crossing is found here from the decimal text of 10^-places, apart
+// from the reading's own reckoning.
+TEST(NumberTextReadingRandom, SixteenDigitsAroundTheSpacingOfTheirPlace) {
+  std::mt19937_64 random(53);
+  int checked = 0;
+  int own_below = 0;
+  int sixteen_below = 0;
+  int not_own_above = 0;
+  auto check = [&](double value, int places, bool below) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", places, value);
+    const std::string text = buffer;
+    const std::size_t last = text.size() - 1;
+    for (int delta = -3; delta <= 3; ++delta) {
+      std::string moved = text;
+      const int digit = moved[last] - '0' + delta;
+      if (digit < 1 || digit > 9 || significant_digits(moved) != 16) continue;
+      moved[last] = static_cast<char>('0' + digit);
+      for (const std::string& signed_text : {moved, "-" + moved}) {
+        const NumberTextForm form = read_agrees_with_general_way(signed_text);
+        ++checked;
+        // The text's own double decides its binade; a moved text may read
+        // as a double of the binade next to its value's.
+        const double magnitude = std::fabs(*parse_decimal_number(signed_text));
+        const bool spacing_below = std::ldexp(1.0, 52 - std::ilogb(magnitude)) > std::pow(10.0, places);
+        if (below && spacing_below) {
+          ++sixteen_below;
+          own_below += form == NumberTextForm::own ? 1 : 0;
+        }
+        if (!spacing_below) not_own_above += form != NumberTextForm::own ? 1 : 0;
+      }
+    }
+  };
+  for (int places = 1; places <= 22; ++places) {
+    // The binade whose spacing is the last below 10^-places: the spacing
+    // 2^(e - 52) of the binade from 2^e is below 10^-places exactly when
+    // 2^(52 - e) exceeds 10^places (both exact doubles here).
+    int crossing = 52;
+    while (std::ldexp(1.0, 52 - crossing) <= std::pow(10.0, places)) --crossing;
+    for (int binade = crossing - 1; binade <= crossing + 2; ++binade) {
+      const bool below = binade <= crossing;
+      const double power = std::ldexp(1.0, binade);
+      for (const double value : {power, std::nextafter(power, 0.0), std::nextafter(power, 2 * power)}) {
+        check(value, places, below && value >= power);
+      }
+      for (int i = 0; i < 150; ++i) {
+        const double value = std::ldexp(static_cast<double>((random() >> 11) | (std::uint64_t{1} << 52)), binade - 52);
+        check(value, places, below);
+      }
+    }
+  }
+  EXPECT_GT(checked, 50000);
+  EXPECT_GT(sixteen_below, 10000);
+  EXPECT_EQ(own_below, sixteen_below);
+  EXPECT_GT(not_own_above, 3000);
+}
+
+// `mantissa` / 10^places laid out as cell texts lay numbers out, trailing
+// zeros kept.
+std::string decimal_text(std::uint64_t mantissa, int places) {
+  std::string digits = std::to_string(mantissa);
+  if (static_cast<int>(digits.size()) <= places) digits.insert(0, places + 1 - digits.size(), '0');
+  if (places > 0) digits.insert(digits.size() - places, ".");
+  return digits;
+}
+
+// Texts one to thirty units of their last place away from a decimal of 15
+// digits (and 17-digit texts up to nine from one of 16), with 16 or 17
+// digits: the nearer ones read as the shorter decimal's double, so that
+// decimal, or the one on its other side, decides the form, up to a
+// distance of the spacing of doubles there, which these places make one to
+// twenty-two units. Random leading digits and places up to the most the
+// reading takes.
+TEST(NumberTextReadingRandom, AgreesAtEveryDistanceFromAShorterDecimal) {
+  std::mt19937_64 random(61);
+  int forms[4] = {};
+  for (int i = 0; i < 4000; ++i) {
+    const std::uint64_t fifteen = 100'000'000'000'000u + random() % 900'000'000'000'000u;
+    const std::uint64_t sixteen = 10 * fifteen + random() % 10;
+    const int places = static_cast<int>(random() % 21);
+    for (int distance = 1; distance <= 30; ++distance) {
+      for (const int side : {-1, 1}) {
+        const std::uint64_t seventeen = 100 * fifteen + static_cast<std::uint64_t>(side * distance);
+        ++forms[static_cast<int>(read_agrees_with_general_way(decimal_text(seventeen, places + 2)))];
+        if (distance > 9) continue;
+        const std::uint64_t near_sixteen = 10 * fifteen + static_cast<std::uint64_t>(side * distance);
+        ++forms[static_cast<int>(read_agrees_with_general_way(decimal_text(near_sixteen, places + 1)))];
+        const std::uint64_t near_seventeen = 10 * sixteen + static_cast<std::uint64_t>(side * distance);
+        ++forms[static_cast<int>(read_agrees_with_general_way(decimal_text(near_seventeen, places + 2)))];
+      }
+    }
+  }
+  EXPECT_EQ(forms[static_cast<int>(NumberTextForm::invalid)], 0);
+  for (const NumberTextForm form : {NumberTextForm::own, NumberTextForm::shortened, NumberTextForm::general}) {
+    EXPECT_GT(forms[static_cast<int>(form)], 20000) << static_cast<int>(form);
+  }
+}
+
 TEST(NumberText, ReadsUnsignedIndexes) {
   EXPECT_EQ(parse_unsigned_index("0"), 0u);
   EXPECT_EQ(parse_unsigned_index("+12"), 12u);

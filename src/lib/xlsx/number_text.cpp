@@ -137,6 +137,26 @@ constexpr auto kPowersOfFive = [] {
   return powers;
 }();
 
+// For each scale s, the largest biased exponent of a double whose spacing
+// 2^(exponent - 1075) is less than 10^-s. 2^u < 10^-s exactly when 2^-u
+// exceeds 10^s = 5^s * 2^s, whose bit width w puts it at or above
+// 2^(w-1) and below 2^w: exactly when -u is at least w.
+constexpr auto kSpacingBelowPlaceExponent = [] {
+  std::array<int, kMaxExactScale + 1> exponents{};
+  for (std::size_t scale = 0; scale < exponents.size(); ++scale) {
+    exponents[scale] = 1075 - static_cast<int>(std::bit_width(kPowersOfFive[scale]) + scale);
+  }
+  return exponents;
+}();
+
+// Whether the spacing of the positive doubles next to `x` (a positive
+// double) is less than 10^-scale (scale at most 22). Those above x are
+// that far apart, and those below it too or half as far.
+bool spacing_below_place(double x, std::size_t scale) {
+  const auto biased_exponent = static_cast<int>(std::bit_cast<std::uint64_t>(x) >> 52);
+  return biased_exponent <= kSpacingBelowPlaceExponent[scale];
+}
+
 // The decimals N / 10^scale (N below 2^64) that read as one positive double
 // x = m * 2^q, told exactly. A decimal reads as x when it lies between the
 // midpoints of x and its neighbouring doubles, (4m - 2) * 2^(q-2) and
@@ -333,6 +353,19 @@ NumberTextForm read_number_text(std::string_view text, double& number, ShortNumb
   const bool trailing_zero = end[-1] == '0';
   if (digits > 15) {
     if (digits > 19) return read_generally(text, number);  // The mantissa wrapped.
+    // Sixteen digits, the last not 0, whose double x the exact quotient
+    // gives, with doubles around x spaced by less than 10^-scale: the text
+    // lies within half that spacing of x, so less than half of 10^-scale:
+    // no other decimal of 16 digits is as near. The decimals of 15 digits
+    // next to it lie at least 10^-scale from the text, so more than half
+    // the spacing from x: none reads as x. The text is its own.
+    if (digits == 16 && !trailing_zero && mantissa < kExactIntegerLimit && scale <= kMaxExactScale) {
+      const double magnitude = exact_quotient(mantissa, scale);
+      if (spacing_below_place(magnitude, scale)) {
+        number = negative ? -magnitude : magnitude;
+        return NumberTextForm::own;
+      }
+    }
     return read_long_fraction(text, negative, mantissa, digits, scale, trailing_zero, number, shortest);
   }
   // At most 15 significant digits: both operands of the quotient are exact.
