@@ -297,6 +297,37 @@ TEST_P(NumberTextReading, AgreesWithParsingAndRendering) {
 INSTANTIATE_TEST_SUITE_P(OwnText, NumberTextReading, testing::ValuesIn(kOwnTextCases), case_name);
 INSTANTIATE_TEST_SUITE_P(Shortened, NumberTextReading, testing::ValuesIn(kShortenedCases), case_name);
 
+// Digits are read eight bytes at a time where they can be: a byte that is
+// no digit, at any place of texts of 1 to 24 bytes, stops the run there,
+// whatever byte it is (bytes from 0xFA up carry when a word is tested for
+// digits). Each text agrees with the general way.
+TEST(NumberTextReading, AByteThatIsNoDigitAtEveryPlace) {
+  constexpr std::string_view kDigits = "987654321098765432123456";
+  constexpr char kForeign[] = {'.', '/', ':', 'a', ' ', '\0', '\x7f', '\x80', '\xf9', '\xfa', '\xff'};
+  int invalid = 0;
+  for (std::size_t size = 1; size <= kDigits.size(); ++size) {
+    for (const std::string_view sign : {"", "-"}) {
+      const std::string plain = std::string(sign) + std::string(kDigits.substr(0, size));
+      read_agrees_with_general_way(plain);
+      // With a point at every place, then a foreign byte at every place.
+      for (std::size_t point = sign.size() + 1; point < plain.size(); ++point) {
+        std::string fraction = plain;
+        fraction.insert(point, 1, '.');
+        read_agrees_with_general_way(fraction);
+        for (std::size_t at = sign.size(); at < fraction.size(); ++at) {
+          for (const char foreign : kForeign) {
+            if (foreign == '.' && at + 1 == point) continue;  // The point moved by one.
+            std::string text = fraction;
+            text[at] = foreign;
+            if (read_agrees_with_general_way(text) == NumberTextForm::invalid) ++invalid;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(invalid, 10000);
+}
+
 std::size_t significant_digits(std::string_view text) {
   std::size_t count = 0;
   for (const char c : text) {
