@@ -179,11 +179,19 @@ void DictionaryEncoder::append_indices(std::span<const TextRef> values,
   hashes.resize(values.size());
   // Texts given by reference lie wherever their rows put them: each is asked
   // for a few values ahead. A keyed value's text is read only the first
-  // time its key comes, so it is not asked for.
+  // time its key comes: a key of the flat array is asked about first, and
+  // its text is asked for only when the key is new to the chunk. A larger
+  // key (a large string table, where most keys of a column come once) has
+  // its text asked for without asking; a key that came before wastes a hint
+  // on a text that is mostly in the cache already.
   constexpr std::size_t kTextDistance = 8;
   for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i + kTextDistance < values.size() && values[i + kTextDistance].key() == TextRef::kTextKey) {
-      prefetch(values[i + kTextDistance].view().data());
+    if (i + kTextDistance < values.size()) {
+      const TextRef& ahead = values[i + kTextDistance];
+      const std::uint32_t key = ahead.key();
+      if (key == TextRef::kTextKey || key >= direct_.size() || known_entry(key) == kNoEntry) {
+        prefetch(ahead.view().data());
+      }
     }
     if (values[i].key() == TextRef::kTextKey) hashes[i] = hash_text(values[i].view());
   }
@@ -192,10 +200,13 @@ void DictionaryEncoder::append_indices(std::span<const TextRef> values,
   std::uint32_t* out = indices.data() + start;
   for (std::size_t i = 0; i < values.size(); ++i) {
     GRIDPACK_DCHECK(!values[i].is_null());
-    if (i + kPrefetchDistance < values.size() &&
-        values[i + kPrefetchDistance].key() == TextRef::kTextKey) {
-      prefetch(
-          &slots_[static_cast<std::size_t>(hashes[i + kPrefetchDistance] >> 32) & mask_]);
+    if (i + kPrefetchDistance < values.size()) {
+      const std::uint32_t key = values[i + kPrefetchDistance].key();
+      if (key == TextRef::kTextKey) {
+        prefetch(&slots_[static_cast<std::size_t>(hashes[i + kPrefetchDistance] >> 32) & mask_]);
+      } else if (key >= kDirectKeys && keys_ready_) {
+        prefetch(&key_slots_[key_home(key) & key_mask_]);
+      }
     }
     const TextRef& value = values[i];
     if (value.key() == TextRef::kTextKey) {
