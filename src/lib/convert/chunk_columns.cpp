@@ -154,7 +154,9 @@ void ChunkColumns::lay_out(const CellChunk& chunk, std::uint64_t column_count,
 
 void ChunkColumns::lay_out_values(const CellChunk& chunk, std::uint64_t column_count,
                                   std::uint32_t first_column) {
-  const std::size_t rows = count_rows_in_order(chunk.runs);
+  // Rows in ascending order, which row_end_ then counts (none for any
+  // other chunk).
+  const std::size_t rows = lay_out_rows_in_order(chunk.runs, chunk.cells.size()) ? row_end_.size() : 0;
   if (rows > 0 && column_count > 0) {
     // Blocks of columns as wide as the table's budget allows: up to four
     // values a cell, so that a sparse chunk is not spread over a table of
@@ -189,17 +191,6 @@ void ChunkColumns::lay_out_values(const CellChunk& chunk, std::uint64_t column_c
     }
   }
   lay_out(chunk, column_count, first_column);
-}
-
-std::size_t ChunkColumns::count_rows_in_order(std::span<const RowRun> runs) {
-  if (runs.empty()) return 0;
-  std::size_t rows = 1;
-  for (std::size_t r = 1; r < runs.size(); ++r) {
-    if (runs[r].row == runs[r - 1].row) continue;
-    if (runs[r].row < runs[r - 1].row) return 0;
-    ++rows;
-  }
-  return rows;
 }
 
 template <bool kCountBytes, bool kWholeTable>

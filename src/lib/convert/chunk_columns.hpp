@@ -99,10 +99,6 @@ class ChunkColumns {
   void column_refs(std::uint64_t k, std::vector<TextRef>& out) const;
 
  private:
-  // The output rows of a chunk whose rows come in ascending order, or 0
-  // for any other chunk.
-  static std::size_t count_rows_in_order(std::span<const RowRun> runs);
-
   // Fills table_ with columns [first, first + table_width_) (fewer at the
   // end), in one pass over the chunk's cells; with kCountBytes, adds every
   // in-range cell's text size to column_bytes_ on the way. kWholeTable
