@@ -99,8 +99,41 @@ const char* style_value(const char* p, const char* end, ScannedCell& cell) {
   return plain_ascii_value(q, end);
 }
 
-bool is_ascii_name_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool is_ascii_name_char(char c) { return is_ascii_letter(c) || (c >= '0' && c <= '9'); }
+
+// The attributes of a start tag from p, just after its name: each one
+// space, a name that starts with a character `is_name_start` allows and
+// goes on with ones `is_name_char` allows, then a double-quoted plain value
+// (plain_ascii_value); at most eight, no name twice. Calls found(name,
+// value) for each. Returns where they end, at a '>' or '/', or nullptr when
+// anything else comes first.
+template <typename NameStart, typename NameChar, typename Found>
+const char* scan_plain_attributes(const char* p, const char* end, NameStart&& is_name_start,
+                                  NameChar&& is_name_char, Found&& found) {
+  constexpr int kMaxAttributes = 8;
+  std::string_view names[kMaxAttributes];
+  int count = 0;
+  for (;;) {
+    if (p == end) return nullptr;
+    if (*p == '>' || *p == '/') return p;
+    if (*p != ' ' || count == kMaxAttributes) return nullptr;
+    const char* const name = ++p;
+    if (p == end || !is_name_start(*p)) return nullptr;
+    while (p < end && is_name_char(*p)) ++p;
+    const std::string_view attribute(name, static_cast<std::size_t>(p - name));
+    for (int i = 0; i < count; ++i) {
+      if (names[i] == attribute) return nullptr;  // A repeated attribute is an error, for the general path.
+    }
+    names[count++] = attribute;
+    if (!starts_with_bytes(p, end, "=\"")) return nullptr;
+    const char* const value = p + 2;
+    const char* const close = plain_ascii_value(value, end);
+    if (close == nullptr) return nullptr;
+    found(attribute, std::string_view(value, static_cast<std::size_t>(close - value)));
+    p = close + 1;
+  }
 }
 
 // The rest of an f element after "<f": attributes with ASCII letter-and-
@@ -108,33 +141,11 @@ bool is_ascii_name_char(char c) {
 // text "</f>". Returns the byte after the element, or nullptr. Kept out of
 // line: its table of names would otherwise weigh on every cell's call.
 GRIDPACK_NOINLINE const char* skip_formula(const char* p, const char* end) {
-  constexpr int kMaxAttributes = 8;
-  std::string_view names[kMaxAttributes];
-  int count = 0;
-  for (;;) {
-    if (p == end) return nullptr;
-    if (*p == '/') return starts_with_bytes(p, end, "/>") ? p + 2 : nullptr;
-    if (*p == '>') {
-      const char* text_end = plain_text_end(p + 1, end);
-      return starts_with_bytes(text_end, end, "</f>") ? text_end + 4 : nullptr;
-    }
-    if (*p != ' ') return nullptr;
-    ++p;
-    const char* name = p;
-    while (p < end && is_ascii_name_char(*p)) ++p;
-    // A name starts with a letter.
-    if (p == name || !((*name >= 'a' && *name <= 'z') || (*name >= 'A' && *name <= 'Z'))) return nullptr;
-    const std::string_view attribute(name, static_cast<std::size_t>(p - name));
-    if (count == kMaxAttributes) return nullptr;
-    for (int i = 0; i < count; ++i) {
-      if (names[i] == attribute) return nullptr;
-    }
-    names[count++] = attribute;
-    if (!starts_with_bytes(p, end, "=\"")) return nullptr;
-    const char* close = plain_ascii_value(p + 2, end);
-    if (close == nullptr) return nullptr;
-    p = close + 1;
-  }
+  p = scan_plain_attributes(p, end, is_ascii_letter, is_ascii_name_char, [](std::string_view, std::string_view) {});
+  if (p == nullptr) return nullptr;
+  if (*p == '/') return starts_with_bytes(p, end, "/>") ? p + 2 : nullptr;
+  const char* text_end = plain_text_end(p + 1, end);
+  return starts_with_bytes(text_end, end, "</f>") ? text_end + 4 : nullptr;
 }
 
 // The end of the plain text of a v element starting at p (see
@@ -426,39 +437,22 @@ std::size_t scan_row_start(std::string_view window, ScannedRowStart& row) {
   const char* const end = begin + window.size();
   const char* p = skip_plain_spaces(begin, end);
   if (!starts_with_bytes(p, end, "<row")) return 0;
-  p += 4;
   row.has_reference = false;
   row.self_closing = false;
-  constexpr int kMaxAttributes = 8;
-  std::string_view names[kMaxAttributes];
-  int count = 0;
-  for (;;) {
-    if (p == end) return 0;
-    if (*p == '>') return static_cast<std::size_t>(p + 1 - begin);
-    if (*p == '/') {
-      if (!starts_with_bytes(p, end, "/>")) return 0;
-      row.self_closing = true;
-      return static_cast<std::size_t>(p + 2 - begin);
-    }
-    if (*p != ' ' || count == kMaxAttributes) return 0;
-    const char* const name = ++p;
-    if (p == end || !((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || *p == '_')) return 0;
-    while (p < end && (is_ascii_name_char(*p) || *p == '_' || *p == '-' || *p == '.' || *p == ':')) ++p;
-    const std::string_view attribute(name, static_cast<std::size_t>(p - name));
-    for (int i = 0; i < count; ++i) {
-      if (names[i] == attribute) return 0;  // A repeated attribute is an error, for the general path.
-    }
-    names[count++] = attribute;
-    if (!starts_with_bytes(p, end, "=\"")) return 0;
-    const char* const value = p + 2;
-    const char* const close = plain_ascii_value(value, end);
-    if (close == nullptr) return 0;
-    if (attribute == "r") {
-      row.reference = std::string_view(value, static_cast<std::size_t>(close - value));
-      row.has_reference = true;
-    }
-    p = close + 1;
-  }
+  p = scan_plain_attributes(
+      p + 4, end, [](char c) { return is_ascii_letter(c) || c == '_'; },
+      [](char c) { return is_ascii_name_char(c) || c == '_' || c == '-' || c == '.' || c == ':'; },
+      [&](std::string_view name, std::string_view value) {
+        if (name == "r") {
+          row.reference = value;
+          row.has_reference = true;
+        }
+      });
+  if (p == nullptr) return 0;
+  if (*p == '>') return static_cast<std::size_t>(p + 1 - begin);
+  if (!starts_with_bytes(p, end, "/>")) return 0;
+  row.self_closing = true;
+  return static_cast<std::size_t>(p + 2 - begin);
 }
 
 std::size_t scan_row_end(std::string_view window) {
