@@ -27,6 +27,14 @@ GRIDPACK_NOINLINE GRIDPACK_COLD gridpack::unexpected<Error> xml_failure(const Er
   return damaged_worksheet(cause);
 }
 
+// A cell's inline string, `text` as the part holds it: escapes decoded,
+// and empty text no value.
+void set_inline_text(CellValue& value, std::string_view text) {
+  value.text.assign(text);
+  decode_ooxml_escapes(value.text);
+  value.kind = value.text.empty() ? CellKind::empty : CellKind::text;
+}
+
 bool error_kind(std::string_view text, CellErrorKind& kind) {
   static constexpr std::pair<std::string_view, CellErrorKind> kErrors[] = {
       {"#DIV/0!", CellErrorKind::div0}, {"#N/A", CellErrorKind::na},     {"#NAME?", CellErrorKind::name},
@@ -189,10 +197,7 @@ bool XlsxSheetStream::take_other_scanned_cell(const ScannedCell& scanned, Stream
   if (positions_only_ || (!scanned.has_value && !scanned.has_inline)) {
     cell.value.kind = CellKind::empty;
   } else if (scanned.has_inline) {
-    CellValue& value = cell.value;
-    value.text.assign(scanned.inline_text);
-    decode_ooxml_escapes(value.text);
-    value.kind = value.text.empty() ? CellKind::empty : CellKind::text;
+    set_inline_text(cell.value, scanned.inline_text);
   } else if (scanned.has_value_index) {
     if (!tables_->try_set_shared_text(cell.value, scanned.value_index)) return false;
   } else {
@@ -367,9 +372,7 @@ Status XlsxSheetStream::read_cell_content(StreamedCell& cell, CellType type, std
     return {};
   }
   if (has_inline) {
-    decode_ooxml_escapes(inline_text_);
-    value.kind = inline_text_.empty() ? CellKind::empty : CellKind::text;
-    value.text.assign(inline_text_);
+    set_inline_text(value, inline_text_);
     return {};
   }
   if (!has_value) {
