@@ -78,6 +78,32 @@ TEST(NumberText, RoundsLikeStrtod) {
   }
 }
 
+// Whether `text` is laid out as cell texts lay numbers out (an optional
+// '-', an integer part without leading zeros, an optional fraction that
+// does not end in 0) with at most 15 digits in all: the rule by which
+// read_number_text takes a text of at most 15 digits as its own. A double
+// tells apart every decimal of at most 15 significant digits, so the
+// shortest round-trip digits of such a text's number, laid out
+// positionally, are its very characters; the tests below check this rule
+// and that premise.
+bool is_shortest_decimal_text(std::string_view text) {
+  std::size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+  const std::size_t integer_start = i;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  const std::size_t integer_digits = i - integer_start;
+  if (integer_digits == 0) return false;
+  if (integer_digits > 1 && text[integer_start] == '0') return false;
+  std::size_t digits = integer_digits == 1 && text[integer_start] == '0' ? 0 : integer_digits;
+  if (i < text.size()) {
+    if (text[i] != '.') return false;
+    const std::size_t fraction_start = ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    if (i != text.size() || i == fraction_start || text[i - 1] == '0') return false;
+    digits += i - fraction_start;
+  }
+  return digits <= 15;
+}
+
 TEST(NumberText, RecognisesTextsThatAreTheirOwnShortestForm) {
   const struct {
     const char* text;

@@ -459,24 +459,6 @@ std::optional<double> parse_decimal_number(std::string_view text) {
   return negative ? -value : value;
 }
 
-bool is_shortest_decimal_text(std::string_view text) {
-  std::size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
-  const std::size_t integer_start = i;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-  const std::size_t integer_digits = i - integer_start;
-  if (integer_digits == 0) return false;
-  if (integer_digits > 1 && text[integer_start] == '0') return false;
-  std::size_t digits = integer_digits == 1 && text[integer_start] == '0' ? 0 : integer_digits;
-  if (i < text.size()) {
-    if (text[i] != '.') return false;
-    const std::size_t fraction_start = ++i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-    if (i != text.size() || i == fraction_start || text[i - 1] == '0') return false;
-    digits += i - fraction_start;
-  }
-  return digits <= 15;
-}
-
 std::optional<std::uint64_t> parse_unsigned_index(std::string_view text) {
   if (!text.empty() && text[0] == '+') text.remove_prefix(1);
   if (text.empty()) return std::nullopt;

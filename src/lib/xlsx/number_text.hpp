@@ -14,14 +14,6 @@ namespace gridpack {
 // white space, no hexadecimal, no digit grouping.
 std::optional<double> parse_decimal_number(std::string_view text);
 
-// Whether `text` is already the text that the cell text of its number is:
-// an optional '-', an integer part without leading zeros, and an optional
-// fraction that does not end in 0, with at most 15 digits in all. A double
-// tells apart every decimal of at most 15 significant digits, so no
-// shorter or closer digits lead back to the same number, and the shortest
-// round-trip digits laid out positionally are these very characters.
-bool is_shortest_decimal_text(std::string_view text);
-
 // The cell text of a number whose stored text is longer than it: a sign,
 // at most 16 integer digits, a point and at most 22 places.
 struct ShortNumberText {
