@@ -18,8 +18,8 @@
 # workbook's path and gridpack's error when it fails. TARGET/joblog.tsv gets
 # one line per workbook with its exit status (column Exitval; 0 is success),
 # and TARGET/manifest.tsv one line per workbook of this run (columns input,
-# output, status: converted, failed, or not run when the run was stopped
-# first). Every successful conversion leaves a complete .parquet file (one
+# output, status: converted, failed, or stopped when the run was stopped
+# before the workbook's conversion ended). Every successful conversion leaves a complete .parquet file (one
 # with no rows for a sheet with no row below its header); a failed one
 # leaves its output path as it was, so TARGET may still hold files of
 # earlier runs: the outputs of workbooks removed since, and for a workbook
@@ -73,13 +73,18 @@ cut -f 1 "$list" | tr '\n' '\0' |
 awk -F '\t' '
   BEGIN { print "input\toutput\tstatus" }
   FNR == NR { if (FNR > 1) state[$1] = ($7 == 0 && $8 == 0) ? "converted" : "failed"; next }
-  { print $1 "\t" $2 "\t" (FNR in state ? state[FNR] : "not run") }' "$joblog" "$list" >"$manifest"
+  { print $1 "\t" $2 "\t" (FNR in state ? state[FNR] : "stopped") }' "$joblog" "$list" >"$manifest"
 failures=$(awk -F'\t' 'NR > 1 && ($7 != 0 || $8 != 0)' "$joblog")
 total=$(wc -l <"$list")
 converted=$(grep -c $'\tconverted$' "$manifest" || true)
 echo "converted $converted of $total workbooks into $target_dir; job log $joblog, manifest $manifest"
 if ((status != 0 || converted != total)); then
-  echo "failed ($((total - converted))):" >&2
-  awk -F'\t' '{ printf "  exit %s%s  %s\n", $7, ($8 != 0 ? " signal " $8 : ""), $9 }' <<<"$failures" >&2
+  {
+    echo "failed ($((total - converted))):"
+    if [[ -n $failures ]]; then
+      awk -F'\t' '{ printf "  exit %s%s  %s\n", $7, ($8 != 0 ? " signal " $8 : ""), $9 }' <<<"$failures"
+    fi
+    awk -F'\t' '$3 == "stopped" { print "  stopped  " $1 }' "$manifest"
+  } >&2
   exit 1
 fi
