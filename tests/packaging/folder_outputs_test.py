@@ -57,8 +57,9 @@ LOCK = "skipped {}: an Office lock file (present while the workbook is open), no
 # workbook whose conversion it is, or "earlier" for an earlier run's file.
 # Rows: the manifest (convert-folder.sh) or books.txt (slurm-convert.sh),
 # as (input, output, status); books.txt has no status.
-# Lines: lines the console must show, {target} standing for the target and
-# {lister} for scripts/list-workbooks.sh.
+# Lines: lines the console must show, {source} and {target} standing for
+# the folders and {lister} for scripts/list-workbooks.sh.
+# Sbatch: the arguments the stand-in for sbatch was given.
 # Logs: a task's log under the target -> text it must hold.
 CASES = [
     dict(name="clash of case and extension refused",
@@ -80,6 +81,12 @@ CASES = [
          files={"Été.xlsx": "book", "été.xlsx": "book"},
          status=2, outputs=None,
          lines=[CLASH, "  Été.parquet:", "    Été.xlsx", "    été.xlsx"]),
+    dict(name="a path no list line can hold refused",
+         script="folder", options=[],
+         files={"tab\there.xlsx": "book", "fine.xlsx": "book"},
+         status=1, outputs=None,
+         lines=["{lister}: a workbook's path under {source} holds a tab or a line break; "
+                "the list is one line per workbook"]),
     dict(name="keep-extension converts every workbook of one name",
          script="folder", options=["--keep-extension"],
          files={"report.xlsx": "book", "report.xlsb": "xlsb", "sub/report.xlsx": "book"},
@@ -132,6 +139,8 @@ CASES = [
          rows=[("broken.xlsx", "broken.xlsx.parquet", None), ("report.xlsb", "report.xlsb.parquet", None),
                ("report.xlsx", "report.xlsx.parquet", None)],
          lines=[LOCK.format("~$report.xlsx"), "4242"],
+         sbatch=["--parsable", "--array=1-3%8", "--output={target}/logs/%A_%a.log",
+                 "{project}/scripts/convert-task.sh", "{target}/books.txt", "{source}", "{target}"],
          logs={"logs/4242_1.log": "broken.xlsx: Error converting file: ",
                "logs/4242_3.log": "report.xlsx: wrote {target}/report.xlsx.parquet"}),
 ]
@@ -192,7 +201,7 @@ def run_case(project, gridpack, scratch, case):
     if run.returncode != case["status"]:
         problems.append(f"exit status {run.returncode}, expected {case['status']}")
     for line in case["lines"]:
-        line = line.format(target=target, lister=project / "scripts" / "list-workbooks.sh")
+        line = line.format(target=target, source=source, lister=project / "scripts" / "list-workbooks.sh")
         if line not in console:
             problems.append(f"no console line {line!r}")
 
@@ -229,6 +238,12 @@ def run_case(project, gridpack, scratch, case):
         if listing.is_file() else None
     if got != rows:
         problems.append(f"{listing.name} holds {got}, expected {rows}")
+    if "sbatch" in case:
+        want = [a.format(target=target, source=source, project=project) for a in case["sbatch"]]
+        record = scratch / "sbatch-arguments"
+        got = record.read_text().splitlines() if record.is_file() else None
+        if got != want:
+            problems.append(f"sbatch was given {got}, expected {want}")
     for log, text in case.get("logs", {}).items():
         text = text.format(target=target)
         if not (target / log).is_file() or text not in (target / log).read_text():
