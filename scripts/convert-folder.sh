@@ -19,12 +19,12 @@
 # one line per workbook with its exit status (column Exitval; 0 is success),
 # and TARGET/manifest.tsv one line per workbook of this run (columns input,
 # output, status: converted, failed, or stopped when the run was stopped
-# before the workbook's conversion ended). Every successful conversion leaves a complete .parquet file (one
-# with no rows for a sheet with no row below its header); a failed one
-# leaves its output path as it was, so TARGET may still hold files of
-# earlier runs: the outputs of workbooks removed since, and for a workbook
-# that failed now, its last good conversion. The manifest says which files
-# this run wrote. The script exits 0 when every workbook converted, 1
+# before the workbook's conversion ended). Every successful conversion
+# leaves a complete .parquet file (one with no rows for a sheet with no row
+# below its header); a failed one leaves its output path as it was, so
+# TARGET may still hold files of earlier runs: the outputs of workbooks
+# removed since, and for a workbook that failed now, its last good
+# conversion. The manifest says which files this run wrote. The script exits 0 when every workbook converted, 1
 # otherwise. The gridpack run is $GRIDPACK, else the one on the PATH, else
 # this clone's build.
 set -euo pipefail
@@ -55,12 +55,13 @@ joblog="$target_dir/joblog.tsv"
 manifest="$target_dir/manifest.tsv"
 rm -f "$joblog" "$manifest"  # parallel appends to an existing log
 # One workbook, given by its path relative to SOURCE, so that the job log's
-# Command column ("convert_one PATH") names it. parallel numbers its jobs
-# from 1 in the order of its input, the list's order, so job N converts
-# line N of the list. What the task wrote is in the manifest; only errors
-# are printed.
+# Command column ("convert_one PATH") names it: the task converts the line
+# of the list that names it (each workbook is on one line). What the task
+# wrote is in the manifest; only errors are printed.
 convert_one() {
-  GRIDPACK=$gridpack "$task" "$list" "$source_dir" "$target_dir" "$PARALLEL_SEQ" >/dev/null
+  local line
+  line=$(book=$1 awk -F '\t' '$1 == ENVIRON["book"] { print NR; exit }' "$list")
+  GRIDPACK=$gridpack "$task" "$list" "$source_dir" "$target_dir" "$line" >/dev/null
 }
 export -f convert_one
 export gridpack task list source_dir target_dir
@@ -69,7 +70,9 @@ status=0
 cut -f 1 "$list" | tr '\n' '\0' |
   parallel -0 --will-cite --jobs "$jobs" --joblog "$joblog" convert_one || status=$?
 
-# Job log columns: Seq Host Starttime JobRuntime Send Receive Exitval Signal Command.
+# Job log columns: Seq Host Starttime JobRuntime Send Receive Exitval Signal
+# Command. parallel numbers its jobs from 1 in the order of its input, so
+# job N is line N of the list.
 awk -F '\t' '
   BEGIN { print "input\toutput\tstatus" }
   FNR == NR { if (FNR > 1) state[$1] = ($7 == 0 && $8 == 0) ? "converted" : "failed"; next }
