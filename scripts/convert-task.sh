@@ -1,21 +1,30 @@
 #!/usr/bin/env bash
 # One task of an array job on a cluster: converts the workbook named on one
-# line of LIST (a path relative to SOURCE) into TARGET/<same path>.parquet.
+# line of LIST into its Parquet file under TARGET.
 #
 #   convert-task.sh LIST SOURCE TARGET [LINE]
+#
+# A line of LIST, as scripts/list-workbooks.sh writes it, is the workbook's
+# path relative to SOURCE, a tab, and the output's path relative to TARGET;
+# a line without the tab is refused (exit 2), as its output would be named
+# by no check that it is the only one of its name.
 #
 # The line is LINE when given; else $SLURM_ARRAY_TASK_ID (a Slurm array job
 # submitted with --array=1-<lines>, as scripts/slurm-convert.sh does); else
 # $JOB_COMPLETION_INDEX + 1 (a Kubernetes Indexed Job counts from 0).
-# Every task reads one workbook and writes one file no other task writes,
-# so tasks need nothing from each other; the scheduler records each task's
-# exit status and may retry a task alone.
+# Every task reads one workbook and writes one file no other task writes
+# (list-workbooks.sh refuses a list where two outputs are the same file,
+# even in names that differ only in case), so tasks need nothing from each
+# other; the scheduler records each task's exit status and may retry a
+# task alone.
 #
 # The script is self-contained: Slurm runs a copy of it from its spool
 # folder, so it finds nothing beside itself. The gridpack run is $GRIDPACK,
 # else the one on the PATH. It prints one line: what it wrote, or the
-# workbook's path and gridpack's error (then it removes the incomplete
-# output and ends with gridpack's status).
+# workbook's path and gridpack's error (then it ends with gridpack's
+# status). A failed conversion leaves the output path as it was, since
+# gridpack puts its file in place only once it is whole; the script
+# removes nothing, so a file there from an earlier run stays.
 #SBATCH --job-name=gridpack
 set -euo pipefail
 
@@ -39,20 +48,24 @@ if [[ ! $line =~ ^[1-9][0-9]*$ ]]; then
   exit 2
 fi
 
-book=$(sed -n "${line}p" "$list")
-if [[ -z $book ]]; then
+entry=$(sed -n "${line}p" "$list")
+if [[ -z $entry ]]; then
   echo "$0: $list has no line $line" >&2
   exit 2
 fi
+if [[ $entry != *$'\t'* ]]; then
+  echo "$0: line $line of $list names no output (a workbook's path, a tab, its output's path); scripts/list-workbooks.sh writes such a list" >&2
+  exit 2
+fi
+book=${entry%%$'\t'*}
+output="$target_dir/${entry#*$'\t'}"
 gridpack=${GRIDPACK:-gridpack}
-output="$target_dir/${book%.*}.parquet"
 mkdir -p "$(dirname "$output")"
 
 # Progress is dropped; gridpack's error lines are kept, tagged with the book.
 status=0
 error=$("$gridpack" --input "$source_dir/$book" --output "$output" 2>&1 >/dev/null) || status=$?
 if ((status != 0)); then
-  rm -f "$output"
   echo "$book: ${error:-gridpack ended with status $status}" >&2
   exit "$status"
 fi

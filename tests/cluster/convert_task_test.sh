@@ -2,8 +2,9 @@
 # scripts/convert-task.sh without a scheduler: which line of the list each
 # way of numbering the task picks (Slurm's 1-based array index, Kubernetes'
 # 0-based completion index, an explicit line, and the first winning), what
-# it prints and writes for a success and for a failure,
-# and that bad numbering is a usage error that converts nothing.
+# it prints and writes for a success and for a failure (which leaves a file
+# already at its output path as it was), and that bad numbering or a line
+# naming no output is a usage error that converts nothing.
 #
 #   convert_task_test.sh PROJECT_DIR GRIDPACK
 set -euo pipefail
@@ -22,18 +23,14 @@ cp "$project/examples/sample.xlsx" "$source_dir/sub dir/second.xlsx"
 size=$(stat -c %s "$project/examples/sample.xlsx")
 head -c $((size / 2)) "$project/examples/sample.xlsx" >"$source_dir/broken.xlsx"
 "$gridpack" -i "$project/examples/sample.xlsx" -o "$scratch/expected.parquet" >/dev/null
-# A gridpack that fails after its writer started: the file it leaves
-# behind is incomplete, and the task must remove it.
-cat >"$scratch/fails-late" <<'STUB'
-#!/bin/sh
-while [ $# -gt 0 ]; do [ "$1" = --output ] && printf 'PAR1' >"$2"; shift; done
-echo "Error converting file: Failed to read cell" >&2
-exit 1
-STUB
-chmod +x "$scratch/fails-late"
-printf '%s\n' first.xlsx "sub dir/second.xlsx" broken.xlsx >"$scratch/books.txt"
+# Lines as scripts/list-workbooks.sh writes them, and a last one naming
+# the workbook alone.
+printf '%s\t%s\n' first.xlsx first.parquet "sub dir/second.xlsx" "sub dir/second.parquet" \
+  broken.xlsx broken.parquet >"$scratch/books.txt"
+printf '%s\n' first.xlsx >>"$scratch/books.txt"
 
 # name | environment (KEY=VALUE words) | extra argument | status | output written | text expected in the output
+# | output already there before the run (a copy of the expected output, as another run would leave it)
 # (GRIDPACK is this build's unless the environment names another.)
 cases=(
   "explicit line||2|0|sub dir/second.parquet|sub dir/second.xlsx: wrote"
@@ -43,17 +40,22 @@ cases=(
   "slurm wins over kubernetes|SLURM_ARRAY_TASK_ID=2 JOB_COMPLETION_INDEX=0||0|sub dir/second.parquet|sub dir/second.xlsx: wrote"
   "explicit line wins|SLURM_ARRAY_TASK_ID=2|1|0|first.parquet|first.xlsx: wrote"
   "failure: error tagged with the book|SLURM_ARRAY_TASK_ID=3||1||broken.xlsx: Error converting file: "
-  "failure after writing began: file removed|GRIDPACK=$scratch/fails-late|1|1||first.xlsx: Error converting file: Failed to read cell"
+  "failure leaves the file already at its output path|SLURM_ARRAY_TASK_ID=3||1|broken.parquet|broken.xlsx: Error converting file: |broken.parquet"
   "no numbering at all|||2||neither SLURM_ARRAY_TASK_ID nor JOB_COMPLETION_INDEX"
   "line 0|SLURM_ARRAY_TASK_ID=0||2||must be a number from 1"
   "line not a number||x|2||must be a number from 1"
-  "line past the list|SLURM_ARRAY_TASK_ID=4||2||has no line 4"
+  "line naming no output|SLURM_ARRAY_TASK_ID=4||2||line 4 of $scratch/books.txt names no output"
+  "line past the list|SLURM_ARRAY_TASK_ID=5||2||has no line 5"
 )
 
 for case in "${cases[@]}"; do
-  IFS='|' read -r name environment line want_status want_file want_text <<<"$case"
+  IFS='|' read -r name environment line want_status want_file want_text earlier <<<"$case"
   target="$scratch/out"
   rm -rf "$target"
+  if [[ -n $earlier ]]; then
+    mkdir -p "$(dirname "$target/$earlier")"
+    cp "$scratch/expected.parquet" "$target/$earlier"
+  fi
   args=("$scratch/books.txt" "$source_dir" "$target")
   [[ -n $line ]] && args+=("$line")
   status=0

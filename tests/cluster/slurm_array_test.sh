@@ -187,9 +187,12 @@ listing="$scratch/outputs.txt"
 converted=0 failed=0
 damaged_failed=false
 for task in $(seq "${#books[@]}"); do
-  book=${books[task - 1]}
+  # A line is the workbook, a tab, and its output under the target.
+  book=${books[task - 1]%%$'\t'*}
   log="$target_dir/logs/${job}_${task}.log"
   output="$target_dir/${book%.*}.parquet"
+  [[ ${books[task - 1]} == "$book"$'\t'"${book%.*}.parquet" ]] ||
+    fail "line $task of books.txt is '${books[task - 1]}', not $book and its output ${book%.*}.parquet"
   [[ -n ${state[$task]:-} ]] || fail "task $task ($book) is not in scontrol's record of job $job"
   [[ -f $log ]] || fail "task $task ($book) left no log at $log"
   grep -qF -- "$book: " "$log" || fail "the log of task $task does not name $book:"$'\n'"$(cat "$log")"

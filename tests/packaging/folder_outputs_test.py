@@ -1,0 +1,270 @@
+#!/usr/bin/python3
+"""The many-workbooks scripts on small folders this test writes with
+xlsxwriter: scripts/convert-folder.sh, and scripts/slurm-convert.sh with a
+stand-in for sbatch that runs the array's tasks here one after another.
+
+Each case is a folder of workbooks, Office lock files, a truncated workbook
+and files an earlier run left in the target; a script run on it with or
+without --keep-extension; and what must follow: the exit status, lines of
+the console, the Parquet files in the target (each byte for byte gridpack's
+own conversion of its workbook, or the earlier run's file untouched), and
+the manifest or the list of books. A refused run must leave the target as
+it was and submit nothing.
+
+    folder_outputs_test.py PROJECT_DIR GRIDPACK
+"""
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+
+import xlsxwriter
+
+# Runs the array job the way Slurm would, one task after another: each task
+# with its index in SLURM_ARRAY_TASK_ID and its output in the log file
+# named by --output (%A the job, %a the task). It records its arguments and
+# prints the job's id, as --parsable does.
+FAKE_SBATCH = r"""#!/usr/bin/env bash
+set -euo pipefail
+printf '%s\n' "$@" >"$SBATCH_RECORD"
+while [[ $1 == --* ]]; do
+  case $1 in
+    --array=*) range=${1#--array=}; range=${range%%%*}; last=${range#1-} ;;
+    --output=*) log=${1#--output=} ;;
+  esac
+  shift
+done
+for ((task = 1; task <= last; task++)); do
+  file=${log//%A/4242}; file=${file//%a/$task}
+  SLURM_ARRAY_TASK_ID=$task bash "$@" >"$file" 2>&1 || true
+done
+echo 4242
+"""
+
+CLASH = "{lister}: these workbooks would write the same output file (names compared ignoring case), so none is converted:"
+RENAME_OR_KEEP = ("Rename all but one in each group, or give --keep-extension first to name each "
+                  "output <name>.<ext>.parquet.")
+RENAME = "Their names differ only in case: rename all but one in each group."
+LOCK = "skipped {}: an Office lock file (present while the workbook is open), not a workbook"
+
+# Files of a case: path -> what it holds. "book" a workbook of its own
+# (its cells name its path), "xlsb" the project's .xlsb fixture, "broken"
+# a workbook cut in half, "lock" the bytes of an Office lock file.
+# Earlier: files already in the target -> their bytes.
+# Outputs: every .parquet file expected in the target afterwards -> the
+# workbook whose conversion it is, or "earlier" for an earlier run's file.
+# Rows: the manifest (convert-folder.sh) or books.txt (slurm-convert.sh),
+# as (input, output, status); books.txt has no status.
+# Lines: lines the console must show, {source} and {target} standing for
+# the folders and {lister} for scripts/list-workbooks.sh.
+# Sbatch: the arguments the stand-in for sbatch was given.
+# Logs: a task's log under the target -> text it must hold.
+CASES = [
+    dict(name="clash of case and extension refused",
+         script="folder", options=[],
+         files={"report.xlsx": "book", "report.XLSX": "book", "report.xlsb": "xlsb",
+                "other.xlsx": "book"},
+         status=2, outputs=None,
+         lines=[CLASH, "  report.parquet:", "    report.XLSX", "    report.xlsb", "    report.xlsx",
+                RENAME_OR_KEEP]),
+    dict(name="clash of folder names refused, each group named",
+         script="folder", options=[],
+         files={"Sales/q1.xlsx": "book", "sales/Q1.xlsx": "book", "a.xlsx": "book", "A.xlsb": "xlsb",
+                "b.xlsx": "book"},
+         status=2, outputs=None,
+         lines=[CLASH, "  A.parquet:", "    A.xlsb", "    a.xlsx", "  Sales/q1.parquet:",
+                "    Sales/q1.xlsx", "    sales/Q1.xlsx", RENAME_OR_KEEP]),
+    dict(name="clash of non-ASCII capitals refused",
+         script="folder", options=[],
+         files={"Été.xlsx": "book", "été.xlsx": "book"},
+         status=2, outputs=None,
+         lines=[CLASH, "  Été.parquet:", "    Été.xlsx", "    été.xlsx"]),
+    dict(name="a path no list line can hold refused",
+         script="folder", options=[],
+         files={"tab\there.xlsx": "book", "fine.xlsx": "book"},
+         status=1, outputs=None,
+         lines=["{lister}: a workbook's path under {source} holds a tab or a line break; "
+                "the list is one line per workbook"]),
+    dict(name="keep-extension converts every workbook of one name",
+         script="folder", options=["--keep-extension"],
+         files={"report.xlsx": "book", "report.xlsb": "xlsb", "sub/report.xlsx": "book"},
+         status=0,
+         outputs={"report.xlsx.parquet": "report.xlsx", "report.xlsb.parquet": "report.xlsb",
+                  "sub/report.xlsx.parquet": "sub/report.xlsx"},
+         rows=[("report.xlsb", "report.xlsb.parquet", "converted"),
+               ("report.xlsx", "report.xlsx.parquet", "converted"),
+               ("sub/report.xlsx", "sub/report.xlsx.parquet", "converted")],
+         lines=["converted 3 of 3 workbooks into {target}; job log {target}/joblog.tsv, "
+                "manifest {target}/manifest.tsv"]),
+    dict(name="keep-extension still refuses names differing in case",
+         script="folder", options=["--keep-extension"],
+         files={"report.xlsx": "book", "report.XLSX": "book", "report.xlsb": "xlsb"},
+         status=2, outputs=None,
+         lines=[CLASH, "  report.XLSX.parquet:", "    report.XLSX", "    report.xlsx", RENAME]),
+    dict(name="lock files skipped",
+         script="folder", options=[],
+         files={"report.xlsx": "book", "~$report.xlsx": "lock", "sub/~$Budget.XLSB": "lock"},
+         status=0, outputs={"report.parquet": "report.xlsx"},
+         rows=[("report.xlsx", "report.parquet", "converted")],
+         lines=[LOCK.format("sub/~$Budget.XLSB"), LOCK.format("~$report.xlsx"),
+                "converted 1 of 1 workbooks into {target}; job log {target}/joblog.tsv, "
+                "manifest {target}/manifest.tsv"]),
+    dict(name="a failure among good workbooks leaves theirs and the earlier files",
+         script="folder", options=[],
+         files={"a.xlsx": "book", "broken.xlsx": "broken", "sub/c.xlsx": "book"},
+         earlier={"broken.parquet": b"an earlier run's output", "gone.parquet": b"a removed workbook's"},
+         status=1,
+         outputs={"a.parquet": "a.xlsx", "sub/c.parquet": "sub/c.xlsx", "broken.parquet": "earlier",
+                  "gone.parquet": "earlier"},
+         rows=[("a.xlsx", "a.parquet", "converted"), ("broken.xlsx", "broken.parquet", "failed"),
+               ("sub/c.xlsx", "sub/c.parquet", "converted")],
+         lines=["converted 2 of 3 workbooks into {target}; job log {target}/joblog.tsv, "
+                "manifest {target}/manifest.tsv",
+                "failed (1):", "  exit 1  convert_one broken.xlsx"]),
+    dict(name="slurm: clash refused before anything is submitted",
+         script="slurm", options=[],
+         files={"report.xlsx": "book", "Report.xlsb": "xlsb"},
+         status=2, outputs=None,
+         lines=[CLASH, "  Report.parquet:", "    Report.xlsb", "    report.xlsx", RENAME_OR_KEEP]),
+    dict(name="slurm: keep-extension, lock file skipped, failure keeps the earlier file",
+         script="slurm", options=["--keep-extension"],
+         files={"report.xlsx": "book", "report.xlsb": "xlsb", "~$report.xlsx": "lock",
+                "broken.xlsx": "broken"},
+         earlier={"broken.xlsx.parquet": b"an earlier run's output"},
+         status=0,
+         outputs={"report.xlsx.parquet": "report.xlsx", "report.xlsb.parquet": "report.xlsb",
+                  "broken.xlsx.parquet": "earlier"},
+         rows=[("broken.xlsx", "broken.xlsx.parquet", None), ("report.xlsb", "report.xlsb.parquet", None),
+               ("report.xlsx", "report.xlsx.parquet", None)],
+         lines=[LOCK.format("~$report.xlsx"), "4242"],
+         sbatch=["--parsable", "--array=1-3%8", "--output={target}/logs/%A_%a.log",
+                 "{project}/scripts/convert-task.sh", "{target}/books.txt", "{source}", "{target}"],
+         logs={"logs/4242_1.log": "broken.xlsx: Error converting file: ",
+               "logs/4242_3.log": "report.xlsx: wrote {target}/report.xlsx.parquet"}),
+]
+
+
+def write_book(path, label):
+    """A small workbook whose cells name it, so that each converts to bytes
+    of its own."""
+    book = xlsxwriter.Workbook(str(path))
+    sheet = book.add_worksheet("Data")
+    sheet.write_row(0, 0, ["source", "n"])
+    sheet.write_row(1, 0, [label, len(label)])
+    book.close()
+
+
+def make_files(project, folder, files):
+    for relative, kind in files.items():
+        path = folder / relative
+        path.parent.mkdir(parents=True, exist_ok=True)
+        if kind == "book":
+            write_book(path, relative)
+        elif kind == "xlsb":
+            shutil.copyfile(project / "tests" / "xlsb" / "fixtures" / "mixed_inline.xlsb", path)
+        elif kind == "broken":
+            write_book(path, relative)
+            whole = path.read_bytes()
+            path.write_bytes(whole[:len(whole) // 2])
+        elif kind == "lock":
+            path.write_bytes(b"\x0bOffice User" + bytes(40))
+        else:
+            raise ValueError(kind)
+
+
+def run_case(project, gridpack, scratch, case):
+    """The case's problems, as a list of sentences."""
+    source, target = scratch / "in", scratch / "out"
+    make_files(project, source, case["files"])
+    for relative, data in case.get("earlier", {}).items():
+        (target / relative).parent.mkdir(parents=True, exist_ok=True)
+        (target / relative).write_bytes(data)
+    before = sorted(str(p.relative_to(scratch)) for p in scratch.rglob("*"))
+
+    env = dict(os.environ, GRIDPACK=gridpack)
+    if case["script"] == "folder":
+        command = [project / "scripts" / "convert-folder.sh", *case["options"], source, target, "2"]
+    else:
+        fake = scratch / "bin"
+        fake.mkdir()
+        (fake / "sbatch").write_text(FAKE_SBATCH)
+        (fake / "sbatch").chmod(0o755)
+        env["PATH"] = f"{fake}:{env['PATH']}"
+        env["SBATCH_RECORD"] = str(scratch / "sbatch-arguments")
+        command = [project / "scripts" / "slurm-convert.sh", *case["options"], source, target]
+    run = subprocess.run([str(c) for c in command], env=env, capture_output=True, text=True)
+    console = (run.stdout + run.stderr).splitlines()
+
+    problems = []
+    if run.returncode != case["status"]:
+        problems.append(f"exit status {run.returncode}, expected {case['status']}")
+    for line in case["lines"]:
+        line = line.format(target=target, source=source, lister=project / "scripts" / "list-workbooks.sh")
+        if line not in console:
+            problems.append(f"no console line {line!r}")
+
+    if case["outputs"] is None:  # Refused: nothing written, nothing submitted.
+        after = sorted(str(p.relative_to(scratch)) for p in scratch.rglob("*")
+                       if p.relative_to(scratch).parts[0] != "bin")
+        if after != before:
+            problems.append(f"a refused run changed the folders: {sorted(set(after) ^ set(before))}")
+        return problems, run
+
+    found = {str(p.relative_to(target)) for p in target.rglob("*.parquet")}
+    if found != set(case["outputs"]):
+        problems.append(f"the target holds {sorted(found)}, expected {sorted(case['outputs'])}")
+    for output, book in case["outputs"].items():
+        path = target / output
+        if not path.is_file():
+            continue
+        if book == "earlier":
+            if path.read_bytes() != case["earlier"][output]:
+                problems.append(f"the earlier run's {output} was changed")
+            continue
+        expected = scratch / "expected.parquet"
+        subprocess.run([gridpack, "-i", str(source / book), "-o", str(expected)],
+                       check=True, capture_output=True)
+        if path.read_bytes() != expected.read_bytes():
+            problems.append(f"{output} is not gridpack's conversion of {book}")
+
+    if case["script"] == "folder":
+        listing, header = target / "manifest.tsv", [("input", "output", "status")]
+        rows = header + case["rows"]
+    else:
+        listing, rows = target / "books.txt", [row[:2] for row in case["rows"]]
+    got = [tuple(line.split("\t")) for line in listing.read_text().splitlines()] \
+        if listing.is_file() else None
+    if got != rows:
+        problems.append(f"{listing.name} holds {got}, expected {rows}")
+    if "sbatch" in case:
+        want = [a.format(target=target, source=source, project=project) for a in case["sbatch"]]
+        record = scratch / "sbatch-arguments"
+        got = record.read_text().splitlines() if record.is_file() else None
+        if got != want:
+            problems.append(f"sbatch was given {got}, expected {want}")
+    for log, text in case.get("logs", {}).items():
+        text = text.format(target=target)
+        if not (target / log).is_file() or text not in (target / log).read_text():
+            problems.append(f"{log} lacks {text!r}")
+    return problems, run
+
+
+def main():
+    project, gridpack = pathlib.Path(sys.argv[1]).resolve(), sys.argv[2]
+    failures = 0
+    for case in CASES:
+        with tempfile.TemporaryDirectory() as scratch:
+            problems, run = run_case(project, gridpack, pathlib.Path(scratch), case)
+        if problems:
+            failures += 1
+            print(f"FAIL {case['name']}: " + "; ".join(problems))
+            print("     console:\n" + run.stdout + run.stderr)
+        else:
+            print(f"ok   {case['name']}")
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
