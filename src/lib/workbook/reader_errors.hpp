@@ -19,6 +19,9 @@ namespace gridpack {
 
 // Opening a workbook.
 GRIDPACK_COLD gridpack::unexpected<Error> no_office_document();
+// The file is an OpenDocument package: a spreadsheet (.ods) when
+// `spreadsheet`, else the document of `media_type`.
+GRIDPACK_COLD gridpack::unexpected<Error> open_document_package(bool spreadsheet, std::string_view media_type);
 // The context under which a part's own error travels.
 std::string damaged_part(std::string_view part_name);
 
