@@ -140,6 +140,7 @@ GRIDPACK_ALWAYS_INLINE Result<bool> XlsbSheetStream::next_cell(StreamedCell& cel
       }
       case record::kCellRk:
       case record::kCellError:
+      case record::kFormulaError:
       case record::kCellBool:
       case record::kCellReal:
       case record::kCellString:
@@ -168,8 +169,7 @@ GRIDPACK_ALWAYS_INLINE Result<bool> XlsbSheetStream::next_cell(StreamedCell& cel
         }
         return true;
       }
-      case record::kCellBlank:
-      case record::kFormulaError: {
+      case record::kCellBlank: {
         // Not delivered, but a short record after it counts from its column.
         GRIDPACK_ASSIGN_OR_RETURN(const auto payload, reader_.read_payload());
         PayloadCursor cursor(payload);
@@ -184,7 +184,7 @@ GRIDPACK_ALWAYS_INLINE Result<bool> XlsbSheetStream::next_cell(StreamedCell& cel
         GRIDPACK_TRY(reader_.drain());
         return false;
       default:
-        // Blank cells, formula errors and every record that is not a cell.
+        // Every record that is not a cell.
         break;
     }
   }
@@ -234,7 +234,10 @@ GRIDPACK_ALWAYS_INLINE Status XlsbSheetStream::read_cell(std::uint32_t type, std
       tables_->set_number(value, cursor.f64_unchecked(), style);
       return {};
     }
-    case record::kCellError: {
+    case record::kCellError:
+    case record::kFormulaError: {
+      // A formula's error result reads as an error cell's: the code byte
+      // follows the column and style alike.
       GRIDPACK_ASSIGN_OR_RETURN(value.error, error_kind(cursor.u8_unchecked()));
       value.kind = CellKind::error;
       return {};

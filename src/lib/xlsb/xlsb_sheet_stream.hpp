@@ -3,8 +3,9 @@
 // Opening reads the worksheet part up to the start of its sheet data, taking
 // the declared extent on the way; the part is then read record by record
 // through a small refilled buffer, so a sheet of any size streams in bounded
-// memory. Blank cells and formula errors are not delivered. A record that is
-// cut short, runs past the part or holds an unknown error code is an error.
+// memory. Blank cells are not delivered; a formula whose result is an error
+// is delivered as the error, as an error cell is. A record that is cut
+// short, runs past the part or holds an unknown error code is an error.
 #pragma once
 
 #include <cstdint>
