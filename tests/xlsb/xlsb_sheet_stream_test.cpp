@@ -387,24 +387,20 @@ INSTANTIATE_TEST_SUITE_P(
                        .bytes(),
                    "open: the sheet's part is not a worksheet"},
         DamageCase{"EmptyPart", "", "open: the sheet's part is not a worksheet"},
-        DamageCase{"NoDimension",
-                   RecordWriter().record(record::kBeginSheet).record(record::kBeginSheetData).bytes(),
-                   "open: malformed dimension: the worksheet has none"},
         DamageCase{"EndsBeforeDimension", RecordWriter().record(record::kBeginSheet).record(133).bytes(),
-                   "open: malformed dimension: the worksheet has none"},
+                   "open: the worksheet has no sheet data"},
         DamageCase{"EndsBeforeSheetData",
                    RecordWriter()
                        .record(record::kBeginSheet)
                        .record(record::kSheetDimension, dimension(0, 0, 0, 0))
                        .bytes(),
                    "open: the worksheet has no sheet data"},
-        DamageCase{"DimensionTooShort",
+        DamageCase{"DimensionTooShortThenNoSheetData",
                    RecordWriter().record(record::kBeginSheet).record(record::kSheetDimension, Payload().u32(0)).bytes(),
-                   "open: Record field runs past"},
-        DamageCase{"ReversedRows", worksheet(RecordWriter(), dimension(5, 4, 0, 0)),
-                   "open: malformed dimension: it ends before it starts"},
-        DamageCase{"ReversedColumns", worksheet(RecordWriter(), dimension(0, 0, 3, 2)),
-                   "open: malformed dimension: it ends before it starts"}),
+                   "open: the worksheet has no sheet data"},
+        DamageCase{"DimensionRecordCutShort",
+                   RecordWriter().record(record::kBeginSheet).record_with_size(record::kSheetDimension, 16, "1234").bytes(),
+                   "open: Record cut short"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -57,10 +57,6 @@ gridpack::unexpected<Error> part_is_not_worksheet(std::string_view what) {
   return fail(fmt::format("the sheet's part is not a worksheet: {}", what));
 }
 
-gridpack::unexpected<Error> malformed_dimension(std::string_view what) {
-  return fail(fmt::format("malformed dimension: {}", what));
-}
-
 gridpack::unexpected<Error> worksheet_without_sheet_data() { return fail("the worksheet has no sheet data"); }
 
 gridpack::unexpected<Error> worksheet_ends_inside_sheet_data() { return fail("the worksheet ends inside its sheet data"); }
