@@ -138,7 +138,8 @@ XlsxSheetStream::CellType XlsxSheetStream::cell_type(std::string_view t) {
       default: return CellType::other;
     }
   }
-  return t == "str" ? CellType::str : CellType::other;
+  if (t == "str") return CellType::str;
+  return t == "inlineStr" ? CellType::inline_str : CellType::other;
 }
 
 std::string XlsxSheetStream::position() const {
@@ -426,8 +427,14 @@ Status XlsxSheetStream::set_value(CellValue& value, CellType type, std::uint64_t
       return {};
     }
     case CellType::s:
+      // An empty v holds no index: the cell is empty, as an empty number is.
+      if (text.empty()) {
+        value.kind = CellKind::empty;
+        return {};
+      }
       return tables_->set_shared_text(value, parse_unsigned_index(text).value_or(0));
     case CellType::str:
+    case CellType::inline_str:
       keep_text();
       decode_ooxml_escapes(value.text);
       value.kind = CellKind::text;

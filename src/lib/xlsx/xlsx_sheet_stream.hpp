@@ -97,7 +97,9 @@ class XlsxSheetStream {
   // The tokenizer's next event; a failure is the worksheet's damage.
   Result<XmlEvent> next_event();
   Status read_cell(StreamedCell& cell);
-  enum class CellType : std::uint8_t { absent, n, s, str, b, e, d, other };
+  // inline_str is t="inlineStr": its text is in an is child, but some
+  // writers (LibreOffice) store it in v, which then counts as text.
+  enum class CellType : std::uint8_t { absent, n, s, str, inline_str, b, e, d, other };
   // Where a cell lies, its type and its cell format index (UINT64_MAX when
   // s is absent or not an index).
   struct CellHead {
