@@ -82,10 +82,9 @@ def main():
                 got = [r[col - first_col] for r in table["rows"]
                        if r[col - first_col] is not None and r[col - first_col] != ""]
                 below += len(expected)
-                # Each value openpyxl reads, found in order among the file's.
-                # The file may hold more: a shared-string cell with an empty
-                # v reads as the table's first entry, where openpyxl sees
-                # nothing.
+                # Each value openpyxl reads, found in order among the file's,
+                # and no more: a shared-string cell with an empty v is empty
+                # to both, not the table's first entry.
                 at = 0
                 for want in expected:
                     while at < len(got) and not same_value(want, got[at]):
@@ -93,6 +92,8 @@ def main():
                     if at == len(got):
                         fail(f"{book}: column {col}: {want!r}, which openpyxl reads, is missing from the file")
                     at += 1
+                if len(got) != len(expected):
+                    fail(f"{book}: column {col}: {len(got)} values in the file, openpyxl reads {len(expected)}")
             print(f"{book}: all {below} cells below the header row, in {len(table['columns'])} columns")
 
 

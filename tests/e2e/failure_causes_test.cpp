@@ -188,6 +188,26 @@ const CauseCase kCases[] = {
      [](const TempDir& dir) { return plain(dir, "cut.xlsx", small_book().substr(0, 300)); }, 1,
      {kOpen + caused_by("Zip archive cut short: it begins as an archive but ends after 300 bytes without its "
                         "central directory")}},
+    {"input_cut_short_past_its_last_64_kib",
+     [](const TempDir& dir) {
+       // Stored, so that the cut lies far from both ends.
+       std::vector<ZipMember> members = book_members(book_with_rows(std::string(200000, ' ')));
+       for (ZipMember& member : members) member.method = test_support::ZipMethod::stored;
+       return plain(dir, "cut.xlsx", build_zip(members).substr(0, 150000));
+     },
+     1,
+     {kOpen + caused_by("Zip archive cut short: it begins as an archive but ends after 150000 bytes without its "
+                        "central directory")}},
+    {"opendocument_spreadsheet_named_xlsx",
+     [](const TempDir& dir) {
+       return plain(dir, "sheet.xlsx",
+                    build_zip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet", test_support::ZipMethod::stored},
+                               {"content.xml", "<office:document-content/>"},
+                               {"META-INF/manifest.xml", "<manifest:manifest/>"}}));
+     },
+     1,
+     {kOpen + caused_by("the file is an OpenDocument spreadsheet (.ods), which is not read: save it as an .xlsx "
+                        "workbook to convert it")}},
     {"binary_workbook_named_xlsx",
      [](const TempDir& dir) { return plain(dir, "binary.xlsx", binary_book(testing::RecordWriter())); }, 1,
      {kOpen + caused_by("the file holds an .xlsb workbook (its workbook part is xl/workbook.bin), not an .xlsx "

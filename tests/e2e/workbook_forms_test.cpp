@@ -1,9 +1,13 @@
 // Forms of workbooks that real writers produce, through the real
-// executable: cell references in lower case, and the 1904 date system,
-// which the output must state so that its serials can be read as dates.
+// executable: cell references in lower case; the 1904 date system, which
+// the output must state so that its serials can be read as dates; and
+// forms other readers take as this one now does (formula results that are
+// errors in binary workbooks, empty shared-string indexes, dimensions that
+// cannot be read, inline strings kept in v).
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -193,6 +197,159 @@ TEST(CorpusWorkbookForms, DateSystemOfRealWorkbooks) {
     }
     fs::remove(out);
   }
+}
+
+// The rows of a dump_parquet line, "[[...],...]}": the cells alone, apart
+// from how the columns are named.
+std::string rows_of(const std::string& dump) {
+  const std::size_t at = dump.find("\"rows\":");
+  return at == std::string::npos ? dump : dump.substr(at + 7);
+}
+
+struct ReaderFormCase {
+  const char* name;
+  const char* extension;
+  std::string workbook;
+  const char* dimensions;  // The "Sheet dimensions" line's numbers.
+  const char* table;       // The output as DuckDB reads it.
+};
+
+// A binary workbook of one sheet: strings a and b in row 1, then `rows`,
+// under the dimension record `dim` (none when nullopt).
+std::string xlsb_book(const gridpack::testing::RecordWriter& rows, std::optional<gridpack::testing::Payload> dim) {
+  using namespace gridpack::testing;
+  RecordWriter part;
+  part.record(record::kBeginSheet);
+  if (dim) part.record(record::kSheetDimension, *dim);
+  part.record(record::kBeginSheetData)
+      .record(record::kRowHeader, row_header(0))
+      .record(record::kCellString, Payload().cell(0).wide(u"a"))
+      .record(record::kCellString, Payload().cell(1).wide(u"b"))
+      .raw(rows.bytes())
+      .record(record::kEndSheetData)
+      .record(130);
+  return test_support::build_zip(
+      package_members({{u"S", "rId1", "worksheet", "worksheets/sheet1.bin"}}, {{"xl/worksheets/sheet1.bin", part.bytes()}}));
+}
+
+// An .xlsx workbook of one sheet: inline strings a and b in row 1, then
+// `rows`, under `dimension` (none when empty); shared strings "zero", "one".
+std::string xlsx_book(const std::string& rows, const std::string& dimension) {
+  Book book;
+  book.shared_strings = gridpack::testing::sst_xml({"<t>zero</t>", "<t>one</t>"});
+  book.sheets.push_back(
+      {"S", sheet_xml("<row r=\"1\">" + inline_cell("A1", "a") + inline_cell("B1", "b") + "</row>" + rows, dimension)});
+  return build_book(book);
+}
+
+// Forms that other writers produce and that are read as other readers read
+// them: formula results that are errors (the same texts from both
+// formats), an empty shared-string index, a dimension that cannot be read
+// (the extent is measured from the cells), an inline string kept in v.
+TEST(WorkbookForms, FormsOfOtherWritersConvertAsOtherReadersReadThem) {
+  using gridpack::testing::Payload;
+  using gridpack::testing::RecordWriter;
+  namespace record = gridpack::testing::record;
+  const auto formula_errors = [] {
+    RecordWriter rows;
+    rows.record(record::kRowHeader, gridpack::testing::row_header(1))
+        .record(record::kFormulaError, Payload().cell(0).u8(0x07).u16(0).u32(0).u32(0))
+        .record(record::kFormulaError, Payload().cell(1).u8(0x2A).u16(0).u32(0).u32(0));
+    return rows;
+  };
+  const std::string xlsx_formula_errors =
+      "<row r=\"2\"><c r=\"A2\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c><c r=\"B2\" t=\"e\"><f>NA()</f><v>#N/A</v></c></row>";
+  const std::string three_cells =
+      "<row r=\"2\"><c r=\"A2\"><v>1</v></c></row><row r=\"3\"><c r=\"C3\"><v>2</v></c></row>";
+  RecordWriter binary_three_cells;
+  binary_three_cells.record(record::kRowHeader, gridpack::testing::row_header(1))
+      .record(record::kCellReal, Payload().cell(0).f64(1))
+      .record(record::kRowHeader, gridpack::testing::row_header(2))
+      .record(record::kCellReal, Payload().cell(2).f64(2));
+  const char* const measured_table = R"({"columns":["a","b","Field_2"],"rows":[["1",null,null],[null,null,"2"]]})";
+  const ReaderFormCase cases[] = {
+      {"xlsx formula results that are errors", "xlsx", xlsx_book(xlsx_formula_errors, "A1:B2"), "rows 0-1, cols 0-1",
+       R"({"columns":["a","b"],"rows":[["Div0","NA"]]})"},
+      {"xlsb formula results that are errors", "xlsb", xlsb_book(formula_errors(), gridpack::testing::dimension(0, 1, 0, 1)),
+       "rows 0-1, cols 0-1", R"({"columns":["a","b"],"rows":[["Div0","NA"]]})"},
+      {"empty shared-string index", "xlsx",
+       xlsx_book("<row r=\"2\"><c r=\"A2\" t=\"s\"><v/></c><c r=\"B2\" t=\"s\"><v>1</v></c></row>"
+                 "<row r=\"3\"><c r=\"A3\" t=\"s\"><v></v></c></row>",
+                 "A1:B3"),
+       "rows 0-2, cols 0-1", R"({"columns":["a","b"],"rows":[["","one"],["",null]]})"},
+      {"xlsx dimension of rows only", "xlsx", xlsx_book(three_cells, "1:3"), "rows 0-2, cols 0-2", measured_table},
+      {"xlsx dimension ending before it starts", "xlsx", xlsx_book(three_cells, "C3:A1"), "rows 0-2, cols 0-2",
+       measured_table},
+      {"xlsb dimension ending before it starts", "xlsb",
+       xlsb_book(binary_three_cells, gridpack::testing::dimension(2, 0, 0, 2)), "rows 0-2, cols 0-2", measured_table},
+      {"xlsb dimension record too short", "xlsb", xlsb_book(binary_three_cells, Payload().u32(0)),
+       "rows 0-2, cols 0-2", measured_table},
+      {"xlsb without a dimension record", "xlsb", xlsb_book(binary_three_cells, std::nullopt), "rows 0-2, cols 0-2",
+       measured_table},
+      {"inline string kept in v", "xlsx",
+       xlsx_book("<row r=\"2\"><c r=\"A2\" s=\"0\" t=\"inlineStr\"><f aca=\"false\">X!A2</f>"
+                 "<v t=\"inlineStr\">POI rocks!</v></c><c r=\"B2\" t=\"inlineStr\"><v>v</v></c></row>",
+                 "A1:B2"),
+       "rows 0-1, cols 0-1", R"({"columns":["a","b"],"rows":[["POI rocks!","v"]]})"},
+  };
+  TempDir dir;
+  for (const ReaderFormCase& c : cases) {
+    const std::string in = dir.write_file(std::string("book.") + c.extension, c.workbook);
+    const std::string out = dir.path("out.parquet");
+    const ChildOutcome outcome = convert(in, out);
+    ASSERT_EQ(outcome.status, 0) << c.name << "\n" << outcome.stderr_text;
+    EXPECT_NE(outcome.stdout_text.find(std::string("Sheet dimensions: ") + c.dimensions + "\n"), std::string::npos)
+        << c.name << "\n" << outcome.stdout_text;
+    EXPECT_EQ(dump_parquet(out), c.table) << c.name;
+    fs::remove(out);
+  }
+}
+
+// The same forms in real workbooks.
+TEST(CorpusWorkbookForms, FormsOfOtherWritersInRealWorkbooks) {
+  ASSERT_TRUE(test_support::corpus_present());
+  const std::string corpus = std::string(GRIDPACK_SOURCE_DIR) + "/../shared/corpus/";
+  TempDir dir;
+  const auto converted = [&](const std::string& book, std::string* stdout_text = nullptr) {
+    const std::string out = dir.path("out.parquet");
+    const ChildOutcome outcome = convert(corpus + book, out);
+    EXPECT_EQ(outcome.status, 0) << book << "\n" << outcome.stderr_text;
+    if (stdout_text != nullptr) *stdout_text = outcome.stdout_text;
+    std::string dump = dump_parquet(out);
+    fs::remove(out);
+    return dump;
+  };
+  const auto count = [](const std::string& text, const std::string& word) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+    return n;
+  };
+
+  // Formula results that are errors: the binary twin gives what the XML
+  // one gives, and every #REF!, #NUM! and #NAME? result of this book is there.
+  EXPECT_EQ(converted("sheetjs/ErrorTypes.xlsb"), converted("sheetjs/ErrorTypes.xlsx"));
+  const std::string errors = rows_of(converted("sheetjs/2013-apachepoi_49219.xls.xlsb"));
+  EXPECT_EQ(count(errors, "\"Ref\""), 2746u);
+  EXPECT_EQ(count(errors, "\"Num\""), 4u);
+  EXPECT_EQ(count(errors, "\"Name\""), 1u);
+
+  // Rows 2 to 5 of its fifth column hold an empty shared-string index.
+  EXPECT_EQ(rows_of(converted("poi/64508.xlsx")),
+            R"([["SI33738548","04656-2020","43990","1","","0630996510285","2"],)"
+            R"(["SI33738548","04656-2020","43990","2","","0630996410233","2"],)"
+            R"(["SI33738548","04656-2020","43990","3","","9001890119712","3"],)"
+            R"(["SI33738548","04656-2020","43990","4","","0630996415818","12"]]})");
+
+  // LibreOffice's dimension of rows alone, "1:4": measured, its styled empty
+  // cells reaching column AMJ.
+  std::string console;
+  const std::string measured = rows_of(converted("exceljs/test-issue-176.xlsx", &console));
+  EXPECT_NE(console.find("Sheet dimensions: rows 0-3, cols 0-1023\n"), std::string::npos) << console;
+  EXPECT_TRUE(measured.starts_with(R"([["First",null,)")) << measured.substr(0, 200);
+  EXPECT_EQ(count(measured, "],["), 2u);  // Three data rows.
+
+  // LibreOffice's inline string kept in v, below a formula.
+  EXPECT_EQ(rows_of(converted("poi/52575_main.xlsx")), R"([["POI rocks!"],["true"]]})");
 }
 
 }  // namespace

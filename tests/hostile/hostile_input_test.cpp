@@ -102,7 +102,6 @@ const std::vector<HostileCase> kCases = {
     {"doctype_sheet.xlsx", kSheet, OutputRule::absent, kSmall},
     {"doctype_strings.xlsx", kOpen, OutputRule::absent, kSmall},
     // References that do not fit.
-    {"dimension_past_32bit.xlsx", kSheet, OutputRule::absent, kSmall},
     {"row_past_32bit.xlsx", kRead, OutputRule::incomplete, kSmall},
     {"column_past_32bit.xlsx", kRead, OutputRule::incomplete, kSmall},
     {"row_element_past_32bit.xlsx", kRead, OutputRule::incomplete, kSmall},
@@ -169,6 +168,21 @@ TEST(HostileValid, LargestExtentOverThreeCellsConverts) {
   EXPECT_TRUE(looks_complete(read_file(output)));
   if (!kSanitized) {
     EXPECT_LE(outcome.peak_rss_kib, 128 * 1024) << "peak memory in KiB";
+  }
+}
+
+// A dimension past the 32-bit range cannot be read: it is ignored, and the
+// extent is measured from the three rows of cells.
+TEST(HostileValid, DimensionPastThe32BitRangeIsMeasured) {
+  test_support::TempDir dir;
+  const std::string output = dir.path("out.parquet");
+  const auto outcome = convert(input_path("dimension_past_32bit.xlsx"), output, {});
+  ASSERT_EQ(outcome.status, 0) << outcome.stderr_text;
+  EXPECT_NE(outcome.stdout_text.find("Sheet dimensions: rows 0-2, cols 0-1\n"), std::string::npos)
+      << outcome.stdout_text;
+  EXPECT_EQ(dump_parquet(output), R"({"columns":["name","value"],"rows":[["alpha","1.5"],["beta","2"]]})");
+  if (!kSanitized) {
+    EXPECT_LE(outcome.peak_rss_kib, kSmall * 1024) << "peak memory in KiB";
   }
 }
 

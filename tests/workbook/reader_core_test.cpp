@@ -131,6 +131,15 @@ Members members_of(Format format) {
   return members;
 }
 
+// The members of an OpenDocument package: `first` (its mimetype part, when
+// given), then its content, styles and manifest.
+Members open_document(Members first) {
+  first.push_back({"content.xml", "<office:document-content/>"});
+  first.push_back({"styles.xml", "<office:document-styles/>"});
+  first.push_back({"META-INF/manifest.xml", "<manifest:manifest/>"});
+  return first;
+}
+
 struct Case {
   const char* name;
   std::string sheet;
@@ -149,6 +158,30 @@ const Case kCases[] = {
     {"SheetPartMissing", "Lost", {}, "sheet refused: Missing zip part 'xl/worksheets/sheet5.{ext}'"},
     // The workbook part is found only through the package relationships.
     {"NoPackageRelationships", "Data", [](Members& m, Format) { erase_member(m, "_rels/.rels"); },
+     "refused: missing relationships part _rels/.rels"},
+    // An OpenDocument package, renamed: what it is, not what it lacks.
+    {"OpenDocumentSpreadsheet", "Data",
+     [](Members& m, Format) { m = open_document({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}}); },
+     "refused: the file is an OpenDocument spreadsheet (.ods), which is not read: save it as an .xlsx workbook to "
+     "convert it"},
+    {"OpenDocumentSpreadsheetTemplate", "Data",
+     [](Members& m, Format) {
+       m = open_document({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet-template\n"}});
+     },
+     "refused: the file is an OpenDocument spreadsheet (.ods), which is not read: save it as an .xlsx workbook to "
+     "convert it"},
+    {"OpenDocumentWithoutMimetype", "Data", [](Members& m, Format) { m = open_document({}); },
+     "refused: the file is an OpenDocument spreadsheet (.ods), which is not read: save it as an .xlsx workbook to "
+     "convert it"},
+    {"OpenDocumentText", "Data",
+     [](Members& m, Format) { m = open_document({{"mimetype", "application/vnd.oasis.opendocument.text"}}); },
+     "refused: the file is an OpenDocument document (application/vnd.oasis.opendocument.text), not a workbook"},
+    // Named by its mimetype alone it is not taken for one.
+    {"MimetypeOfAnotherKind", "Data",
+     [](Members& m, Format) {
+       erase_member(m, "_rels/.rels");
+       m.insert(m.begin(), ZipMember{"mimetype", "application/epub+zip"});
+     },
      "refused: missing relationships part _rels/.rels"},
     {"NoOfficeDocumentRelationship", "Data",
      [](Members& m, Format) { replace_in(member(m, "_rels/.rels"), "/officeDocument\"", "/other\""); },

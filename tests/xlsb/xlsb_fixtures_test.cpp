@@ -120,9 +120,10 @@ TEST(CorpusCellsTest, RichAndInlineStringCellsAreDelivered) {
   ASSERT_TRUE(test_support::corpus_present());
   ASSERT_TRUE(rich && inline_strings) << "workbooks of the corpus did not open";
 
+  // F2 is a formula whose result is #DIV/0!.
   EXPECT_EQ(read_sheet(*rich, rich->sheet_names().at(0)).texts,
             (std::vector<std::string>{"0,0 A", "0,1 B", "0,2 C", "0,3 D", "0,4 E", "0,5 F", "1,0 123.456",
-                                      "1,1 false", "1,2 45086", "1,3 Plaintext", "1,4 RtfText"}));
+                                      "1,1 false", "1,2 45086", "1,3 Plaintext", "1,4 RtfText", "1,5 Div0"}));
 
   const std::vector<std::string> texts = read_sheet(*inline_strings, "Sheet1").texts;
   for (const char* expected : {"10,2 1A", "10,3 1B", "10,4 1C", "11,2 2A", "11,3 2B", "11,4 2C"}) {

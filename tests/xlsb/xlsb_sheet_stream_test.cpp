@@ -178,12 +178,18 @@ INSTANTIATE_TEST_SUITE_P(
                  one(record::kCellRichString, Payload().cell(1).u8(1).wide(u"bold").u32(1).u16(0).u16(0)),
                  {"3,1 text bold"}},
         CellCase{"SharedString", one(record::kCellSharedString, Payload().cell(3).u32(1)), {"3,3 shared beta"}},
-        CellCase{"BlankAndFormulaErrorNotDelivered",
+        CellCase{"BlankNotDeliveredFormulaErrorIs",
                  std::move(RecordWriter()
                                .record(record::kCellBlank, Payload().cell(0))
                                .record(record::kFormulaError, Payload().cell(1).u8(0x07).u16(0).u32(0))
                                .record(record::kCellBool, Payload().cell(2).u8(1))),
-                 {"3,2 bool true"}},
+                 {"3,1 error Div0", "3,2 bool true"}},
+        // A short record after a formula error counts from its column.
+        CellCase{"FormulaErrorThenShortRecord",
+                 std::move(RecordWriter()
+                               .record(record::kFormulaError, Payload().cell(4, 1).u8(0x17).u16(0).u32(0).u32(0))
+                               .record(record::kShortBool, Payload().u32(0).u8(1))),
+                 {"3,4 error Ref", "3,5 bool true"}},
         CellCase{"OtherRecordsSkipped",
                  std::move(RecordWriter()
                                .record(1000, Payload().u32(7))
@@ -221,19 +227,25 @@ INSTANTIATE_TEST_SUITE_P(
                  {"1048576,0 bool true"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An error cell and a formula whose result is an error read their code
+// alike; the formula's flags and parsed formula follow the code.
 TEST(XlsbSheetStreamTest, ErrorCodesMapToKinds) {
   const std::vector<std::pair<std::uint8_t, std::string>> codes = {
       {0x00, "Null"}, {0x07, "Div0"}, {0x0F, "Value"}, {0x17, "Ref"},
       {0x1D, "Name"}, {0x24, "Num"},  {0x2A, "NA"},    {0x2B, "GettingData"}};
-  RecordWriter cells = row(0);
-  std::vector<std::string> expected;
-  for (std::uint32_t col = 0; col < codes.size(); ++col) {
-    cells.record(record::kCellError, Payload().cell(col).u8(codes[col].first));
-    expected.push_back("0," + std::to_string(col) + " error " + codes[col].second);
+  for (const std::uint32_t type : {record::kCellError, record::kFormulaError}) {
+    RecordWriter cells = row(0);
+    std::vector<std::string> expected;
+    for (std::uint32_t col = 0; col < codes.size(); ++col) {
+      Payload payload = Payload().cell(col).u8(codes[col].first);
+      if (type == record::kFormulaError) payload.u16(0).u32(2).raw("\x1C\x07").u32(0);  // =#DIV/0! as parsed.
+      cells.record(type, payload);
+      expected.push_back("0," + std::to_string(col) + " error " + codes[col].second);
+    }
+    const Streamed got = stream_all(worksheet(cells), make_data());
+    EXPECT_EQ(got.error, "") << type;
+    EXPECT_EQ(got.cells, expected) << type;
   }
-  const Streamed got = stream_all(worksheet(cells), make_data());
-  EXPECT_EQ(got.error, "");
-  EXPECT_EQ(got.cells, expected);
 }
 
 TEST(XlsbSheetStreamTest, DateCellsCarryTheDateSystem) {
@@ -330,6 +342,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DamageCase{"UnknownErrorCode", worksheet(one(record::kCellError, Payload().cell(0).u8(0x99))),
                    "unknown cell error code 0x99"},
+        DamageCase{"UnknownFormulaErrorCode",
+                   worksheet(one(record::kFormulaError, Payload().cell(0).u8(0x2C).u16(0).u32(0).u32(0))),
+                   "unknown cell error code 0x2C"},
+        DamageCase{"FormulaErrorWithoutCode", worksheet(one(record::kFormulaError, Payload().cell(0))),
+                   "Record field runs past"},
         DamageCase{"SharedStringPastTable",
                    worksheet(one(record::kCellSharedString, Payload().cell(0).u32(2))),
                    "shared string index 2 past the table of 2"},
@@ -370,24 +387,20 @@ INSTANTIATE_TEST_SUITE_P(
                        .bytes(),
                    "open: the sheet's part is not a worksheet"},
         DamageCase{"EmptyPart", "", "open: the sheet's part is not a worksheet"},
-        DamageCase{"NoDimension",
-                   RecordWriter().record(record::kBeginSheet).record(record::kBeginSheetData).bytes(),
-                   "open: malformed dimension: the worksheet has none"},
         DamageCase{"EndsBeforeDimension", RecordWriter().record(record::kBeginSheet).record(133).bytes(),
-                   "open: malformed dimension: the worksheet has none"},
+                   "open: the worksheet has no sheet data"},
         DamageCase{"EndsBeforeSheetData",
                    RecordWriter()
                        .record(record::kBeginSheet)
                        .record(record::kSheetDimension, dimension(0, 0, 0, 0))
                        .bytes(),
                    "open: the worksheet has no sheet data"},
-        DamageCase{"DimensionTooShort",
+        DamageCase{"DimensionTooShortThenNoSheetData",
                    RecordWriter().record(record::kBeginSheet).record(record::kSheetDimension, Payload().u32(0)).bytes(),
-                   "open: Record field runs past"},
-        DamageCase{"ReversedRows", worksheet(RecordWriter(), dimension(5, 4, 0, 0)),
-                   "open: malformed dimension: it ends before it starts"},
-        DamageCase{"ReversedColumns", worksheet(RecordWriter(), dimension(0, 0, 3, 2)),
-                   "open: malformed dimension: it ends before it starts"}),
+                   "open: the worksheet has no sheet data"},
+        DamageCase{"DimensionRecordCutShort",
+                   RecordWriter().record(record::kBeginSheet).record_with_size(record::kSheetDimension, 16, "1234").bytes(),
+                   "open: Record cut short"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

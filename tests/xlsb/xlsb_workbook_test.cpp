@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,48 @@ TEST(XlsbWorkbookTest, SheetWithoutRelationshipIsListedButNotStreamed) {
   ASSERT_TRUE(book.has_value()) << book.error().chain();
   EXPECT_EQ(book->sheet_names(), (std::vector<std::string>{"Only"}));
   EXPECT_FALSE(book->open_sheet("Only").has_value());
+}
+
+// A sheet whose dimension record is missing or cannot be read (too short,
+// or ending before it starts) reports the extent of its cells, measured
+// once; its cells stream all the same. A readable one is kept unchanged,
+// whatever the cells.
+TEST(XlsbWorkbookTest, MeasuresASheetWithoutAReadableDimension) {
+  struct Case {
+    const char* name;
+    std::optional<Payload> dimension;  // nullopt: no dimension record.
+    SheetExtent expected;
+    bool declared;
+  } const cases[] = {
+      {"readable", testing::dimension(0, 9, 0, 4), SheetExtent{0, 0, 9, 4}, true},
+      {"single cell", testing::dimension(2, 2, 5, 5), SheetExtent{2, 5, 2, 5}, true},
+      {"none", std::nullopt, SheetExtent{1, 2, 4, 7}, false},
+      {"too short", Payload().u32(0).u32(9), SheetExtent{1, 2, 4, 7}, false},
+      {"rows end before they start", testing::dimension(5, 4, 0, 9), SheetExtent{1, 2, 4, 7}, false},
+      {"columns end before they start", testing::dimension(0, 9, 3, 2), SheetExtent{1, 2, 4, 7}, false},
+  };
+  RecordWriter cells;
+  cells.record(record::kRowHeader, row_header(1))
+      .record(record::kCellReal, Payload().cell(2).f64(1.5))
+      .record(record::kRowHeader, row_header(4))
+      .record(record::kFormulaError, Payload().cell(7).u8(0x2A).u16(0).u32(0).u32(0));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordWriter part;
+    part.record(record::kBeginSheet);
+    if (c.dimension) part.record(record::kSheetDimension, *c.dimension);
+    part.record(record::kBeginSheetData).raw(cells.bytes()).record(record::kEndSheetData).record(130);
+    const std::string bytes = package({{u"S", "rId1", "worksheet", "worksheets/sheet1.bin"}},
+                                      {{"xl/worksheets/sheet1.bin", part.bytes()}});
+    auto book = XlsbWorkbook::open_memory(bytes);
+    ASSERT_TRUE(book.has_value()) << book.error().chain();
+    auto stream = book->open_sheet("S");
+    ASSERT_TRUE(stream.has_value()) << stream.error().chain();
+    EXPECT_EQ(stream->declares_dimension(), c.declared);
+    EXPECT_EQ(stream->extent(), c.expected);
+    EXPECT_EQ(stream->extent(), c.expected) << "asked again";
+    EXPECT_EQ(stream_texts(*book, "S"), (std::vector<std::string>{"1,2 1.5", "4,7 NA"}));
+  }
 }
 
 // Some writers store four more bytes before a sheet entry's tab id.

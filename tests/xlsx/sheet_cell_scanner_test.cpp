@@ -626,7 +626,16 @@ TEST(XlsxSheetFastPath, StreamsTheSameCellsAsTheGeneralPath) {
         {"<c r=\"F13\" t=\"s\"/>"},
         {"<c r=\"G13\" s=\"3\" t=\"s\"><v>1</v></c>"},
         {"<c r=\"H13\" t=\"s\"><v>0</v></c>"},
-        {"<c r=\"I13\" t=\"n\"><v>2</v></c>"}},
+        {"<c r=\"I13\" t=\"n\"><v>2</v></c>"},
+        // An empty shared-string index is an empty cell, in either form.
+        {"<c r=\"J13\" t=\"s\"><v></v></c>"},
+        {"<c r=\"K13\" s=\"1\" t=\"s\"><v/></c>", Path::general},
+        // An inline string whose text is in v (as LibreOffice writes it).
+        {"<c r=\"L13\" t=\"inlineStr\"><v>in v</v></c>"},
+        {"<c r=\"M13\" t=\"inlineStr\"><v>a_x0041_</v></c>"},
+        {"<c r=\"N13\" s=\"0\" t=\"inlineStr\"><f aca=\"false\">X!A2</f><v t=\"inlineStr\">POI rocks!</v></c>",
+         Path::general},
+        {"<c r=\"O13\" t=\"inlineStr\"><v></v></c>"}},
        ""},
   };
   const Lines expected = {
@@ -634,7 +643,7 @@ TEST(XlsxSheetFastPath, StreamsTheSameCellsAsTheGeneralPath) {
       "0,1 float 2",
       "0,3 shared second",
       "0,4 shared first",
-      "0,5 shared first",
+      "0,5 empty ",
       "0,6 text x\ry",
       "0,7 text ",
       "0,8 bool false",
@@ -708,6 +717,12 @@ TEST(XlsxSheetFastPath, StreamsTheSameCellsAsTheGeneralPath) {
       "12,6 shared second",
       "12,7 shared first",
       "12,8 float 2",
+      "12,9 empty ",
+      "12,10 empty ",
+      "12,11 text in v",
+      "12,12 text aA",
+      "12,13 text POI rocks!",
+      "12,14 text ",
   };
   EXPECT_EQ(read_in_every_form(rows), expected);
 
@@ -726,7 +741,6 @@ TEST(XlsxSheetFastPath, RefusesWhatTheGeneralPathRefuses) {
       {"<c r=\"$B$1\"><v>1</v></c>"},
       {"<c r=\"\"/>"},
       {"<c r=\"A4294967296\"><v>1</v></c>"},
-      {"<c t=\"inlineStr\"><v>1</v></c>"},
       {"<c t=\"x\"><v>1</v></c>"},
       {"<c t=\"S\"><v>0</v></c>"},
       {"<c t=\"\"><v>1</v></c>"},

@@ -56,7 +56,10 @@ const CellCase kCellCases[] = {
       "0,6 error Value"}},
     {"unknown error text", "<row><c t=\"e\"><v>#SPILL!</v></c></row>", {"ERROR"}},
     {"unknown type", "<row><c t=\"x\"><v>1</v></c></row>", {"ERROR"}},
-    {"inlineStr type with a value child", "<row><c t=\"inlineStr\"><v>1</v></c></row>", {"ERROR"}},
+    {"inlineStr type with a value child: the value is its text",
+     "<row><c t=\"inlineStr\"><v>1</v></c><c t=\"inlineStr\"><v>a&amp;_x0042_</v></c>"
+     "<c t=\"inlineStr\"><v/></c><c t=\"inlineStr\"><is><t>is wins</t></is><v>v</v></c></row>",
+     {"0,0 text 1", "0,1 text a&B", "0,2 text ", "0,3 text is wins"}},
     {"unknown type without a value is empty", "<row><c t=\"x\"/></row>", {"0,0 empty "}},
     {"boolean is false only for 0", "<row><c t=\"b\"><v>false</v></c><c t=\"b\"><v></v></c></row>",
      {"0,0 bool true", "0,1 bool true"}},
@@ -73,8 +76,11 @@ const CellCase kCellCases[] = {
     {"n with an empty value", "<row><c t=\"n\"><v></v></c><c t=\"n\"><v/></c></row>", {"0,0 empty ", "0,1 empty "}},
     {"n that is not a number", "<row><c t=\"n\"><v>abc</v></c></row>", {"ERROR"}},
     {"shared index that is not a number reads 0",
-     "<row><c t=\"s\"><v>x</v></c><c t=\"s\"><v></v></c><c t=\"s\"><v>-1</v></c></row>",
-     {"0,0 shared first", "0,1 shared first", "0,2 shared first"}},
+     "<row><c t=\"s\"><v>x</v></c><c t=\"s\"><v>-1</v></c></row>", {"0,0 shared first", "0,1 shared first"}},
+    {"empty shared index is an empty cell",
+     "<row><c t=\"s\"><v></v></c><c t=\"s\"><v/></c><c s=\"1\" t=\"s\"><f>A1</f><v/></c>"
+     "<c t=\"s\"><v>1</v></c></row>",
+     {"0,0 empty ", "0,1 empty ", "0,2 empty ", "0,3 shared second"}},
     {"shared index past the table", "<row><c t=\"s\"><v>2</v></c></row>", {"ERROR"}},
     {"huge shared index", "<row><c t=\"s\"><v>99999999999999999999999</v></c></row>", {"ERROR"}},
     {"formula skipped, cached value kept",
@@ -165,27 +171,39 @@ struct ExtentCase {
   std::optional<SheetExtent> expected;  // nullopt: opening the sheet fails.
 };
 
+// Cells at B2 and D4: the extent measured for a sheet whose dimension
+// tells nothing.
+const std::string kCellsB2ToD4 = "<row r=\"2\"><c r=\"B2\"><v>1</v></c></row><row r=\"4\"><c r=\"D4\"><v>2</v></c></row>";
+constexpr SheetExtent kB2ToD4{1, 1, 3, 3};
+
 TEST(XlsxSheetStream, TakesTheExtentFromTheDimension) {
   const ExtentCase cases[] = {
       {"range", sheet_xml("", "A1:C10"), SheetExtent{0, 0, 9, 2}},
       {"single cell", sheet_xml("", "B2"), SheetExtent{1, 1, 1, 1}},
       {"offset range", sheet_xml("", "E5:XFD1048576"), SheetExtent{4, 4, 1048575, 16383}},
+      {"declared range wins over the cells", sheet_xml(kCellsB2ToD4, "A1:C10"), SheetExtent{0, 0, 9, 2}},
       {"no dimension: measured from the cells", sheet_xml("<row r=\"5\"><c r=\"E5\"><v>1</v></c></row>", ""),
        SheetExtent{4, 4, 4, 4}},
-      {"three parts", sheet_xml("", "A1:B2:C3"), std::nullopt},
-      {"last before first", sheet_xml("", "C3:A1"), std::nullopt},
-      {"last column before first", sheet_xml("", "C1:A3"), std::nullopt},
       {"lower case", sheet_xml("", "a1:c3"), SheetExtent{0, 0, 2, 2}},
       {"mixed case", sheet_xml("", "b2:Ab30"), SheetExtent{1, 1, 29, 27}},
-      {"lower case, last column before first", sheet_xml("", "c1:a3"), std::nullopt},
       {"no dimension: measured from lower-case cells",
        sheet_xml("<row r=\"5\"><c r=\"e5\"><v>1</v></c><c r=\"aA6\"><v>2</v></c></row>", ""),
        SheetExtent{4, 4, 5, 26}},
-      {"absolute", sheet_xml("", "$A$1:$C$3"), std::nullopt},
-      {"empty ref", sheet_xml("", ":"), std::nullopt},
+      // A dimension that cannot be read says nothing: measured from the cells.
+      {"rows only, as LibreOffice writes", sheet_xml(kCellsB2ToD4, "1:4"), kB2ToD4},
+      {"columns only", sheet_xml(kCellsB2ToD4, "A:C"), kB2ToD4},
+      {"three parts", sheet_xml(kCellsB2ToD4, "A1:B2:C3"), kB2ToD4},
+      {"last before first", sheet_xml(kCellsB2ToD4, "C3:A1"), kB2ToD4},
+      {"last column before first", sheet_xml(kCellsB2ToD4, "C1:A3"), kB2ToD4},
+      {"lower case, last column before first", sheet_xml(kCellsB2ToD4, "c1:a3"), kB2ToD4},
+      {"absolute", sheet_xml(kCellsB2ToD4, "$A$1:$C$3"), kB2ToD4},
+      {"empty ref", sheet_xml(kCellsB2ToD4, ":"), kB2ToD4},
+      {"unreadable and without cells", sheet_xml("", "1:4"), SheetExtent{}},
       {"dimension without ref",
-       "<worksheet xmlns=\"u\"><dimension/><sheetData/></worksheet>", std::nullopt},
+       "<worksheet xmlns=\"u\"><dimension/><sheetData>" + kCellsB2ToD4 + "</sheetData></worksheet>", kB2ToD4},
       {"no sheetData", "<worksheet xmlns=\"u\"><dimension ref=\"A1\"/></worksheet>", std::nullopt},
+      {"no sheetData, unreadable dimension", "<worksheet xmlns=\"u\"><dimension ref=\"1:4\"/></worksheet>",
+       std::nullopt},
       {"sheetData only nested deeper", "<worksheet><x><sheetData/></x></worksheet>", std::nullopt},
       {"chart sheet root", "<chartsheet xmlns=\"u\"><sheetPr/></chartsheet>", std::nullopt},
       {"DOCTYPE", "<!DOCTYPE worksheet [<!ENTITY e \"x\">]><worksheet><sheetData/></worksheet>", std::nullopt},
@@ -204,6 +222,10 @@ TEST(XlsxSheetStream, TakesTheExtentFromTheDimension) {
     }
     ASSERT_TRUE(stream) << c.name << ": " << stream.error().chain();
     EXPECT_EQ(stream->extent(), *c.expected) << c.name;
+    // The cells stream as they would under any dimension.
+    if (c.xml.find(kCellsB2ToD4) != std::string::npos) {
+      EXPECT_EQ(testing::stream_lines(*stream), (Lines{"1,1 float 1", "3,3 float 2"})) << c.name;
+    }
   }
 }
 

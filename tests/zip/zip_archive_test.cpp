@@ -451,6 +451,26 @@ std::vector<BadCase> bad_cases() {
        FailsAt::open, "Zip archive cut short"},
       {"TruncatedInData", truncated_at([](const ZipLayout& l) { return l.data_offsets[0] + 10; }),
        FailsAt::open, "Zip archive cut short"},
+      // Past the last 64 KiB and more, where the end record is looked for,
+      // a file is still told by its first bytes.
+      {"LargeTruncatedInData",
+       [] { return build_zip({member("big.xml", sheet_like_text(200000), ZipMethod::stored)}).substr(0, 150000); },
+       FailsAt::open,
+       "Zip archive cut short: it begins as an archive but ends after 150000 bytes without its central directory"},
+      {"LargeTruncatedInDirectory",
+       [] {
+         ZipLayout layout;
+         const std::string bytes = build_zip({member("big.xml", sheet_like_text(200000), ZipMethod::stored),
+                                              member("second.xml", "tail")},
+                                             {}, &layout);
+         return bytes.substr(0, layout.central_directory_offset + 30);
+       },
+       FailsAt::open, "Zip archive cut short: it begins as an archive but ends after"},
+      {"LargePlainText", [] { return std::string(100000, 'x'); }, FailsAt::open,
+       "Not a zip archive: no end of central directory record"},
+      {"LargeCompoundFile",
+       [] { return std::string("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8) + std::string(100000, '\0'); },
+       FailsAt::open, "Not a zip archive: the file is a compound document"},
       {"DirectoryOffsetOutside",
        patched([](std::string& b, const ZipLayout& l) { put32_at(b, l.end_record_offset + 16, 0x7fffffff); }),
        FailsAt::open, "lies outside the file"},

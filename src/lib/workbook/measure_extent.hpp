@@ -1,4 +1,6 @@
-// The extent a sheet's cells really cover, whatever the sheet declares.
+// The extent a sheet's cells really cover, whatever the sheet declares, and
+// the extent a sheet stream reports: the declared one when there is one to
+// read, else the measured one.
 #pragma once
 
 #include <algorithm>
@@ -33,5 +35,38 @@ Result<SheetExtent> measure_cells(Stream& stream) {
   }
   return measured.value_or(SheetExtent{});
 }
+
+// The extent a sheet stream reports. A sheet that declares a dimension the
+// stream can read reports it unchanged; one that declares none, or one that
+// cannot be read (not one or two cell references, or ending before it
+// starts), reports the extent of its cells, measured at the first ask and
+// kept.
+class ReportedExtent {
+ public:
+  // The sheet declares `extent`, readable. A later call replaces it.
+  void declare(const SheetExtent& extent) { declared_ = extent; }
+  // The sheet's dimension cannot be read: it counts as not declared.
+  void declare_unreadable() { declared_.reset(); }
+
+  // Whether the sheet declares a dimension that can be read.
+  bool declared() const { return declared_.has_value(); }
+
+  // The declared extent; else the one `measure()` (a Result<SheetExtent>)
+  // gives, asked once: a failure is returned and asked again next time.
+  template <typename Measure>
+  Result<SheetExtent> get(Measure&& measure) {
+    if (declared_) return *declared_;
+    if (!measured_) {
+      Result<SheetExtent> measured = measure();
+      if (!measured) return measured;
+      measured_ = *measured;
+    }
+    return *measured_;
+  }
+
+ private:
+  std::optional<SheetExtent> declared_;
+  std::optional<SheetExtent> measured_;
+};
 
 }  // namespace gridpack

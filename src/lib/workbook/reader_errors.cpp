@@ -6,6 +6,15 @@ namespace gridpack {
 
 gridpack::unexpected<Error> no_office_document() { return fail("the package has no office document relationship"); }
 
+gridpack::unexpected<Error> open_document_package(bool spreadsheet, std::string_view media_type) {
+  if (spreadsheet) {
+    return fail(
+        "the file is an OpenDocument spreadsheet (.ods), which is not read: save it as an .xlsx workbook to "
+        "convert it");
+  }
+  return fail(fmt::format("the file is an OpenDocument document ({}), not a workbook", media_type));
+}
+
 std::string damaged_part(std::string_view part_name) { return fmt::format("damaged part {}", part_name); }
 
 gridpack::unexpected<Error> no_sheet_named(std::string_view name, const std::vector<std::string>& names) {
@@ -46,10 +55,6 @@ gridpack::unexpected<Error> sheet_is_not_worksheet(std::string_view name) {
 
 gridpack::unexpected<Error> part_is_not_worksheet(std::string_view what) {
   return fail(fmt::format("the sheet's part is not a worksheet: {}", what));
-}
-
-gridpack::unexpected<Error> malformed_dimension(std::string_view what) {
-  return fail(fmt::format("malformed dimension: {}", what));
 }
 
 gridpack::unexpected<Error> worksheet_without_sheet_data() { return fail("the worksheet has no sheet data"); }

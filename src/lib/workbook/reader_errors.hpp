@@ -19,6 +19,9 @@ namespace gridpack {
 
 // Opening a workbook.
 GRIDPACK_COLD gridpack::unexpected<Error> no_office_document();
+// The file is an OpenDocument package: a spreadsheet (.ods) when
+// `spreadsheet`, else the document of `media_type`.
+GRIDPACK_COLD gridpack::unexpected<Error> open_document_package(bool spreadsheet, std::string_view media_type);
 // The context under which a part's own error travels.
 std::string damaged_part(std::string_view part_name);
 
@@ -30,10 +33,9 @@ GRIDPACK_COLD gridpack::unexpected<Error> sheet_without_part(std::string_view na
 GRIDPACK_COLD gridpack::unexpected<Error> sheet_is_chart_sheet(std::string_view name);
 GRIDPACK_COLD gridpack::unexpected<Error> sheet_is_not_worksheet(std::string_view name);
 
-// Opening a sheet's stream: the part is not a worksheet, or lacks what
-// precedes its cells. `what` says what was found.
+// Opening a sheet's stream: the part is not a worksheet, or lacks its
+// sheet data. `what` says what was found.
 GRIDPACK_COLD gridpack::unexpected<Error> part_is_not_worksheet(std::string_view what);
-GRIDPACK_COLD gridpack::unexpected<Error> malformed_dimension(std::string_view what);
 GRIDPACK_COLD gridpack::unexpected<Error> worksheet_without_sheet_data();
 
 // Streaming cells.

@@ -4,8 +4,8 @@
 // in declaration order, offers its shared-string table (unchanged and alive
 // as long as the workbook, wherever the workbook is moved), and opens the
 // CellStream of a sheet given its exact name. A CellStream reports the sheet's extent (a SheetExtent, or a
-// Result<SheetExtent> where finding it reads the sheet, as for an .xlsx
-// sheet that declares none) and then delivers its cells in stored order,
+// Result<SheetExtent> where finding it reads the sheet, as for a sheet
+// that declares no dimension it can read) and then delivers its cells in stored order,
 // one at a time, into a cell the caller reuses: next() gives true for a
 // cell, false at the end of the sheet data, or an error, after which the
 // stream delivers no more cells; position() then says where it stood (the

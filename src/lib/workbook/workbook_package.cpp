@@ -2,10 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <optional>
 #include <utility>
 
 #include "core/ascii.hpp"
 #include "core/utf8.hpp"
+#include "package/open_document.hpp"
 #include "package/relationships.hpp"
 #include "workbook/reader_errors.hpp"
 
@@ -67,7 +69,13 @@ Result<std::unique_ptr<WorkbookPackage>> WorkbookPackage::load(std::unique_ptr<W
   GRIDPACK_ASSIGN_OR_RETURN(ZipArchive archive, ZipArchive::open(input));
   const ZipArchive& zip = package->archive_.emplace(std::move(archive));
 
-  // The package relationships are the only way to the workbook part.
+  // The package relationships are the only way to the workbook part. An
+  // OpenDocument spreadsheet has none: say what the file is instead.
+  if (zip.find(relationships_part_name("")) == nullptr) {
+    if (const std::optional<OpenDocumentKind> kind = open_document_kind(zip)) {
+      return open_document_package(kind->spreadsheet, kind->media_type);
+    }
+  }
   GRIDPACK_ASSIGN_OR_RETURN(const std::vector<Relationship> package_rels, read_relationships(zip, ""));
   const Relationship* document = find_internal(package_rels, "officeDocument");
   if (document == nullptr) return no_office_document();

@@ -6,8 +6,8 @@
 //   static Result<Stream> open(const WorksheetPart& part,
 //                              const WorkbookTables& tables);
 // which reads the worksheet part up to its first cell and fails when the
-// part is not a worksheet, lacks its sheet data or declares a malformed
-// extent. The stream may keep `part` to read it again.
+// part is not a worksheet or lacks its sheet data. The stream may keep
+// `part` to read it again.
 #pragma once
 
 #include <memory>
@@ -53,9 +53,8 @@ class WorkbookReader {
 
   // The cell stream of the sheet named exactly `name`. Fails when no sheet
   // has that name, when it is not a worksheet (a chart sheet, for one),
-  // when its part is missing or has no sheet data, or when its dimension
-  // is malformed. The stream must not outlive this workbook (moving the
-  // workbook is fine).
+  // or when its part is missing or has no sheet data. The stream must not
+  // outlive this workbook (moving the workbook is fine).
   Result<Stream> open_sheet(std::string_view name) const {
     GRIDPACK_ASSIGN_OR_RETURN(const WorksheetPart part, package_->find_worksheet(name));
     return Stream::open(part, package_->tables());

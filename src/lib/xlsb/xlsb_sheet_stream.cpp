@@ -39,6 +39,21 @@ Result<CellErrorKind> error_kind(std::uint8_t code) {
   }
 }
 
+// The extent of a dimension record: first row, last row, first column,
+// last column. nullopt when the record is too short to hold them or ends
+// before it starts: the sheet is then measured, as one without the record.
+std::optional<SheetExtent> read_dimension(std::span<const std::uint8_t> payload) {
+  if (payload.size() < 16) return std::nullopt;
+  PayloadCursor cursor(payload);
+  SheetExtent extent;
+  extent.first_row = cursor.u32_unchecked();
+  extent.last_row = cursor.u32_unchecked();
+  extent.first_col = cursor.u32_unchecked();
+  extent.last_col = cursor.u32_unchecked();
+  if (extent.last_row < extent.first_row || extent.last_col < extent.first_col) return std::nullopt;
+  return extent;
+}
+
 bool is_short_cell_record(std::uint32_t type) {
   return type >= record::kShortRk && type <= record::kShortSharedString;
 }
@@ -84,26 +99,17 @@ Result<XlsbSheetStream> XlsbSheetStream::open(std::unique_ptr<ByteSource> part, 
 
   while (true) {
     GRIDPACK_ASSIGN_OR_RETURN(more, stream.reader_.next(header));
-    if (!more || header.type == record::kBeginSheetData) return malformed_dimension("the worksheet has none");
-    if (header.type == record::kSheetDimension) break;
-  }
-  GRIDPACK_ASSIGN_OR_RETURN(const auto payload, stream.reader_.read_payload());
-  PayloadCursor cursor(payload);
-  GRIDPACK_ASSIGN_OR_RETURN(stream.extent_.first_row, cursor.u32());
-  GRIDPACK_ASSIGN_OR_RETURN(stream.extent_.last_row, cursor.u32());
-  GRIDPACK_ASSIGN_OR_RETURN(stream.extent_.first_col, cursor.u32());
-  GRIDPACK_ASSIGN_OR_RETURN(stream.extent_.last_col, cursor.u32());
-  if (stream.extent_.last_row < stream.extent_.first_row ||
-      stream.extent_.last_col < stream.extent_.first_col) {
-    return malformed_dimension("it ends before it starts");
-  }
-
-  while (true) {
-    GRIDPACK_ASSIGN_OR_RETURN(more, stream.reader_.next(header));
     if (!more) return worksheet_without_sheet_data();
-    if (header.type == record::kBeginSheetData) break;
+    if (header.type == record::kBeginSheetData) return stream;
+    if (header.type == record::kSheetDimension) {
+      GRIDPACK_ASSIGN_OR_RETURN(const auto payload, stream.reader_.read_payload());
+      if (const std::optional<SheetExtent> extent = read_dimension(payload)) {
+        stream.extent_.declare(*extent);
+      } else {
+        stream.extent_.declare_unreadable();
+      }
+    }
   }
-  return stream;
 }
 
 std::string XlsbSheetStream::position() const {
@@ -140,6 +146,7 @@ GRIDPACK_ALWAYS_INLINE Result<bool> XlsbSheetStream::next_cell(StreamedCell& cel
       }
       case record::kCellRk:
       case record::kCellError:
+      case record::kFormulaError:
       case record::kCellBool:
       case record::kCellReal:
       case record::kCellString:
@@ -168,8 +175,7 @@ GRIDPACK_ALWAYS_INLINE Result<bool> XlsbSheetStream::next_cell(StreamedCell& cel
         }
         return true;
       }
-      case record::kCellBlank:
-      case record::kFormulaError: {
+      case record::kCellBlank: {
         // Not delivered, but a short record after it counts from its column.
         GRIDPACK_ASSIGN_OR_RETURN(const auto payload, reader_.read_payload());
         PayloadCursor cursor(payload);
@@ -184,7 +190,7 @@ GRIDPACK_ALWAYS_INLINE Result<bool> XlsbSheetStream::next_cell(StreamedCell& cel
         GRIDPACK_TRY(reader_.drain());
         return false;
       default:
-        // Blank cells, formula errors and every record that is not a cell.
+        // Every record that is not a cell.
         break;
     }
   }
@@ -234,7 +240,10 @@ GRIDPACK_ALWAYS_INLINE Status XlsbSheetStream::read_cell(std::uint32_t type, std
       tables_->set_number(value, cursor.f64_unchecked(), style);
       return {};
     }
-    case record::kCellError: {
+    case record::kCellError:
+    case record::kFormulaError: {
+      // A formula's error result reads as an error cell's: the code byte
+      // follows the column and style alike.
       GRIDPACK_ASSIGN_OR_RETURN(value.error, error_kind(cursor.u8_unchecked()));
       value.kind = CellKind::error;
       return {};

@@ -3,8 +3,9 @@
 // Opening reads the worksheet part up to the start of its sheet data, taking
 // the declared extent on the way; the part is then read record by record
 // through a small refilled buffer, so a sheet of any size streams in bounded
-// memory. Blank cells and formula errors are not delivered. A record that is
-// cut short, runs past the part or holds an unknown error code is an error.
+// memory. Blank cells are not delivered; a formula whose result is an error
+// is delivered as the error, as an error cell is. A record that is cut
+// short, runs past the part or holds an unknown error code is an error.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "core/error.hpp"
 #include "core/sheet_extent.hpp"
 #include "workbook/cell_value.hpp"
+#include "workbook/measure_extent.hpp"
 #include "workbook/workbook_package.hpp"
 #include "workbook/workbook_tables.hpp"
 #include "xlsb/record_reader.hpp"
@@ -25,9 +27,9 @@ namespace gridpack {
 class XlsbSheetStream {
  public:
   // Starts streaming a worksheet part, named `part_name` in errors. Fails
-  // when the part is not a worksheet, ends before its dimension or
-  // sheet-data records, or declares a dimension whose last row or column
-  // precedes its first.
+  // when the part is not a worksheet or ends before its sheet-data record.
+  // A sheet without a dimension record, or with one that cannot be read
+  // (cut short, or ending before it starts), is measured from its cells.
   // REQUIRES: `tables` outlives the stream.
   static Result<XlsbSheetStream> open(std::unique_ptr<ByteSource> part, const WorkbookTables& tables,
                                       std::string part_name = "the worksheet");
@@ -38,8 +40,17 @@ class XlsbSheetStream {
   XlsbSheetStream(XlsbSheetStream&&) noexcept = default;
   XlsbSheetStream& operator=(XlsbSheetStream&&) noexcept = default;
 
-  // The extent declared by the sheet's dimension record, unchanged.
-  SheetExtent extent() const { return extent_; }
+  // The extent declared by the sheet's dimension record, unchanged. For a
+  // sheet without one that can be read, the extent of its cells, measured
+  // at the first call as measured_extent() measures it. Fails when that
+  // reading fails.
+  Result<SheetExtent> extent() {
+    return extent_.get([this] { return measured_extent(); });
+  }
+
+  // Whether the sheet declares a dimension that can be read (else extent()
+  // measures it).
+  bool declares_dimension() const { return extent_.declared(); }
 
   // The extent over every cell the sheet delivers, whatever it declares,
   // measured by a reading of the part of its own, one cell at a time (all
@@ -72,7 +83,7 @@ class XlsbSheetStream {
   xlsb::RecordReader reader_;
   const WorkbookTables* tables_;
   std::optional<WorksheetPart> part_;  // The part read, when opened over one.
-  SheetExtent extent_;
+  ReportedExtent extent_;
   std::uint32_t row_ = 0;  // From the last row header.
   // Column of the last cell record of the row; a short record's column is
   // one past it (0 for a short record that opens a row).

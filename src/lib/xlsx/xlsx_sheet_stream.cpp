@@ -85,24 +85,20 @@ Status XlsxSheetStream::read_to_sheet_data() {
     if (depth == 1) {
       if (local != "worksheet") return part_is_not_worksheet(fmt::format("its root element is {}", local));
     } else if (depth == 2 && local == "dimension") {
+      // A dimension without a readable ref (LibreOffice writes rows alone,
+      // "1:4") says nothing of the columns: the sheet is measured, as one
+      // that declares none.
       const std::string_view* ref = tokenizer_.attribute("ref");
-      if (ref == nullptr) return malformed_dimension("no ref");
-      const std::optional<SheetExtent> extent = parse_dimension(*ref);
-      if (!extent) return malformed_dimension(fmt::format("'{}'", *ref));
-      extent_ = *extent;
-      has_dimension_ = true;
+      const std::optional<SheetExtent> extent = ref != nullptr ? parse_dimension(*ref) : std::nullopt;
+      if (extent) {
+        extent_.declare(*extent);
+      } else {
+        extent_.declare_unreadable();
+      }
     } else if (depth == kSheetDataDepth && local == "sheetData") {
       return {};
     }
   }
-}
-
-Result<SheetExtent> XlsxSheetStream::extent() {
-  if (!has_dimension_ && !extent_measured_) {
-    GRIDPACK_ASSIGN_OR_RETURN(extent_, measure_extent(part_));
-    extent_measured_ = true;
-  }
-  return extent_;
 }
 
 Result<SheetExtent> XlsxSheetStream::measure_extent(const WorksheetPart& part) const {
@@ -142,7 +138,8 @@ XlsxSheetStream::CellType XlsxSheetStream::cell_type(std::string_view t) {
       default: return CellType::other;
     }
   }
-  return t == "str" ? CellType::str : CellType::other;
+  if (t == "str") return CellType::str;
+  return t == "inlineStr" ? CellType::inline_str : CellType::other;
 }
 
 std::string XlsxSheetStream::position() const {
@@ -430,8 +427,14 @@ Status XlsxSheetStream::set_value(CellValue& value, CellType type, std::uint64_t
       return {};
     }
     case CellType::s:
+      // An empty v holds no index: the cell is empty, as an empty number is.
+      if (text.empty()) {
+        value.kind = CellKind::empty;
+        return {};
+      }
       return tables_->set_shared_text(value, parse_unsigned_index(text).value_or(0));
     case CellType::str:
+    case CellType::inline_str:
       keep_text();
       decode_ooxml_escapes(value.text);
       value.kind = CellKind::text;

@@ -3,8 +3,9 @@
 // A sheet stream reads its part through the XML tokenizer up to the sheet
 // data, taking the declared dimension on the way, and then yields every c
 // element of the sheet data as one cell, holding only the current cell. A
-// sheet that declares no dimension is measured from its cells, by one more
-// reading of its part, when its extent is first asked.
+// sheet that declares no dimension, or one that cannot be read, is measured
+// from its cells, by one more reading of its part, when its extent is first
+// asked.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "core/error.hpp"
 #include "core/sheet_extent.hpp"
 #include "workbook/cell_value.hpp"
+#include "workbook/measure_extent.hpp"
 #include "workbook/workbook_package.hpp"
 #include "workbook/workbook_tables.hpp"
 #include "xlsx/cell_reference.hpp"
@@ -30,8 +32,8 @@ namespace gridpack {
 class XlsxSheetStream {
  public:
   // Reads a worksheet part up to its sheet data, taking the declared
-  // dimension on the way. Fails when the part is not a worksheet, has no
-  // sheet data or declares a malformed dimension.
+  // dimension on the way. Fails when the part is not a worksheet or has no
+  // sheet data.
   // REQUIRES: `tables` and the package of `part` outlive the stream.
   static Result<XlsxSheetStream> open(const WorksheetPart& part, const WorkbookTables& tables);
 
@@ -41,12 +43,16 @@ class XlsxSheetStream {
   XlsxSheetStream& operator=(const XlsxSheetStream&) = delete;
   ~XlsxSheetStream();
 
-  // The sheet's declared dimension. For a sheet that declares none, the
-  // first and last row and column over all its cells, measured at the first
-  // call by a reading of the part of its own, with the position rules of
-  // next() and one cell held at a time (next() is not disturbed); all zeros
-  // for a sheet without cells. Fails when that reading fails.
-  Result<SheetExtent> extent();
+  // The sheet's declared dimension. For a sheet that declares none, or one
+  // that cannot be read (a ref that is not one or two cell references, such
+  // as the rows-only "1:4", or that ends before it starts), the first and
+  // last row and column over all its cells, measured at the first call by a
+  // reading of the part of its own, with the position rules of next() and
+  // one cell held at a time (next() is not disturbed); all zeros for a
+  // sheet without cells. Fails when that reading fails.
+  Result<SheetExtent> extent() {
+    return extent_.get([this] { return measure_extent(part_); });
+  }
 
   // The extent over every cell of the sheet, whatever it declares, measured
   // by a reading of the part of its own, as extent() measures a sheet
@@ -54,8 +60,9 @@ class XlsxSheetStream {
   // fails.
   Result<SheetExtent> measured_extent() const { return measure_extent(part_); }
 
-  // Whether the sheet declares its dimension (else extent() measures it).
-  bool declares_dimension() const { return has_dimension_; }
+  // Whether the sheet declares a dimension that can be read (else extent()
+  // measures it).
+  bool declares_dimension() const { return extent_.declared(); }
 
   // Fills `cell` with the next cell and returns true, or returns false at the
   // end of the sheet data. `cell.value.text` keeps its capacity from call to
@@ -90,7 +97,9 @@ class XlsxSheetStream {
   // The tokenizer's next event; a failure is the worksheet's damage.
   Result<XmlEvent> next_event();
   Status read_cell(StreamedCell& cell);
-  enum class CellType : std::uint8_t { absent, n, s, str, b, e, d, other };
+  // inline_str is t="inlineStr": its text is in an is child, but some
+  // writers (LibreOffice) store it in v, which then counts as text.
+  enum class CellType : std::uint8_t { absent, n, s, str, inline_str, b, e, d, other };
   // Where a cell lies, its type and its cell format index (UINT64_MAX when
   // s is absent or not an index).
   struct CellHead {
@@ -151,11 +160,9 @@ class XlsxSheetStream {
 
   XmlTokenizer tokenizer_;
   const WorkbookTables* tables_;
-  SheetExtent extent_;
-  bool has_dimension_ = false;
+  ReportedExtent extent_;
   bool positions_only_ = false;  // A measuring pass: values are not read, only places.
   WorksheetPart part_;             // The part the stream reads, for a measuring pass.
-  bool extent_measured_ = false;  // The sheet declares no dimension and extent_ has been measured.
   bool finished_ = false;
   std::string part_name_;
   // Where reading stands, for position(): whether a row element has begun

@@ -38,52 +38,54 @@ struct DirectoryLocation {
   std::uint64_t limit = 0;  // The directory must end at or before this offset.
 };
 
-// The end of central directory record is the last record of the archive,
-// followed only by its comment (at most 64 KiB), so it is searched for
-// backwards from the end over that window alone. The comment may itself hold
-// bytes that look like a record; the record whose comment ends exactly at the
-// end of the file is preferred, then one whose comment fits before the end
-// (bytes appended after the archive), then any (a file cut short inside its
-// comment is still readable).
-// An archive cut short loses its end record first, since that comes last:
-// a file that begins as an archive does (with a local header) but has no end
-// record is reported as cut short rather than as not an archive.
-gridpack::unexpected<Error> no_end_record(std::string_view bytes, const char* not_archive) {
+// Why a file holds no end record, from its first bytes (`head`, up to
+// kHeadSize of them) and its size. An archive cut short loses its end
+// record first, since that comes last: a file that begins as an archive
+// does (with a local header) but has no end record is reported as cut
+// short rather than as not an archive, however long it is.
+constexpr std::size_t kHeadSize = 8;
+gridpack::unexpected<Error> no_end_record(std::string_view head, std::uint64_t file_size) {
+  if (file_size == 0) return fail("Not a zip archive: the file is empty");
   // What such a file most often is instead: a compound document, the
   // container of password-protected workbooks and of legacy .xls ones.
-  if (bytes.starts_with(std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))) {
+  if (head.starts_with(std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", kHeadSize))) {
     return fail(
         "Not a zip archive: the file is a compound document (a password-protected workbook, or a "
         "legacy .xls one), which is not read");
   }
-  if (bytes.size() >= 4 && load_u32(bytes, 0) == kLocalHeaderSignature) {
+  if (head.size() >= 4 && load_u32(head, 0) == kLocalHeaderSignature) {
     return fail(fmt::format(
         "Zip archive cut short: it begins as an archive but ends after {} bytes without its "
         "central directory",
-        bytes.size()));
+        file_size));
   }
-  return fail(not_archive);
+  if (file_size < kEndOfCentralDirectorySize) return fail("Not a zip archive: the file is too short");
+  return fail("Not a zip archive: no end of central directory record");
 }
 
-Result<std::size_t> find_end_record(std::string_view bytes) {
-  if (bytes.empty()) return fail("Not a zip archive: the file is empty");
-  if (bytes.size() < kEndOfCentralDirectorySize) {
-    return no_end_record(bytes, "Not a zip archive: the file is too short");
-  }
-  const std::size_t last = bytes.size() - kEndOfCentralDirectorySize;
+// The end of central directory record is the last record of the archive,
+// followed only by its comment (at most 64 KiB), so it is searched for
+// backwards from the end over that window alone (`tail`, the file's last
+// bytes). The comment may itself hold bytes that look like a record; the
+// record whose comment ends exactly at the end of the file is preferred,
+// then one whose comment fits before the end (bytes appended after the
+// archive), then any (a file cut short inside its comment is still
+// readable). Returns its offset in `tail`, or nullopt when there is none.
+std::optional<std::size_t> find_end_record(std::string_view tail) {
+  if (tail.size() < kEndOfCentralDirectorySize) return std::nullopt;
+  const std::size_t last = tail.size() - kEndOfCentralDirectorySize;
   const std::size_t first = last > kMaxCommentLength ? last - kMaxCommentLength : 0;
   std::optional<std::size_t> comment_fits;
   std::optional<std::size_t> any;
   for (std::size_t pos = last + 1; pos-- > first;) {
-    if (load_u32(bytes, pos) != kEndOfCentralDirectorySignature) continue;
-    const std::size_t comment_length = load_u16(bytes, pos + 20);
+    if (load_u32(tail, pos) != kEndOfCentralDirectorySignature) continue;
+    const std::size_t comment_length = load_u16(tail, pos + 20);
     if (comment_length == last - pos) return pos;
     if (comment_length < last - pos && !comment_fits) comment_fits = pos;
     if (!any) any = pos;
   }
   if (comment_fits) return *comment_fits;
-  if (any) return *any;
-  return no_end_record(bytes, "Not a zip archive: no end of central directory record");
+  return any;
 }
 
 // The bytes from `offset` to `offset + size`, read into memory.
@@ -101,7 +103,16 @@ Result<DirectoryLocation> locate_directory(const PositionedInput& input) {
   const std::uint64_t file_size = input.size();
   const std::uint64_t tail_start = file_size > kTailSize ? file_size - kTailSize : 0;
   GRIDPACK_ASSIGN_OR_RETURN(const std::string tail, read_span(input, tail_start, file_size - tail_start));
-  GRIDPACK_ASSIGN_OR_RETURN(const std::size_t end_in_tail, find_end_record(tail));
+  const std::optional<std::size_t> found = find_end_record(tail);
+  if (!found) {
+    // The tail is the whole file when the file is short.
+    std::string head = tail.substr(0, kHeadSize);
+    if (tail_start != 0) {
+      GRIDPACK_ASSIGN_OR_RETURN(head, read_span(input, 0, kHeadSize));
+    }
+    return no_end_record(head, file_size);
+  }
+  const std::size_t end_in_tail = *found;
   const std::uint64_t end_pos = tail_start + end_in_tail;
   DirectoryLocation loc;
   loc.entry_count = load_u16(tail, end_in_tail + 10);
