@@ -80,9 +80,9 @@ struct CauseCase {
   const char* name;
   std::function<RunSetup(const TempDir& dir)> prepare;
   int status;
-  // The whole of standard error, IN@ and OUT@ standing for the paths; any
-  // one of them is right (a writer failure may meet a batch in turn or one
-  // kept waiting).
+  // The whole of standard error, IN@ and OUT@ standing for the paths and
+  // DIR@ for the output's folder; any one of them is right (a writer
+  // failure may meet a batch in turn or one kept waiting).
   std::vector<std::string> stderr_texts;
   bool needs_unprivileged = false;  // Run as another user than the superuser.
 };
@@ -127,7 +127,14 @@ TEST_P(FailureCauses, PrintsTheWholeChain) {
   EXPECT_EQ(outcome.signal, 0);
   EXPECT_EQ(outcome.status, c.status);
   std::vector<std::string> expected;
-  for (const std::string& text : c.stderr_texts) expected.push_back(with_paths(text, run.in, run.out));
+  for (const std::string& text : c.stderr_texts) {
+    std::string filled = with_paths(text, run.in, run.out);
+    // DIR@ stands for the output's folder.
+    if (const std::size_t at = filled.find("DIR@"); at != std::string::npos) {
+      filled.replace(at, 4, fs::path(run.out).parent_path().string());
+    }
+    expected.push_back(std::move(filled));
+  }
   EXPECT_NE(std::find(expected.begin(), expected.end(), outcome.stderr_text), expected.end())
       << "standard error:\n" << outcome.stderr_text << "expected:\n" << expected.front();
 }
@@ -232,7 +239,10 @@ const CauseCase kCases[] = {
        run.out = dir.path("shut/out.parquet");
        return run;
      },
-     1, {kCreate + caused_by(system_text(EACCES))}, true},
+     1,
+     {"Error converting file: Failed to create output file\n" +
+      caused_by("cannot create a temporary file in 'DIR@' beside 'OUT@'") + caused_by(system_text(EACCES))},
+     true},
     {"output_name_too_long",
      [](const TempDir& dir) {
        RunSetup run = plain(dir, "book.xlsx", small_book());

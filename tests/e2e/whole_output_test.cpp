@@ -439,13 +439,32 @@ pid_t start_conversion(const TempDir& dir, const std::string& in, const std::str
   return spawned == 0 ? pid : -1;
 }
 
-// Whether a temporary file of the output exists in the folder.
-bool temporary_file_exists(const TempDir& dir) {
-  for (const auto& entry : fs::directory_iterator(dir.root())) {
-    const std::string name = entry.path().filename().string();
-    if (name.starts_with(".out.parquet.gridpack-") && name.ends_with(".tmp")) return true;
+// The names of the temporary files of out.parquet in the folder.
+std::vector<std::string> temporary_files(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const std::string& name : names_in(dir)) {
+    if (name.starts_with(".out.parquet.gridpack-") && name.ends_with(".tmp")) names.push_back(name);
   }
-  return false;
+  return names;
+}
+
+// Whether a temporary file of the output exists in the folder.
+bool temporary_file_exists(const TempDir& dir) { return !temporary_files(dir).empty(); }
+
+// Waits until a temporary file of the output exists, for a minute at most.
+bool wait_for_temporary_file(const TempDir& dir) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!temporary_file_exists(dir) && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return temporary_file_exists(dir);
+}
+
+// The exit status of the child `pid` once it ends; -1 when a signal ended it.
+int exit_status(pid_t pid) {
+  int wait_status = 0;
+  if (::waitpid(pid, &wait_status, 0) != pid || !WIFEXITED(wait_status)) return -1;
+  return WEXITSTATUS(wait_status);
 }
 
 TEST(Interrupt, LeavesThePreviousOutputAndNoTemporaryFile) {
@@ -483,6 +502,124 @@ TEST(Interrupt, LeavesThePreviousOutputAndNoTemporaryFile) {
     EXPECT_TRUE(read_bytes(dir.path("out.parquet")) == previous) << "the previous output changed";
     EXPECT_EQ(names_in(dir), (std::vector<std::string>{"book.xlsx", "out.parquet", "stderr.txt", "stdout.txt"}));
   }
+}
+
+// An interrupt that comes once the output is in place finds nothing to
+// undo: the run ends with its success line and status 0. The child is
+// stopped as soon as the output appears, so the signal arrives at a moment
+// after the rename, whatever the child was doing; a child that ended before
+// it could be stopped is run again.
+TEST(Interrupt, OnceTheOutputIsInPlaceTheRunEndsAsASuccess) {
+  constexpr const char* kLines =
+      "Starting conversion for (XLSX): IN@\nProcessing sheet: S\nSheet dimensions: rows 0-2, cols 0-2\n"
+      "Found headers: 3 columns\nWriter: wrote batch 0 (2 rows). Total written: 2\nWriter thread: finished.\n"
+      "Successfully converted IN@ to OUT@ (processed ~1 rows)\n";
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    bool stopped = false;
+    for (int attempt = 0; attempt < 200 && !stopped; ++attempt) {
+      TempDir dir;
+      const std::string in = dir.write_file("book.xlsx", xlsx_sheet(kThreeByThree, "A1:C3"));
+      const std::string out = dir.path("out.parquet");
+      const pid_t pid = start_conversion(dir, in, out);
+      ASSERT_GT(pid, 0);
+      int wait_status = 0;
+      pid_t ended = 0;
+      while (::access(out.c_str(), F_OK) != 0 && (ended = ::waitpid(pid, &wait_status, WNOHANG)) == 0) {
+      }
+      if (ended == 0) {
+        ::kill(pid, SIGSTOP);
+        ASSERT_EQ(::waitpid(pid, &wait_status, WUNTRACED), pid);
+        stopped = WIFSTOPPED(wait_status);
+      }
+      if (!stopped) continue;  // It ended first.
+      ::kill(pid, signal_number);
+      ::kill(pid, SIGCONT);
+      EXPECT_EQ(exit_status(pid), 0);
+      EXPECT_EQ(read_bytes(dir.path("stdout.txt")), with_paths(kLines, in, out));
+      EXPECT_EQ(read_bytes(dir.path("stderr.txt")), "");
+      EXPECT_EQ(dump_parquet(out), kThreeByThreeData);
+      EXPECT_EQ(names_in(dir),
+                (std::vector<std::string>{"book.xlsx", "out.parquet", "stderr.txt", "stdout.txt"}));
+    }
+    EXPECT_TRUE(stopped) << "no run could be stopped once its output was in place";
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Two runs to one output path: the second is refused while the first
+// writes, whether a file is at the path yet or not; and what a killed run
+// leaves, the next run removes.
+
+constexpr const char* kSmallBookStart =
+    "Starting conversion for (XLSX): IN@\nProcessing sheet: S\nSheet dimensions: rows 0-2, cols 0-2\n"
+    "Found headers: 3 columns\n";
+
+TEST(ConcurrentRuns, ASecondRunToTheSamePathIsRefusedWhileTheFirstWrites) {
+  const std::string book = large_book(1'000'000);
+  const struct {
+    const char* name;
+    bool existing;
+  } cases[] = {{"no file there yet", false}, {"an existing file", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string in = dir.write_file("book.xlsx", book);
+    const std::string small = dir.write_file("small.xlsx", xlsx_sheet(kThreeByThree, "A1:C3"));
+    const std::string out = dir.path("out.parquet");
+    if (c.existing) dir.write_file("out.parquet", "an old file from an earlier run");
+
+    const pid_t pid = start_conversion(dir, in, out);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(wait_for_temporary_file(dir));
+    const ChildOutcome second = convert(small, out);
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(second.stdout_text, with_paths(kSmallBookStart, small, out));
+    EXPECT_EQ(
+        second.stderr_text,
+        with_paths("Error converting file: Failed to create output file\n  caused by: cannot create 'OUT@'\n"
+                   "  caused by: the file is locked by another process\n",
+                   small, out));
+
+    ASSERT_EQ(exit_status(pid), 0) << read_bytes(dir.path("stderr.txt"));
+    // The path holds the first run's file: the bytes a run of its own gives.
+    ASSERT_EQ(convert(in, dir.path("alone.parquet")).status, 0);
+    EXPECT_TRUE(read_bytes(out) == read_bytes(dir.path("alone.parquet")))
+        << "the output is not the first run's";
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"alone.parquet", "book.xlsx", "out.parquet",
+                                                       "small.xlsx", "stderr.txt", "stdout.txt"}));
+  }
+}
+
+TEST(ConcurrentRuns, AKilledRunsTemporaryFileIsRemovedByTheNextRun) {
+  TempDir dir;
+  const std::string in = dir.write_file("book.xlsx", large_book(300'000));
+  const std::string small = dir.write_file("small.xlsx", xlsx_sheet(kThreeByThree, "A1:C3"));
+  const std::string out = dir.path("out.parquet");
+  const pid_t pid = start_conversion(dir, in, out);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(wait_for_temporary_file(dir));
+  ::kill(pid, SIGKILL);
+  int wait_status = 0;
+  ASSERT_EQ(::waitpid(pid, &wait_status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(wait_status));
+  // Nothing at the path that had nothing; the temporary file stays behind.
+  EXPECT_FALSE(fs::exists(out));
+  const std::vector<std::string> left = temporary_files(dir);
+  ASSERT_EQ(left.size(), 1u);
+
+  const ChildOutcome next = convert(small, out);
+  EXPECT_EQ(next.status, 0);
+  EXPECT_EQ(next.stdout_text,
+            with_paths(std::string(kSmallBookStart) +
+                           "Removed leftover temporary file of an earlier run: " + dir.path(left.front()) +
+                           "\nWriter: wrote batch 0 (2 rows). Total written: 2\nWriter thread: finished.\n"
+                           "Successfully converted IN@ to OUT@ (processed ~1 rows)\n",
+                       small, out));
+  EXPECT_EQ(next.stderr_text, "");
+  EXPECT_EQ(dump_parquet(out), kThreeByThreeData);
+  EXPECT_EQ(names_in(dir),
+            (std::vector<std::string>{"book.xlsx", "out.parquet", "small.xlsx", "stderr.txt", "stdout.txt"}));
 }
 
 }  // namespace

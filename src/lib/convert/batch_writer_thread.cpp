@@ -15,10 +15,10 @@ namespace gridpack {
 
 Status run_batch_writer(BatchWriterContext context) {
   auto file = OutputFile::create(context.output_path);
-  if (!file) {
-    return fail("Failed to create output file",
-                Error(fmt::format("cannot create '{}'", to_display_text(context.output_path)),
-                      std::move(file).error()));
+  if (!file) return fail("Failed to create output file", std::move(file).error());
+  for (const std::string& leftover : file->removed_leftovers()) {
+    context.sink.progress(
+        fmt::format("Removed leftover temporary file of an earlier run: {}", to_display_text(leftover)));
   }
   context.output_path.clear();
   context.output_path.shrink_to_fit();

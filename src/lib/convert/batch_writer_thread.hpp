@@ -49,9 +49,11 @@ struct BatchWriterContext {
   EncodedRowGroupPool& row_group_pool;  // Row groups appended as they came.
 };
 
-// Creates the output file, then writes the batches received strictly in
-// sequence order 0, 1, 2, ..., keeping early arrivals until their turn, and
-// closes the file once the channel is closed. A batch a worker has encoded
+// Creates the output file, with the progress line "Removed leftover
+// temporary file of an earlier run: <path>" for each temporary file of a
+// killed run to the same output that it removed, then writes the batches
+// received strictly in sequence order 0, 1, 2, ..., keeping early arrivals
+// until their turn, and closes the file once the channel is closed. A batch a worker has encoded
 // is appended as it is; one sent as rows is cut into row groups here.
 // Reports a progress line per batch written and "Writer thread: finished."
 // on success to the sink.

@@ -1,5 +1,6 @@
 #include "platform/output_file.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <utility>
 
@@ -13,10 +14,12 @@ namespace {
 // name stays within the 255 bytes a name may have.
 constexpr std::size_t kMaxNameInTemporary = 100;
 
+// The random part of a temporary name: 64 bits in hexadecimal.
+constexpr std::size_t kRandomDigits = 16;
+
 }  // namespace
 
-std::string OutputFile::temporary_path_for(std::string_view path, std::string_view separators,
-                                           std::uint64_t process_id, std::uint64_t random) {
+OutputFile::TemporaryName OutputFile::temporary_name_for(std::string_view path, std::string_view separators) {
   const std::size_t cut = path.find_last_of(separators);
   const std::string_view folder = cut == std::string_view::npos ? std::string_view() : path.substr(0, cut + 1);
   std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
@@ -26,25 +29,89 @@ std::string OutputFile::temporary_path_for(std::string_view path, std::string_vi
     while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
     name = name.substr(0, end);
   }
+  std::string prefix;
+  prefix.reserve(name.size() + 11);
+  prefix.append(".").append(name).append(".gridpack-");
+  return {folder, std::move(prefix)};
+}
+
+std::string OutputFile::temporary_path_for(std::string_view path, std::string_view separators,
+                                           std::uint64_t process_id, std::uint64_t random) {
+  const TemporaryName parts = temporary_name_for(path, separators);
   char id[20];
   const std::string_view id_text(id, static_cast<std::size_t>(std::to_chars(id, id + sizeof id, process_id).ptr - id));
-  char hex[16];
+  char hex[kRandomDigits];
   for (std::size_t i = 0; i < sizeof hex; ++i) hex[i] = "0123456789abcdef"[(random >> (60 - 4 * i)) & 0xF];
   std::string path_text;
-  path_text.reserve(folder.size() + name.size() + id_text.size() + sizeof hex + 20);
-  path_text.append(folder).append(".").append(name).append(".gridpack-").append(id_text).append("-");
+  path_text.reserve(parts.folder.size() + parts.prefix.size() + id_text.size() + sizeof hex + 6);
+  path_text.append(parts.folder).append(parts.prefix).append(id_text).append("-");
   path_text.append(hex, sizeof hex).append(".tmp");
   return path_text;
 }
 
+bool OutputFile::is_temporary_name(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix) || !name.ends_with(".tmp")) return false;
+  name = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+  const std::size_t dash = name.find('-');
+  if (dash == 0 || dash == std::string_view::npos || name.size() - dash - 1 != kRandomDigits) return false;
+  const auto all_of = [](std::string_view text, std::string_view digits) {
+    return text.find_first_not_of(digits) == std::string_view::npos;
+  };
+  return all_of(name.substr(0, dash), "0123456789") && all_of(name.substr(dash + 1), "0123456789abcdef");
+}
+
+std::string OutputFile::folder_of(std::string_view path) {
+  const std::size_t cut = path.find_last_of(kSeparators);
+  if (cut == std::string_view::npos) return ".";
+  std::string_view folder = path.substr(0, cut + 1);
+  // The separator goes, unless it is all there is of a root: "/", "C:\",
+  // or a drive's current folder ("C:").
+  const bool drives = kSeparators.find(':') != std::string_view::npos;
+  const bool root =
+      folder.size() == 1 || (drives && (folder.back() == ':' || folder[folder.size() - 2] == ':'));
+  if (!root) folder.remove_suffix(1);
+  return std::string(folder);
+}
+
+Error OutputFile::cannot_create(std::string_view path, Error reason) {
+  return Error("cannot create '" + to_display_text(path) + "'", std::move(reason));
+}
+
+Error OutputFile::cannot_create_temporary(std::string_view final_path, Error reason) {
+  return Error("cannot create a temporary file in '" + to_display_text(folder_of(final_path)) + "' beside '" +
+                   to_display_text(final_path) + "'",
+               std::move(reason));
+}
+
 Result<OutputFile> OutputFile::create(const std::string& path) {
   GRIDPACK_ASSIGN_OR_RETURN(Opened opened, open_native(path));
-  return OutputFile(std::move(opened));
+  OutputFile file(std::move(opened));
+  if (!file.temporary_path_.empty()) GRIDPACK_TRY(file.clear_other_temporaries(path));
+  return file;
+}
+
+Status OutputFile::clear_other_temporaries(const std::string& path) {
+  const TemporaryName parts = temporary_name_for(final_path_, kSeparators);
+  Result<std::vector<std::string>> names = list_native(std::string(parts.folder));
+  if (!names) return {};
+  std::sort(names->begin(), names->end());
+  const std::string_view own_name = std::string_view(temporary_path_).substr(parts.folder.size());
+  for (const std::string& name : *names) {
+    if (name == own_name || !is_temporary_name(name, parts.prefix)) continue;
+    std::string other = std::string(parts.folder) + name;
+    switch (claim_native(other)) {
+      case Claim::held: return unexpected<Error>(cannot_create(path, Error(kLocked)));
+      case Claim::removed: removed_leftovers_.push_back(std::move(other)); break;
+      case Claim::left: break;
+    }
+  }
+  return {};
 }
 
 OutputFile::OutputFile(Opened opened)
     : file_(opened.file),
       lock_(opened.lock),
+      temporary_lock_(opened.temporary_lock),
       temporary_path_(std::move(opened.temporary_path)),
       final_path_(std::move(opened.final_path)) {
   buffer_.reserve(kBufferSize);
@@ -53,20 +120,24 @@ OutputFile::OutputFile(Opened opened)
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : file_(std::exchange(other.file_, kNoFile)),
       lock_(std::exchange(other.lock_, kNoFile)),
+      temporary_lock_(std::exchange(other.temporary_lock_, kNoFile)),
       temporary_path_(std::exchange(other.temporary_path_, std::string())),
       final_path_(std::move(other.final_path_)),
       buffer_(std::move(other.buffer_)),
-      position_(other.position_) {}
+      position_(other.position_),
+      removed_leftovers_(std::move(other.removed_leftovers_)) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   if (this != &other) {
     release();
     file_ = std::exchange(other.file_, kNoFile);
     lock_ = std::exchange(other.lock_, kNoFile);
+    temporary_lock_ = std::exchange(other.temporary_lock_, kNoFile);
     temporary_path_ = std::exchange(other.temporary_path_, std::string());
     final_path_ = std::move(other.final_path_);
     buffer_ = std::move(other.buffer_);
     position_ = other.position_;
+    removed_leftovers_ = std::move(other.removed_leftovers_);
   }
   return *this;
 }
@@ -80,6 +151,9 @@ void OutputFile::release() {
     keep_on_interrupt();
     temporary_path_.clear();
   }
+  // Released once the file is gone or in place: until then another run
+  // finds it held.
+  if (temporary_lock_ != kNoFile) (void)close_native(std::exchange(temporary_lock_, kNoFile));
   if (lock_ != kNoFile) (void)close_native(std::exchange(lock_, kNoFile));
 }
 
@@ -111,15 +185,19 @@ Status OutputFile::close() {
   Status closed = close_native(std::exchange(file_, kNoFile));
   if (status && !closed) status = std::move(closed);
   if (!temporary_path_.empty()) {
-    // The lock goes first: some systems refuse to replace a file that is
-    // open, and the rename is atomic either way.
+    // The existing output's lock goes first: some systems refuse to replace
+    // a file that is open, and the rename is atomic either way. The
+    // temporary file's lock stays through the rename, so that no other run
+    // finds it free and takes it for a killed run's.
     if (lock_ != kNoFile) (void)close_native(std::exchange(lock_, kNoFile));
     if (status) {
+      renaming_on_interrupt();
       status = with_context(replace_native(temporary_path_, final_path_),
                             "cannot put the finished file at '" + to_display_text(final_path_) + "'");
     }
     if (status) {
-      keep_on_interrupt();
+      // In place: an interrupt from now on lets the run end as a success.
+      finish_on_interrupt();
       temporary_path_.clear();
     }
   }

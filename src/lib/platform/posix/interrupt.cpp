@@ -14,12 +14,20 @@
 namespace gridpack {
 namespace {
 
-// The file to remove. `path_published` says whether `path` holds a whole name:
-// the writer stores the name, then publishes it; the handler reads it only
-// when published.
+// What an interrupt does, set by the one thread that handles the output
+// file and read by the handler.
+enum class Mode : int {
+  end,       // Ends the process.
+  remove,    // Removes `path`, then ends the process.
+  renaming,  // Removes `path` if it still can and ends the process; else ignored.
+  finished,  // Ignored: the output is in place.
+};
+std::atomic<Mode> mode{Mode::end};
+static_assert(std::atomic<Mode>::is_always_lock_free);
+
+// The file to remove: stored while the mode is `end`, then published by
+// the mode; the handler reads it only in a mode that names it.
 char path[PATH_MAX];
-std::atomic<bool> path_published{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
 
 char message[256];
 std::size_t message_size = 0;
@@ -42,7 +50,20 @@ void write_all(int fd, const char* bytes, std::size_t size) {
 }
 
 extern "C" void on_interrupt(int signal_number) {
-  if (path_published.load(std::memory_order_acquire)) ::unlink(path);
+  const int saved_errno = errno;  // The handler may return into any system call's caller.
+  switch (mode.load(std::memory_order_acquire)) {
+    case Mode::end: break;
+    case Mode::remove: ::unlink(path); break;
+    case Mode::renaming:
+      // Rename and unlink of one name are atomic with respect to each
+      // other: a file already gone has reached the output path.
+      if (::unlink(path) != 0 && errno == ENOENT) {
+        errno = saved_errno;
+        return;
+      }
+      break;
+    case Mode::finished: errno = saved_errno; return;
+  }
   write_all(STDERR_FILENO, preamble, preamble_size.load(std::memory_order_acquire));
   write_all(STDERR_FILENO, message, message_size);
   ::_exit(128 + signal_number);
@@ -56,6 +77,9 @@ void end_on_interrupt(std::string_view text) {
 
   struct sigaction action {};
   action.sa_handler = on_interrupt;
+  // The handler returns once the output is in place: the system calls it
+  // came between carry on instead of failing with EINTR.
+  action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   for (const int blocked : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, blocked);
   for (const int handled : {SIGINT, SIGTERM, SIGHUP}) {
@@ -68,13 +92,25 @@ void end_on_interrupt(std::string_view text) {
 }
 
 void remove_on_interrupt(const std::string& file) {
-  path_published.store(false, std::memory_order_release);
+  mode.store(Mode::end, std::memory_order_release);
   if (file.size() >= sizeof path) return;
   std::memcpy(path, file.c_str(), file.size() + 1);
-  path_published.store(true, std::memory_order_release);
+  mode.store(Mode::remove, std::memory_order_release);
 }
 
-void keep_on_interrupt() { path_published.store(false, std::memory_order_release); }
+void keep_on_interrupt() {
+  if (mode.load(std::memory_order_relaxed) != Mode::finished) {
+    mode.store(Mode::end, std::memory_order_release);
+  }
+}
+
+void renaming_on_interrupt() {
+  if (mode.load(std::memory_order_relaxed) == Mode::remove) {
+    mode.store(Mode::renaming, std::memory_order_release);
+  }
+}
+
+void finish_on_interrupt() { mode.store(Mode::finished, std::memory_order_release); }
 
 void write_first_on_interrupt(std::string_view text) {
   preamble_size.store(0, std::memory_order_release);

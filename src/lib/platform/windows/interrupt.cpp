@@ -14,10 +14,19 @@
 namespace gridpack {
 namespace {
 
-// The file to remove, as the wide path the system takes; published once
-// whole (see the POSIX handler).
+// What an interrupt does, set by the one thread that handles the output
+// file and read by the handler (see the POSIX handler).
+enum class Mode : int {
+  end,       // Ends the process.
+  remove,    // Removes `path`, then ends the process.
+  renaming,  // Waits for the rename to end, then acts as its outcome says.
+  finished,  // Ignored: the output is in place.
+};
+std::atomic<Mode> mode{Mode::end};
+
+// The file to remove, as the wide path the system takes; published by the
+// mode.
 wchar_t path[32768];
-std::atomic<bool> path_published{false};
 
 char message[256];
 DWORD message_size = 0;
@@ -33,9 +42,22 @@ BOOL WINAPI on_console_event(DWORD event) {
     case CTRL_CLOSE_EVENT: break;
     default: return FALSE;
   }
+  // The handler runs on a thread of its own: a rename under way is waited
+  // for, and then either put the output in place or failed.
+  Mode now = mode.load(std::memory_order_acquire);
+  while (now == Mode::renaming) {
+    ::Sleep(1);
+    now = mode.load(std::memory_order_acquire);
+  }
+  if (now == Mode::finished) {
+    // Closing the console ends the process once this returns: the run is
+    // given the time the system allows to end by itself.
+    if (event == CTRL_CLOSE_EVENT) ::Sleep(INFINITE);
+    return TRUE;
+  }
   // The file is open with delete sharing: it goes once the process, and
   // with it the last handle, is gone.
-  if (path_published.load(std::memory_order_acquire)) ::DeleteFileW(path);
+  if (now == Mode::remove) ::DeleteFileW(path);
   const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
   DWORD written = 0;
   if (error != nullptr && error != INVALID_HANDLE_VALUE) {
@@ -55,15 +77,27 @@ void end_on_interrupt(std::string_view text) {
 }
 
 void remove_on_interrupt(const std::string& file) {
-  path_published.store(false, std::memory_order_release);
+  mode.store(Mode::end, std::memory_order_release);
   const std::wstring wide = windows::utf16_from_wtf8(file);
   if (wide.size() >= std::size(path)) return;
   std::copy(wide.begin(), wide.end(), path);
   path[wide.size()] = L'\0';
-  path_published.store(true, std::memory_order_release);
+  mode.store(Mode::remove, std::memory_order_release);
 }
 
-void keep_on_interrupt() { path_published.store(false, std::memory_order_release); }
+void keep_on_interrupt() {
+  if (mode.load(std::memory_order_relaxed) != Mode::finished) {
+    mode.store(Mode::end, std::memory_order_release);
+  }
+}
+
+void renaming_on_interrupt() {
+  if (mode.load(std::memory_order_relaxed) == Mode::remove) {
+    mode.store(Mode::renaming, std::memory_order_release);
+  }
+}
+
+void finish_on_interrupt() { mode.store(Mode::finished, std::memory_order_release); }
 
 void write_first_on_interrupt(std::string_view text) {
   preamble_size.store(0, std::memory_order_release);
