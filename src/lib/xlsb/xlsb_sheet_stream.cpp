@@ -184,7 +184,7 @@ GRIDPACK_ALWAYS_INLINE Result<bool> XlsbSheetStream::next_cell(StreamedCell& cel
         GRIDPACK_TRY(reader_.drain());
         return false;
       default:
-        // Blank cells, formula errors and every record that is not a cell.
+        // Every record that is not a cell.
         break;
     }
   }
