@@ -116,6 +116,8 @@ struct GoodCase {
   std::size_t read_size;
 };
 
+void PrintTo(const GoodCase& c, std::ostream* os) { *os << c.label; }
+
 ZipOptions zip64_options(std::optional<std::uint64_t> entry_count = std::nullopt) {
   ZipOptions options;
   options.zip64 = true;
@@ -227,6 +229,8 @@ struct ProgressCase {
   ZipMethod method;
   bool read_ahead;
 };
+
+void PrintTo(const ProgressCase& c, std::ostream* os) { *os << c.label; }
 
 class PartProgressTest : public ::testing::TestWithParam<ProgressCase> {};
 
@@ -405,6 +409,8 @@ struct BadCase {
   FailsAt stage;
   std::string message;  // A substring of the error's message.
 };
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.label; }
 
 std::string two_part_archive(ZipLayout* layout = nullptr, ZipOptions options = {}) {
   return build_zip({member("first.xml", sheet_like_text(5000)), member("second.xml", "tail")},
