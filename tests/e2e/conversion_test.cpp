@@ -15,12 +15,12 @@
 namespace gridpack {
 namespace {
 
-using gridpack::testing::Book;
-using gridpack::testing::BookSheet;
-using gridpack::testing::build_book;
-using gridpack::testing::sheet_xml;
-using gridpack::testing::sst_xml;
-using gridpack::testing::with_paths;
+using gridpack::test_support::Book;
+using gridpack::test_support::BookSheet;
+using gridpack::test_support::build_book;
+using gridpack::test_support::sheet_xml;
+using gridpack::test_support::sst_xml;
+using gridpack::test_support::with_paths;
 using test_support::ChildOutcome;
 using test_support::run_child;
 using test_support::TempDir;

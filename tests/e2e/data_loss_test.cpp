@@ -25,12 +25,12 @@ namespace gridpack {
 namespace {
 
 namespace fs = std::filesystem;
-using gridpack::testing::Book;
-using gridpack::testing::book_members;
-using gridpack::testing::build_book;
-using gridpack::testing::sheet_xml;
-using gridpack::testing::sst_xml;
-using gridpack::testing::with_paths;
+using gridpack::test_support::Book;
+using gridpack::test_support::book_members;
+using gridpack::test_support::build_book;
+using gridpack::test_support::sheet_xml;
+using gridpack::test_support::sst_xml;
+using gridpack::test_support::with_paths;
 using test_support::build_zip;
 using test_support::ChildOutcome;
 using test_support::read_bytes;

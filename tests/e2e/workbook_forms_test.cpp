@@ -20,10 +20,10 @@ namespace gridpack {
 namespace {
 
 namespace fs = std::filesystem;
-using gridpack::testing::Book;
-using gridpack::testing::build_book;
-using gridpack::testing::sheet_xml;
-using gridpack::testing::with_paths;
+using gridpack::test_support::Book;
+using gridpack::test_support::build_book;
+using gridpack::test_support::sheet_xml;
+using gridpack::test_support::with_paths;
 using test_support::ChildOutcome;
 using test_support::run_child;
 using test_support::TempDir;
@@ -112,7 +112,7 @@ struct DateSystemCase {
 std::string xlsx_with(const std::string& workbook_pr) {
   Book book;
   book.workbook_pr = workbook_pr;
-  book.styles = gridpack::testing::kTestStyles;
+  book.styles = gridpack::test_support::kTestStyles;
   book.sheets.push_back({"S", sheet_xml("<row r=\"1\">" + inline_cell("A1", "day") + "</row>"
                                         "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>44927</v></c></row>",
                                         "A1:A2")});
@@ -120,7 +120,7 @@ std::string xlsx_with(const std::string& workbook_pr) {
 }
 
 std::string xlsb_with(bool date1904) {
-  using namespace gridpack::testing;
+  using namespace gridpack::test_support;
   RecordWriter cells;
   cells.record(record::kRowHeader, row_header(0))
       .record(record::kCellString, Payload().cell(0).wide(u"day"))
