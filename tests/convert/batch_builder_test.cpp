@@ -11,6 +11,10 @@ namespace gridpack {
 namespace {
 
 using Row = std::vector<std::optional<std::string>>;
+using test_support::chunk_of;
+using test_support::shared_cell;
+using test_support::table_of;
+using test_support::TestCell;
 
 // The batch as rows of optional texts, for comparison.
 std::vector<Row> rows_of(const RecordBatch& batch) {

@@ -18,6 +18,11 @@
 namespace gridpack {
 namespace {
 
+using test_support::chunk_of;
+using test_support::shared_cell;
+using test_support::table_of;
+using test_support::TestCell;
+
 // What the workers of a test share besides their channels: the settings
 // and the pools a pipeline would own.
 struct WorkerStorage {

@@ -18,6 +18,7 @@
 namespace gridpack {
 namespace {
 
+using test_support::dump_parquet;
 using test_support::TempDir;
 
 const SchemaPtr kSchema = make_utf8_schema({"v"});

@@ -16,6 +16,9 @@
 namespace gridpack {
 namespace {
 
+using test_support::chunk_of;
+using test_support::table_of;
+
 // An entry made as one word must read back field by field, at the ends of
 // each field's range.
 TEST(ChunkRowRuns, CellEntriesMadeAsOneWordReadBackFieldByField) {

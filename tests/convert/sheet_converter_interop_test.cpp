@@ -16,11 +16,12 @@
 namespace gridpack {
 namespace {
 
-using test_support::TempDir;
 using test_support::Cell;
 using test_support::config_for;
 using test_support::convert_cells;
 using test_support::ConverterRun;
+using test_support::dump_parquet;
+using test_support::TempDir;
 
 TEST(SheetConverter, HeaderAndDataRowsBecomeTheFile) {
   TempDir dir;

@@ -39,9 +39,9 @@ namespace gridpack {
 namespace {
 
 namespace fs = std::filesystem;
-using gridpack::test_support::Book;
-using gridpack::test_support::book_members;
-using gridpack::test_support::sheet_xml;
+using test_support::Book;
+using test_support::book_members;
+using test_support::sheet_xml;
 using test_support::build_zip;
 using test_support::TempDir;
 using test_support::ZipMember;

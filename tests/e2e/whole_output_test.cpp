@@ -38,16 +38,17 @@ namespace gridpack {
 namespace {
 
 namespace fs = std::filesystem;
-using gridpack::test_support::Book;
-using gridpack::test_support::book_members;
-using gridpack::test_support::build_book;
-using gridpack::test_support::sheet_xml;
-using gridpack::test_support::with_paths;
+using test_support::Book;
+using test_support::book_members;
+using test_support::build_book;
 using test_support::build_zip;
 using test_support::ChildOutcome;
+using test_support::dump_parquet;
 using test_support::read_bytes;
 using test_support::run_child;
+using test_support::sheet_xml;
 using test_support::TempDir;
+using test_support::with_paths;
 using test_support::ZipMember;
 
 // The names in the test's folder, sorted.

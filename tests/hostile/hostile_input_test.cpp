@@ -23,6 +23,7 @@ namespace gridpack {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::dump_parquet;
 using test_support::run_child;
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

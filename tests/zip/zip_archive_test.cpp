@@ -24,6 +24,7 @@ namespace gridpack {
 namespace {
 
 using ::testing::HasSubstr;
+using test_support::AllocationWatch;
 using test_support::build_zip;
 using test_support::deflate_raw;
 using test_support::ZipLayout;
