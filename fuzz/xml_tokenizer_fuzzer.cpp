@@ -31,7 +31,7 @@ bool deliberate_refusal(const std::string& message) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace gridpack::testing;
+  using namespace gridpack::test_support;
   const std::string_view doc(reinterpret_cast<const char*>(data), size);
   std::string error;
   const EventLines ours = tokenizer_events(doc, 1 << 20, gridpack::XmlTokenizer::default_buffer_size, &error);

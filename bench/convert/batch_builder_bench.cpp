@@ -37,7 +37,7 @@ void run(benchmark::State& state, bool shuffled) {
   // Nothing is handed back: every batch is built in fresh storage.
   ColumnStoragePool pool;
   for (auto _ : state) {
-    auto batch = build_record_batch(schema, kColumns, cells, 0, pool);
+    auto batch = build_record_batch(schema, cells, 0, pool);
     benchmark::DoNotOptimize(batch);
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kRows * kColumns);

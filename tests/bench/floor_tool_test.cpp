@@ -22,7 +22,7 @@ namespace {
 using test_support::read_bytes;
 using test_support::run_child;
 using test_support::TempDir;
-using testing::Book;
+using test_support::Book;
 
 constexpr int kRows = 2000;
 
@@ -43,8 +43,8 @@ Book floor_book() {
     rows += "</row>";
   }
   Book book;
-  book.sheets.push_back({"Data", testing::sheet_xml(rows, "A1:D" + std::to_string(kRows + 1))});
-  book.shared_strings = testing::sst_xml(shared);
+  book.sheets.push_back({"Data", test_support::sheet_xml(rows, "A1:D" + std::to_string(kRows + 1))});
+  book.shared_strings = test_support::sst_xml(shared);
   return book;
 }
 
@@ -54,7 +54,7 @@ struct Converted {
 };
 
 Converted convert_floor_book(const TempDir& dir, const std::vector<std::string>& options) {
-  Converted c{dir.write_file("book.xlsx", testing::build_book(floor_book())), dir.path("out.parquet")};
+  Converted c{dir.write_file("book.xlsx", test_support::build_book(floor_book())), dir.path("out.parquet")};
   std::vector<std::string> argv = {GRIDPACK_EXECUTABLE, "-i", c.workbook, "-o", c.output};
   argv.insert(argv.end(), options.begin(), options.end());
   const auto outcome = run_child(argv, 120);

@@ -98,13 +98,13 @@ struct Case {
 TEST(GridpackExecutable, OutputsAndStatuses) {
   const std::string missing_dir = "/nonexistent-gridpack-test-dir";
   const Case cases[] = {
-      {"help", {"gridpack", "--help"}, {0, gridpack::cli::testing::expected_help(), ""}},
+      {"help", {"gridpack", "--help"}, {0, gridpack::test_support::expected_help(), ""}},
       {"short help under another file name",
        {"/opt/tools/gridpack.exe", "-h"},
-       {0, gridpack::cli::testing::expected_help("gridpack.exe"), ""}},
+       {0, gridpack::test_support::expected_help("gridpack.exe"), ""}},
       {"help ignores environment colour without a terminal",
        {"gridpack", "-h"},
-       {0, gridpack::cli::testing::expected_help(), ""},
+       {0, gridpack::test_support::expected_help(), ""},
        {"TERM=xterm", "CLICOLOR=1"}},
       {"version under another file name", {"./renamed-binary", "-V"}, {0, "gridpack 0.1.0\n", ""}},
       {"nothing given",

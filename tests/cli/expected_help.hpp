@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace gridpack::cli::testing {
+namespace gridpack::test_support {
 
 // Everything after "Usage: NAME" in the help text.
 inline const std::string kHelpAfterProgramName =
@@ -26,4 +26,4 @@ inline std::string expected_help(std::string_view program = "gridpack") {
   return "Usage: " + std::string(program) + kHelpAfterProgramName;
 }
 
-}  // namespace gridpack::cli::testing
+}  // namespace gridpack::test_support

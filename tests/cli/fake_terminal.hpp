@@ -14,14 +14,14 @@
 
 #include "cli/status_line.hpp"
 
-namespace gridpack::cli::test_support {
+namespace gridpack::test_support {
 
 struct Write {
   bool to_stdout;
   std::string text;
 };
 
-class FakeTerminal final : public ConsoleOutput {
+class FakeTerminal final : public cli::ConsoleOutput {
  public:
   explicit FakeTerminal(std::optional<std::size_t> width = 80) : width_(width) {}
 
@@ -99,4 +99,4 @@ class FakeTerminal final : public ConsoleOutput {
   bool wrapped_ = false;
 };
 
-}  // namespace gridpack::cli::test_support
+}  // namespace gridpack::test_support

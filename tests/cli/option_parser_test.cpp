@@ -11,7 +11,7 @@
 namespace gridpack::cli {
 namespace {
 
-const std::string kHelp = testing::expected_help();
+const std::string kHelp = test_support::expected_help();
 
 const std::string kFullUsage = "\nUsage: gridpack [OPTIONS] --input <INPUT> --output <OUTPUT>\n";
 const std::string kHint = "\nFor more information, try '--help'.\n";

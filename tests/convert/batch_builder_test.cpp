@@ -11,6 +11,10 @@ namespace gridpack {
 namespace {
 
 using Row = std::vector<std::optional<std::string>>;
+using test_support::chunk_of;
+using test_support::shared_cell;
+using test_support::table_of;
+using test_support::TestCell;
 
 // The batch as rows of optional texts, for comparison.
 std::vector<Row> rows_of(const RecordBatch& batch) {
@@ -90,8 +94,8 @@ TEST(BuildRecordBatch, Cases) {
     std::vector<std::string> names;
     for (std::uint64_t i = 0; i < c.column_count; ++i) names.push_back(std::to_string(i));
     for (const char* pass : {"first build", "build in storage handed back"}) {
-      auto batch = build_record_batch(make_utf8_schema(names), c.column_count, chunk_of(0, c.cells, &table),
-                                      c.first_column, pool);
+      auto batch =
+          build_record_batch(make_utf8_schema(names), chunk_of(0, c.cells, &table), c.first_column, pool);
       ASSERT_TRUE(batch.has_value()) << c.name << ", " << pass;
       EXPECT_EQ(batch->num_columns(), c.column_count) << c.name << ", " << pass;
       EXPECT_EQ(rows_of(*batch), c.expected) << c.name << ", " << pass;
@@ -101,12 +105,16 @@ TEST(BuildRecordBatch, Cases) {
 }
 
 TEST(BuildRecordBatch, RefusalOfTheColumnarLayerIsReported) {
-  // A schema with fewer fields than the column count is refused.
+  // The second column's texts pass this executable's 64 KiB per column and
+  // batch; the first column's do not.
   ColumnStoragePool pool;
-  auto batch = build_record_batch(make_utf8_schema({"only"}), 2, chunk_of(0, {{0, 0, "a"}}), 0, pool);
+  const std::string half(40 * 1024, 'x');
+  auto batch = build_record_batch(make_utf8_schema({"small", "large"}),
+                                  chunk_of(0, {{0, 0, "a"}, {0, 1, half}, {1, 1, half}}), 0, pool);
   ASSERT_FALSE(batch.has_value());
   EXPECT_EQ(batch.error().message(), "Failed to create record batch");
-  EXPECT_NE(batch.error().cause(), nullptr);
+  ASSERT_NE(batch.error().cause(), nullptr);
+  EXPECT_EQ(batch.error().cause()->message(), "Text column too large for 32-bit offsets");
 }
 
 }  // namespace

@@ -18,6 +18,11 @@
 namespace gridpack {
 namespace {
 
+using test_support::chunk_of;
+using test_support::shared_cell;
+using test_support::table_of;
+using test_support::TestCell;
+
 // What the workers of a test share besides their channels: the settings
 // and the pools a pipeline would own.
 struct WorkerStorage {
@@ -27,10 +32,10 @@ struct WorkerStorage {
   EncodedRowGroupPool row_group_pool;
   BatchWorkspacePool workspaces;
 
-  BatchWorkerContext context(SharedChunkReceiver& chunks, ChannelSender<SequencedBatch> batches, SchemaPtr schema,
-                             std::uint64_t column_count, std::uint32_t first_column = 0) {
-    return BatchWorkerContext{chunks,      std::move(batches), std::move(schema), column_count,   first_column,
-                              settings,    chunk_pool,         column_pool,       row_group_pool, workspaces};
+  BatchWorkerContext context(SharedChunkReceiver& chunks, ChannelSender<SequencedBatch> batches,
+                             SchemaPtr schema, std::uint32_t first_column = 0) {
+    return BatchWorkerContext{chunks,     std::move(batches), std::move(schema), first_column, settings,
+                              chunk_pool, column_pool,        row_group_pool,    workspaces};
   }
 };
 
@@ -48,7 +53,7 @@ TEST_P(BatchWorkersWithBusySlots, EightWorkersTurnEveryChunkIntoABatchWithItsSeq
 
   std::vector<std::thread> workers;
   for (int i = 0; i < 8; ++i) {
-    workers.emplace_back([&storage, context = storage.context(*shared, batch_tx, schema, 2)]() mutable {
+    workers.emplace_back([&storage, context = storage.context(*shared, batch_tx, schema)]() mutable {
       EXPECT_TRUE(run_batch_worker(std::move(context)).has_value());
     });
   }
@@ -81,7 +86,9 @@ TEST_P(BatchWorkersWithBusySlots, EightWorkersTurnEveryChunkIntoABatchWithItsSeq
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Slots, BatchWorkersWithBusySlots, ::testing::Values(1, 3, SharedChunkReceiver::kMaxBusy));
+INSTANTIATE_TEST_SUITE_P(Slots, BatchWorkersWithBusySlots,
+                         ::testing::Values(1, 3, SharedChunkReceiver::kMaxBusy),
+                         ::testing::PrintToStringParamName());
 
 TEST(BatchWorkers, WorkerStopsQuietlyWhenTheWriterIsGone) {
   auto [chunk_tx, chunk_rx] = make_channel<CellChunk>(4);
@@ -92,7 +99,7 @@ TEST(BatchWorkers, WorkerStopsQuietlyWhenTheWriterIsGone) {
   ASSERT_TRUE(chunk_tx.send(chunk_of(0, {{0, 0, "x"}})));
   ASSERT_TRUE(chunk_tx.send(chunk_of(1, {{1, 0, "y"}})));
   WorkerStorage storage;
-  auto status = run_batch_worker(storage.context(*shared, batch_tx, make_utf8_schema({"a"}), 1));
+  auto status = run_batch_worker(storage.context(*shared, batch_tx, make_utf8_schema({"a"})));
   EXPECT_TRUE(status.has_value());
   ASSERT_TRUE(shared->busy_slots.try_acquire());
   shared->busy_slots.release();
@@ -104,18 +111,25 @@ TEST(BatchWorkers, WorkerStopsQuietlyWhenTheWriterIsGone) {
   EXPECT_EQ(left->sequence, 1u);
 }
 
+// A column's texts past this executable's 64 KiB per column and batch are
+// refused whether the batch is built as rows or encoded as a row group.
 TEST(BatchWorkers, WorkerEndsWithTheErrorOfABatchThatFailsToBuild) {
-  auto [chunk_tx, chunk_rx] = make_channel<CellChunk>(4);
-  auto [batch_tx, batch_rx] = make_channel<SequencedBatch>(4);
-  auto shared = std::make_shared<SharedChunkReceiver>(std::move(chunk_rx));
-  ASSERT_TRUE(chunk_tx.send(chunk_of(0, {{0, 0, "x"}})));
-  chunk_tx.close();
-  // Two columns asked of a one-field schema: the batch is refused.
-  WorkerStorage storage;
-  auto status = run_batch_worker(storage.context(*shared, std::move(batch_tx), make_utf8_schema({"a"}), 2));
-  ASSERT_FALSE(status.has_value());
-  EXPECT_EQ(status.error().message(), "Failed to create record batch");
-  EXPECT_FALSE(batch_rx.receive().has_value());
+  for (const bool whole_row_group : {false, true}) {
+    SCOPED_TRACE(whole_row_group ? "encoded" : "as rows");
+    auto [chunk_tx, chunk_rx] = make_channel<CellChunk>(4);
+    auto [batch_tx, batch_rx] = make_channel<SequencedBatch>(4);
+    auto shared = std::make_shared<SharedChunkReceiver>(std::move(chunk_rx));
+    CellChunk chunk = chunk_of(0, {{0, 0, std::string(40 * 1024, 'x')}, {1, 0, std::string(40 * 1024, 'y')}});
+    chunk.whole_row_group = whole_row_group;
+    ASSERT_TRUE(chunk_tx.send(std::move(chunk)));
+    chunk_tx.close();
+    WorkerStorage storage;
+    auto status = run_batch_worker(storage.context(*shared, std::move(batch_tx), make_utf8_schema({"a"})));
+    ASSERT_FALSE(status.has_value());
+    EXPECT_EQ(status.error().chain(),
+              "Failed to create record batch: Text column too large for 32-bit offsets");
+    EXPECT_FALSE(batch_rx.receive().has_value());
+  }
 }
 
 // The file of the one row group `group`.
@@ -162,7 +176,7 @@ TEST(BatchWorkers, AWholeRowGroupEncodedFromTheChunkGivesTheBytesOfItsBatch) {
     const parquet::WriterSettings& settings = storage.settings;
 
     auto expected_batch =
-        build_record_batch(schema, c.column_count, chunk_of(0, c.cells, &table), c.first_column, storage.column_pool);
+        build_record_batch(schema, chunk_of(0, c.cells, &table), c.first_column, storage.column_pool);
     ASSERT_TRUE(expected_batch.has_value()) << c.name;
     parquet::EncodedRowGroup expected;
     ASSERT_TRUE(parquet::RowGroupEncoder::create(schema, settings)->encode(*expected_batch, expected)) << c.name;
@@ -178,7 +192,7 @@ TEST(BatchWorkers, AWholeRowGroupEncodedFromTheChunkGivesTheBytesOfItsBatch) {
     }
     chunk_tx.close();
     SharedChunkReceiver shared(std::move(chunk_rx));
-    ASSERT_TRUE(run_batch_worker(storage.context(shared, std::move(batch_tx), schema, c.column_count, c.first_column)))
+    ASSERT_TRUE(run_batch_worker(storage.context(shared, std::move(batch_tx), schema, c.first_column)))
         << c.name;
     for (std::uint64_t sequence : {7, 8}) {
       auto sent = batch_rx.receive();

@@ -18,6 +18,7 @@
 namespace gridpack {
 namespace {
 
+using test_support::dump_parquet;
 using test_support::TempDir;
 
 const SchemaPtr kSchema = make_utf8_schema({"v"});
@@ -41,11 +42,13 @@ struct WriterRun {
 // the way the batch workers encode them.
 enum class Sent { kRows, kEncoded };
 
-// Sends the batches in the given order, closes the channel, runs the writer.
-WriterRun run_writer(const std::string& path, std::vector<std::pair<std::uint64_t, std::vector<std::string>>> arrivals,
-                     std::uint64_t batches_sent = WriterControl::kUnknown,
-                     std::optional<Error> worker_error = std::nullopt, Sent sent = Sent::kRows,
-                     std::uint64_t batch_size = 5000) {
+// Sends the batches in the given order, closes the channel, runs the writer,
+// which is told that `batches_sent` batches were sent: with the default of
+// none, only a gap among the arrivals tells it that a batch is missing.
+WriterRun run_writer(const std::string& path,
+                     std::vector<std::pair<std::uint64_t, std::vector<std::string>>> arrivals,
+                     std::uint64_t batches_sent = 0, std::optional<Error> worker_error = std::nullopt,
+                     Sent sent = Sent::kRows, std::uint64_t batch_size = 5000) {
   auto [tx, rx] = make_channel<SequencedBatch>(64);
   auto encoder = parquet::RowGroupEncoder::create(kSchema, parquet::build_writer_settings(batch_size));
   EXPECT_TRUE(encoder.has_value());

@@ -51,6 +51,8 @@ struct CellTextRow {
   std::string expected;
 };
 
+void PrintTo(const CellTextRow& c, std::ostream* os) { *os << c.name; }
+
 std::vector<CellTextRow> every_kind_rows() {
   CellValue shared;
   shared.kind = CellKind::shared_text;

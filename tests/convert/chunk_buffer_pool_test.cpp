@@ -1,7 +1,8 @@
-#include "convert/chunk_buffer_pool.hpp"
+#include "convert/storage_pool.hpp"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <latch>
@@ -29,7 +30,10 @@ TEST(ChunkBufferPool, AtTheLimitTakeWaitsForAChunkHandedBackAndReusesIt) {
   std::latch taking(1);
   auto third = std::async(std::launch::async, [&] {
     taking.count_down();
-    return pool.take_or_make([] { return chunk_with_capacity(1); });
+    return pool.take_or_make([&] {
+      ++made;
+      return chunk_with_capacity(1);
+    });
   });
   taking.wait();
   // Not proof that it waits, but a take that did not would be done by now
@@ -39,20 +43,25 @@ TEST(ChunkBufferPool, AtTheLimitTakeWaitsForAChunkHandedBackAndReusesIt) {
   pool.give_back(std::move(first));
   const CellChunk reused = third.get();
   EXPECT_GE(reused.cells.capacity(), 100u);
-  EXPECT_EQ(pool.made(), 2u);
+  EXPECT_EQ(made, 2);
 }
 
 TEST(ChunkBufferPool, StopLimitingReleasesAWaitingTake) {
   ChunkBufferPool pool(1);
-  CellChunk only = pool.take_or_make([] { return CellChunk(); });
-  auto waiting = std::async(std::launch::async, [&] { return pool.take_or_make([] { return chunk_with_capacity(7); }); });
+  std::atomic<int> made = 0;
+  const auto make = [&](std::size_t cells) {
+    ++made;
+    return chunk_with_capacity(cells);
+  };
+  CellChunk only = pool.take_or_make([&] { return make(0); });
+  auto waiting = std::async(std::launch::async, [&] { return pool.take_or_make([&] { return make(7); }); });
   EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
   pool.stop_limiting();
   EXPECT_EQ(waiting.get().cells.capacity(), 7u);
-  EXPECT_EQ(pool.made(), 2u);
+  EXPECT_EQ(made, 2);
   // From now on nothing waits.
-  (void)pool.take_or_make([] { return CellChunk(); });
-  EXPECT_EQ(pool.made(), 3u);
+  (void)pool.take_or_make([&] { return make(0); });
+  EXPECT_EQ(made, 3);
 }
 
 }  // namespace

@@ -17,6 +17,11 @@
 namespace gridpack {
 namespace {
 
+using test_support::chunk_of;
+using test_support::shared_cell;
+using test_support::table_of;
+using test_support::TestCell;
+
 // A column as optional texts, with the key of each value (kNullKey for a
 // null), so that a value keyed as a table entry and the same text without
 // its key tell apart.

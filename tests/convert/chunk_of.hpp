@@ -13,7 +13,7 @@
 #include "convert/cell_chunk.hpp"
 #include "workbook/shared_string_table.hpp"
 
-namespace gridpack {
+namespace gridpack::test_support {
 
 // A cell that carries `text`, or, when `shared` is set, names that entry
 // of the chunk's shared-string table.
@@ -57,4 +57,4 @@ inline SharedStringTable table_of(const std::vector<std::string_view>& texts) {
   return table;
 }
 
-}  // namespace gridpack
+}  // namespace gridpack::test_support

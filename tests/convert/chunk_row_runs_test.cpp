@@ -1,6 +1,7 @@
 // A row whose cells carry more than one run may hold is split into several
 // runs; its cells must still read back whole and lay out as one row. Runs
-// hold 2 GiB in a conversion; the tests lower the limit to a few bytes.
+// hold 2 GiB in a conversion; this executable links a limit of 10 bytes
+// (small_chunk_run_limit.cpp).
 #include "convert/cell_chunk.hpp"
 #include "convert/chunk_columns.hpp"
 
@@ -14,6 +15,9 @@
 
 namespace gridpack {
 namespace {
+
+using test_support::chunk_of;
+using test_support::table_of;
 
 // An entry made as one word must read back field by field, at the ends of
 // each field's range.
@@ -35,9 +39,9 @@ TEST(ChunkRowRuns, CellEntriesMadeAsOneWordReadBackFieldByField) {
 
 TEST(ChunkRowRuns, ARowCarryingMoreThanARunHoldsIsSplitAndReadsBackWhole) {
   const SharedStringTable table = table_of({"s0", "shared one"});
+  ASSERT_EQ(chunk_run_limit(), 10u) << "the test's run limit is not the one linked";
   CellChunk chunk;
   chunk.strings = &table;
-  chunk.max_run_bytes = 10;
   chunk.append(5, 0, "abcdefgh");                  // Run 0: 8 bytes.
   chunk.append(5, 1, SharedStringRef{1});          // 4 more would make 12: run 1.
   chunk.append(5, 2, "123456");                    // 4 + 6 = 10 fits run 1.

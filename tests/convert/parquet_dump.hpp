@@ -8,10 +8,10 @@
 
 #include "support/requirements.hpp"
 
-namespace gridpack {
+namespace gridpack::test_support {
 
 inline std::string dump_parquet(const std::string& path) {
-  if (::testing::AssertionResult node = test_support::node_present(); !node) {
+  if (::testing::AssertionResult node = node_present(); !node) {
     ADD_FAILURE() << node.message();
     return "<node missing>";
   }
@@ -28,4 +28,4 @@ inline std::string dump_parquet(const std::string& path) {
   return out;
 }
 
-}  // namespace gridpack
+}  // namespace gridpack::test_support

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -17,8 +18,10 @@
 #include <string>
 #include <thread>
 
+#include "columnar/schema.hpp"
 #include "convert/converter_run.hpp"
 #include "convert/sheet_converter.hpp"
+#include "parquet/writer_settings.hpp"
 #include "support/recording_sink.hpp"
 #include "support/temp_dir.hpp"
 
@@ -65,6 +68,9 @@ ConversionConfig config_with_slots(const std::string& output, std::size_t busy_s
 // held, and the converter runs ahead until the chunk pool makes it wait.
 class WriterGate final : public ProgressSink {
  public:
+  std::string progress_text() const { return lines_.progress_text(); }
+
+ public:
   void progress(std::string_view line) override {
     lines_.progress(line);
     if (!line.starts_with("Writer: wrote batch 0 ")) return;
@@ -93,32 +99,57 @@ class PipelineWithBusySlots : public ::testing::TestWithParam<std::size_t> {};
 // At most one chunk more than there are busy slots exists at once: one per
 // busy worker and the one being filled. With the writer held, the
 // converter runs ahead of the workers until it waits for a chunk, and by
-// then exactly that many have been made, no fewer and no more.
+// then exactly that many have been made, no fewer and no more. The test
+// plays the converter: it takes a chunk (counting the chunks it has to
+// make), fills it with one row and sends it, as the converter does with a
+// batch size of 1.
 TEST_P(PipelineWithBusySlots, TheConverterWaitsOnceOneChunkMoreThanBusySlotsExists) {
   const std::size_t slots = GetParam();
   TempDir dir;
   const std::string out = dir.path("out.parquet");
   // Far more chunks than the held writer, the batch channel and the chunk
   // pool can take in before the converter must wait.
-  const std::uint32_t rows = 200;
+  const std::uint32_t chunks = 200;
   WriterGate gate;
-  auto converter = SheetConverter::create(config_with_slots(out, slots, 1), SheetExtent{0, 0, rows, 0}, gate);
-  ASSERT_TRUE(converter);
-  const ChunkBufferPool& chunks = (*converter)->pipeline().chunk_pool();
-  EXPECT_EQ((*converter)->pipeline().busy_slots(), slots);
+  Pipeline pipeline(PipelineSetup{0, slots, out, parquet::build_writer_settings(1)}, gate);
+  ASSERT_TRUE(pipeline.start_workers(make_utf8_schema({"h"})));
+  ASSERT_TRUE(pipeline.start_writer());
 
-  auto feeding = std::async(std::launch::async, [&] {
-    for (const Cell& cell : one_column(rows)) {
-      if (Status fed = (*converter)->process_cell(cell.row, cell.col, cell.text); !fed) return fed;
+  std::atomic<std::size_t> made = 0;
+  std::atomic<std::uint32_t> sent = 0;
+  auto feeding = std::async(std::launch::async, [&]() -> Status {
+    for (std::uint32_t sequence = 0; sequence < chunks; ++sequence) {
+      CellChunk chunk = pipeline.take_chunk([&] {
+        ++made;
+        return CellChunk();
+      });
+      chunk.sequence = sequence;
+      chunk.whole_row_group = true;
+      chunk.append(sequence + 1, 0, "v" + std::to_string(sequence));
+      if (!pipeline.send_chunk(std::move(chunk))) return pipeline.workers_gone();
+      ++sent;
     }
-    return (*converter)->finish();
+    return pipeline.finish(chunks);
   });
+  // The converter waits once it sends no more chunks for a while, not done,
+  // after it made as many as the pool allows (it may still be sending
+  // chunks handed back before that).
   const auto give_up = std::chrono::steady_clock::now() + kDeadline;
-  while (!chunks.taker_waiting() && std::chrono::steady_clock::now() < give_up) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const auto still = std::chrono::milliseconds(200);
+  bool waited = false;
+  std::uint32_t sent_before = sent.load();
+  auto unchanged_since = std::chrono::steady_clock::now();
+  while (!waited && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto now = std::chrono::steady_clock::now();
+    if (sent != sent_before) {
+      sent_before = sent;
+      unchanged_since = now;
+    }
+    waited = made >= slots + 1 && now - unchanged_since >= still &&
+             feeding.wait_for(std::chrono::seconds(0)) == std::future_status::timeout;
   }
-  const bool waited = chunks.taker_waiting();
-  const std::size_t made_when_waiting = chunks.made();
+  const std::size_t made_when_waiting = made.load();
   gate.open();
   const Status finished = within_deadline("the conversion", [&] { return feeding.get(); });
 
@@ -126,8 +157,9 @@ TEST_P(PipelineWithBusySlots, TheConverterWaitsOnceOneChunkMoreThanBusySlotsExis
   EXPECT_EQ(made_when_waiting, slots + 1);
   ASSERT_TRUE(finished) << finished.error().chain();
   // The bound held to the end, and every row went out.
-  EXPECT_EQ(chunks.made(), slots + 1);
-  EXPECT_EQ((*converter)->total_rows(), rows - 1);
+  EXPECT_EQ(made.load(), slots + 1);
+  EXPECT_TRUE(gate.progress_text().ends_with("Total written: 200\nWriter thread: finished.\n"))
+      << gate.progress_text();
   EXPECT_TRUE(std::filesystem::exists(out));
 }
 
@@ -205,7 +237,8 @@ TEST_P(PipelineWithBusySlots, AFailingWorkerOrWriterEndsTheRunWithItsError) {
       << chain;
 }
 
-INSTANTIATE_TEST_SUITE_P(Slots, PipelineWithBusySlots, ::testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(Slots, PipelineWithBusySlots, ::testing::Values(1, 2),
+                         ::testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace gridpack

@@ -16,11 +16,12 @@
 namespace gridpack {
 namespace {
 
-using test_support::TempDir;
 using test_support::Cell;
 using test_support::config_for;
 using test_support::convert_cells;
 using test_support::ConverterRun;
+using test_support::dump_parquet;
+using test_support::TempDir;
 
 TEST(SheetConverter, HeaderAndDataRowsBecomeTheFile) {
   TempDir dir;
@@ -89,6 +90,8 @@ struct HeaderNeverCompletesRow {
   const char* error;    // nullptr: success.
   const char* columns;  // The file's column names on success.
 };
+
+void PrintTo(const HeaderNeverCompletesRow& c, std::ostream* os) { *os << c.name; }
 
 const HeaderNeverCompletesRow kHeaderNeverCompletesRows[] = {
     {"no cells at all", {}, 0, nullptr, R"(["Field_0"])"},
@@ -159,7 +162,7 @@ TEST(SheetConverter, ARowThatComesBackStillGivesFullRowGroups) {
             R"({"columns":["n","m"],"rows":[["1",null],["2",null],["3",null],["4","4b"],["5",null],)"
             R"(["6",null],["7",null],["8",null],["9",null]]})");
   constexpr std::int16_t kRowGroups = 4, kGroupRows = 3;
-  const auto footer = parquet::testing::read_footer(parquet::testing::read_file_bytes(out));
+  const auto footer = test_support::read_footer(test_support::read_file_bytes(out));
   std::vector<std::int64_t> group_rows;
   for (const auto& group : footer.at(kRowGroups).list) {
     group_rows.push_back(group.at(kGroupRows).integer);

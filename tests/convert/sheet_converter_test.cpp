@@ -33,6 +33,8 @@ struct ColumnNamesRow {
   std::vector<std::string> expected;
 };
 
+void PrintTo(const ColumnNamesRow& c, std::ostream* os) { *os << c.name; }
+
 const ColumnNamesRow kColumnNamesRows[] = {
       {"empty and missing cells get Field_ and their position", {{0, "a"}, {1, ""}, {3, "b"}}, 4, 0,
        {"a", "Field_1", "Field_2", "b"}},

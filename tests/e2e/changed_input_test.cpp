@@ -39,9 +39,9 @@ namespace gridpack {
 namespace {
 
 namespace fs = std::filesystem;
-using gridpack::testing::Book;
-using gridpack::testing::book_members;
-using gridpack::testing::sheet_xml;
+using test_support::Book;
+using test_support::book_members;
+using test_support::sheet_xml;
 using test_support::build_zip;
 using test_support::TempDir;
 using test_support::ZipMember;
@@ -76,7 +76,7 @@ std::string large_sheet(std::size_t rows) {
 // A shared-string table of `count` distinct texts of 24 digits.
 std::string large_shared_strings(std::size_t count) {
   std::mt19937_64 random(11);
-  std::string out = fmt::format("<sst xmlns=\"{}\" count=\"{}\">", gridpack::testing::kMainNs, count);
+  std::string out = fmt::format("<sst xmlns=\"{}\" count=\"{}\">", gridpack::test_support::kMainNs, count);
   for (std::size_t i = 0; i < count; ++i) out += "<si><t>" + random_digits(random, 24) + "</t></si>";
   return out + "</sst>";
 }

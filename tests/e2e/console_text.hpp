@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace gridpack::testing {
+namespace gridpack::test_support {
 
 inline std::string with_paths(std::string text, const std::string& in, const std::string& out) {
   for (auto [key, value] : {std::pair{std::string("IN"), in}, std::pair{std::string("OUT"), out}}) {
@@ -49,4 +49,4 @@ inline ErrorLines split_error_lines(const std::string& text) {
   return lines;
 }
 
-}  // namespace gridpack::testing
+}  // namespace gridpack::test_support

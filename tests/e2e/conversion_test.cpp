@@ -15,15 +15,16 @@
 namespace gridpack {
 namespace {
 
-using gridpack::testing::Book;
-using gridpack::testing::BookSheet;
-using gridpack::testing::build_book;
-using gridpack::testing::sheet_xml;
-using gridpack::testing::sst_xml;
-using gridpack::testing::with_paths;
+using test_support::Book;
+using test_support::BookSheet;
+using test_support::build_book;
 using test_support::ChildOutcome;
+using test_support::dump_parquet;
 using test_support::run_child;
+using test_support::sheet_xml;
+using test_support::sst_xml;
 using test_support::TempDir;
+using test_support::with_paths;
 
 // A header row a..d and ten data rows over A1:D11.
 std::string ten_row_sheet() {

@@ -92,7 +92,7 @@ TEST(Corpus, EverySheetConvertsOrFailsCleanly) {
       ASSERT_EQ(outcome.status, 1) << what << "\n" << outcome.stderr_text;
       const std::string prefix = "Error converting file: ";
       // The error line, then only its causes.
-      const testing::ErrorLines error = testing::split_error_lines(outcome.stderr_text);
+      const test_support::ErrorLines error = test_support::split_error_lines(outcome.stderr_text);
       ASSERT_TRUE(error.first.starts_with(prefix) && error.first.ends_with("\n") && error.well_formed)
           << what << "\n" << outcome.stderr_text;
       const std::string message = error.first.substr(prefix.size(), error.first.size() - prefix.size() - 1);

@@ -32,42 +32,43 @@ std::string sheet_xml() {
   for (std::uint32_t r = 2; r <= kRows; ++r) {
     rows += fmt::format(R"(<row r="{0}"><c r="A{0}"><v>{0}</v></c><c r="B{0}" t="s"><v>{1}</v></c></row>)", r, r - 2);
   }
-  return testing::sheet_xml(rows, fmt::format("A1:B{}", kRows));
+  return test_support::sheet_xml(rows, fmt::format("A1:B{}", kRows));
 }
 
 std::string strings_xml() {
   std::vector<std::string> items;
   for (std::uint32_t i = 0; i + 1 < kRows; ++i) items.push_back(fmt::format("<t>shared string number {:08}</t>", i));
-  return testing::sst_xml(items);
+  return test_support::sst_xml(items);
 }
 
 std::vector<ZipMember> xlsx_members() {
-  testing::Book book;
+  test_support::Book book;
   book.sheets.push_back({"Data", sheet_xml()});
   book.shared_strings = strings_xml();
-  return testing::book_members(book);
+  return test_support::book_members(book);
 }
 
 std::vector<ZipMember> xlsb_members() {
-  using testing::Payload;
-  using testing::RecordWriter;
+  using test_support::Payload;
+  using test_support::RecordWriter;
   RecordWriter cells;
-  cells.record(testing::record::kRowHeader, testing::row_header(0));
-  cells.record(testing::record::kCellString, Payload().cell(0).wide(u"key"));
-  cells.record(testing::record::kCellString, Payload().cell(1).wide(u"name"));
+  cells.record(test_support::record::kRowHeader, test_support::row_header(0));
+  cells.record(test_support::record::kCellString, Payload().cell(0).wide(u"key"));
+  cells.record(test_support::record::kCellString, Payload().cell(1).wide(u"name"));
   std::vector<std::u16string> strings;
   for (std::uint32_t r = 1; r < kRows; ++r) {
-    cells.record(testing::record::kRowHeader, testing::row_header(r));
-    cells.record(testing::record::kCellReal, Payload().cell(0).f64(r));
-    cells.record(testing::record::kCellSharedString, Payload().cell(1).u32(r - 1));
+    cells.record(test_support::record::kRowHeader, test_support::row_header(r));
+    cells.record(test_support::record::kCellReal, Payload().cell(0).f64(r));
+    cells.record(test_support::record::kCellSharedString, Payload().cell(1).u32(r - 1));
     const std::string text = fmt::format("shared string number {:08}", r - 1);
     strings.emplace_back(text.begin(), text.end());
   }
-  std::vector<ZipMember> members = testing::package_members(
+  std::vector<ZipMember> members = test_support::package_members(
       {{u"Data", "rId1", "worksheet", "worksheets/sheet1.bin"}},
-      {{"xl/worksheets/sheet1.bin", testing::worksheet(cells, testing::dimension(0, kRows - 1, 0, 1))}});
+      {{"xl/worksheets/sheet1.bin",
+        test_support::worksheet(cells, test_support::dimension(0, kRows - 1, 0, 1))}});
   for (ZipMember& m : members) {
-    if (m.name == "xl/sharedStrings.bin") m.content = testing::shared_strings(strings);
+    if (m.name == "xl/sharedStrings.bin") m.content = test_support::shared_strings(strings);
   }
   return members;
 }
@@ -99,6 +100,8 @@ struct Case {
   Damage how;
   const char* error_line;  // Empty: the conversion succeeds.
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 constexpr const char* kOpen = "Error converting file: Failed to open Excel file\n";
 constexpr const char* kRead = "Error converting file: Failed to read cell\n";
@@ -139,7 +142,7 @@ TEST_P(DamagedLargePart, FailsWithTheErrorLineOfItsPart) {
   ASSERT_FALSE(outcome.timed_out);
   EXPECT_EQ(outcome.signal, 0);
   // The error line, then its causes, which name the damaged part.
-  const testing::ErrorLines error = testing::split_error_lines(outcome.stderr_text);
+  const test_support::ErrorLines error = test_support::split_error_lines(outcome.stderr_text);
   EXPECT_EQ(error.first, c.error_line);
   EXPECT_TRUE(error.well_formed) << outcome.stderr_text;
   if (*c.error_line != '\0') {

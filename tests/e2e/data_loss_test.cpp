@@ -25,17 +25,18 @@ namespace gridpack {
 namespace {
 
 namespace fs = std::filesystem;
-using gridpack::testing::Book;
-using gridpack::testing::book_members;
-using gridpack::testing::build_book;
-using gridpack::testing::sheet_xml;
-using gridpack::testing::sst_xml;
-using gridpack::testing::with_paths;
+using test_support::Book;
+using test_support::book_members;
+using test_support::build_book;
 using test_support::build_zip;
 using test_support::ChildOutcome;
+using test_support::dump_parquet;
 using test_support::read_bytes;
 using test_support::run_child;
+using test_support::sheet_xml;
+using test_support::sst_xml;
 using test_support::TempDir;
+using test_support::with_paths;
 using test_support::ZipMember;
 
 ChildOutcome convert(const std::string& in, const std::string& out, std::vector<std::string> extra = {},

@@ -26,11 +26,11 @@ namespace gridpack {
 namespace {
 
 namespace fs = std::filesystem;
-using gridpack::testing::Book;
-using gridpack::testing::book_members;
-using gridpack::testing::build_book;
-using gridpack::testing::sheet_xml;
-using gridpack::testing::with_paths;
+using test_support::Book;
+using test_support::book_members;
+using test_support::build_book;
+using test_support::sheet_xml;
+using test_support::with_paths;
 using test_support::build_zip;
 using test_support::ChildOutcome;
 using test_support::run_child;
@@ -56,14 +56,15 @@ std::string small_book() {
 }
 
 // A binary workbook of one worksheet whose second row holds `cells`.
-std::string binary_book(const testing::RecordWriter& cells) {
-  testing::RecordWriter rows;
-  rows.record(testing::record::kRowHeader, testing::row_header(0))
-      .record(testing::record::kCellRk, testing::Payload().u32(0).u32(0).u32(2))
-      .record(testing::record::kRowHeader, testing::row_header(1))
+std::string binary_book(const test_support::RecordWriter& cells) {
+  test_support::RecordWriter rows;
+  rows.record(test_support::record::kRowHeader, test_support::row_header(0))
+      .record(test_support::record::kCellRk, test_support::Payload().u32(0).u32(0).u32(2))
+      .record(test_support::record::kRowHeader, test_support::row_header(1))
       .raw(cells.bytes());
-  std::vector<ZipMember> parts = {{"xl/worksheets/sheet1.bin", testing::worksheet(rows)}};
-  return build_zip(testing::package_members({{u"S", "rId1", "worksheet", "worksheets/sheet1.bin"}}, parts));
+  std::vector<ZipMember> parts = {{"xl/worksheets/sheet1.bin", test_support::worksheet(rows)}};
+  return build_zip(
+      test_support::package_members({{u"S", "rId1", "worksheet", "worksheets/sheet1.bin"}}, parts));
 }
 
 // What one run is given: the input and output paths, options, and limits on
@@ -216,7 +217,8 @@ const CauseCase kCases[] = {
      {kOpen + caused_by("the file is an OpenDocument spreadsheet (.ods), which is not read: save it as an .xlsx "
                         "workbook to convert it")}},
     {"binary_workbook_named_xlsx",
-     [](const TempDir& dir) { return plain(dir, "binary.xlsx", binary_book(testing::RecordWriter())); }, 1,
+     [](const TempDir& dir) { return plain(dir, "binary.xlsx", binary_book(test_support::RecordWriter())); },
+     1,
      {kOpen + caused_by("the file holds an .xlsb workbook (its workbook part is xl/workbook.bin), not an .xlsx "
                         "one: rename it to end in .xlsb")}},
     {"xml_workbook_named_xlsb", [](const TempDir& dir) { return plain(dir, "xml.xlsb", small_book()); }, 1,
@@ -349,9 +351,9 @@ const CauseCase kCases[] = {
       caused_by("Corrupt zip part 'xl/worksheets/sheet1.xml': CRC-32 mismatch (stored 12345678, computed 0a2c3c40)")}},
     {"binary_cell_error_code",
      [](const TempDir& dir) {
-       testing::RecordWriter cells;
-       cells.record(testing::record::kCellRk, testing::Payload().u32(0).u32(0).u32(2))
-           .record(testing::record::kCellError, testing::Payload().u32(1).u32(0).u8(0x99));
+       test_support::RecordWriter cells;
+       cells.record(test_support::record::kCellRk, test_support::Payload().u32(0).u32(0).u32(2))
+           .record(test_support::record::kCellError, test_support::Payload().u32(1).u32(0).u8(0x99));
        return plain(dir, "book.xlsb", binary_book(cells));
      },
      1, {kRead + caused_by("part xl/worksheets/sheet1.bin, row 2, cell B2") + caused_by("unknown cell error code 0x99")}},
@@ -370,13 +372,13 @@ const CauseCase kCases[] = {
      [](const TempDir& dir) {
        std::vector<ZipMember> members = book_members(book_with_rows(""));
        Book strings;
-       strings.shared_strings = testing::sst_xml({"<t>x</t>"});
+       strings.shared_strings = test_support::sst_xml({"<t>x</t>"});
        ZipMember sst{"xl/sharedStrings.xml", *strings.shared_strings};
        sst.uncompressed_size = std::uint64_t{900} << 20;  // Declared, not held.
        members.push_back(sst);
        for (ZipMember& member : members) {
          if (member.name == "xl/_rels/workbook.xml.rels") {
-           const std::string rel = "<Relationship Id=\"rIdS\" Type=\"" + std::string(testing::kRelNs) +
+           const std::string rel = "<Relationship Id=\"rIdS\" Type=\"" + std::string(test_support::kRelNs) +
                                    "/sharedStrings\" Target=\"sharedStrings.xml\"/>";
            member.content.insert(member.content.find("</Relationships>"), rel);
          }

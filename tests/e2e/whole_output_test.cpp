@@ -38,16 +38,17 @@ namespace gridpack {
 namespace {
 
 namespace fs = std::filesystem;
-using gridpack::testing::Book;
-using gridpack::testing::book_members;
-using gridpack::testing::build_book;
-using gridpack::testing::sheet_xml;
-using gridpack::testing::with_paths;
+using test_support::Book;
+using test_support::book_members;
+using test_support::build_book;
 using test_support::build_zip;
 using test_support::ChildOutcome;
+using test_support::dump_parquet;
 using test_support::read_bytes;
 using test_support::run_child;
+using test_support::sheet_xml;
 using test_support::TempDir;
+using test_support::with_paths;
 using test_support::ZipMember;
 
 // The names in the test's folder, sorted.
@@ -90,22 +91,23 @@ const std::string kLateColumn = "<row r=\"1\">" + inline_cell("A1", "a") + inlin
 constexpr const char* kThreeByThreeData = R"({"columns":["a","b","c"],"rows":[["1","2","3"],["4",null,"6"]]})";
 
 // An .xlsb sheet declaring `dim` over header a, b, c and two rows.
-std::string xlsb_sheet(const testing::Payload& dim) {
-  using testing::Payload;
-  testing::RecordWriter cells;
-  cells.record(testing::record::kRowHeader, testing::row_header(0));
-  cells.record(testing::record::kCellString, Payload().cell(0).wide(u"a"));
-  cells.record(testing::record::kCellString, Payload().cell(1).wide(u"b"));
-  cells.record(testing::record::kCellString, Payload().cell(2).wide(u"c"));
-  cells.record(testing::record::kRowHeader, testing::row_header(1));
-  cells.record(testing::record::kCellReal, Payload().cell(0).f64(1));
-  cells.record(testing::record::kCellReal, Payload().cell(1).f64(2));
-  cells.record(testing::record::kCellReal, Payload().cell(2).f64(3));
-  cells.record(testing::record::kRowHeader, testing::row_header(2));
-  cells.record(testing::record::kCellReal, Payload().cell(0).f64(4));
-  cells.record(testing::record::kCellReal, Payload().cell(2).f64(6));
-  return build_zip(testing::package_members({{u"S", "rId1", "worksheet", "worksheets/sheet1.bin"}},
-                                            {{"xl/worksheets/sheet1.bin", testing::worksheet(cells, dim)}}));
+std::string xlsb_sheet(const test_support::Payload& dim) {
+  using test_support::Payload;
+  test_support::RecordWriter cells;
+  cells.record(test_support::record::kRowHeader, test_support::row_header(0));
+  cells.record(test_support::record::kCellString, Payload().cell(0).wide(u"a"));
+  cells.record(test_support::record::kCellString, Payload().cell(1).wide(u"b"));
+  cells.record(test_support::record::kCellString, Payload().cell(2).wide(u"c"));
+  cells.record(test_support::record::kRowHeader, test_support::row_header(1));
+  cells.record(test_support::record::kCellReal, Payload().cell(0).f64(1));
+  cells.record(test_support::record::kCellReal, Payload().cell(1).f64(2));
+  cells.record(test_support::record::kCellReal, Payload().cell(2).f64(3));
+  cells.record(test_support::record::kRowHeader, test_support::row_header(2));
+  cells.record(test_support::record::kCellReal, Payload().cell(0).f64(4));
+  cells.record(test_support::record::kCellReal, Payload().cell(2).f64(6));
+  return build_zip(
+      test_support::package_members({{u"S", "rId1", "worksheet", "worksheets/sheet1.bin"}},
+                                    {{"xl/worksheets/sheet1.bin", test_support::worksheet(cells, dim)}}));
 }
 
 struct RunCase {
@@ -197,13 +199,13 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"xlsx_every_cell_inside", "xlsx", xlsx_sheet(kThreeByThree, "A1:D3"), {}, 0,
                 plain("XLSX", "rows 0-2, cols 0-3", 4), "",
                 R"({"columns":["a","b","c","Field_3"],"rows":[["1","2","3",null],["4",null,"6",null]]})"},
-        RunCase{"xlsb_columns_right_of_A1", "xlsb", xlsb_sheet(testing::dimension(0, 0, 0, 0)), {}, 0,
+        RunCase{"xlsb_columns_right_of_A1", "xlsb", xlsb_sheet(test_support::dimension(0, 0, 0, 0)), {}, 0,
                 restarted("rows 0-2, cols 0-2"), "", kThreeByThreeData},
-        RunCase{"xlsb_column_left_of_B1_C3", "xlsb", xlsb_sheet(testing::dimension(0, 2, 1, 2)), {}, 0,
+        RunCase{"xlsb_column_left_of_B1_C3", "xlsb", xlsb_sheet(test_support::dimension(0, 2, 1, 2)), {}, 0,
                 restarted("rows 0-2, cols 0-2"), "", kThreeByThreeData},
-        RunCase{"xlsb_row_above_A2_C3", "xlsb", xlsb_sheet(testing::dimension(1, 2, 0, 2)), {}, 0,
+        RunCase{"xlsb_row_above_A2_C3", "xlsb", xlsb_sheet(test_support::dimension(1, 2, 0, 2)), {}, 0,
                 restarted("rows 0-2, cols 0-2"), "", kThreeByThreeData},
-        RunCase{"xlsb_every_cell_inside", "xlsb", xlsb_sheet(testing::dimension(0, 2, 0, 2)), {}, 0,
+        RunCase{"xlsb_every_cell_inside", "xlsb", xlsb_sheet(test_support::dimension(0, 2, 0, 2)), {}, 0,
                 plain("XLSB", "rows 0-2, cols 0-2", 3), "", kThreeByThreeData}),
     [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
@@ -222,14 +224,14 @@ std::string no_rows(const char* tag, const std::string& dimensions, int columns)
 }
 
 std::string xlsb_header_only() {
-  using testing::Payload;
-  testing::RecordWriter cells;
-  cells.record(testing::record::kRowHeader, testing::row_header(0));
-  cells.record(testing::record::kCellString, Payload().cell(0).wide(u"a"));
-  cells.record(testing::record::kCellString, Payload().cell(2).wide(u"c"));
-  return build_zip(testing::package_members(
+  using test_support::Payload;
+  test_support::RecordWriter cells;
+  cells.record(test_support::record::kRowHeader, test_support::row_header(0));
+  cells.record(test_support::record::kCellString, Payload().cell(0).wide(u"a"));
+  cells.record(test_support::record::kCellString, Payload().cell(2).wide(u"c"));
+  return build_zip(test_support::package_members(
       {{u"S", "rId1", "worksheet", "worksheets/sheet1.bin"}},
-      {{"xl/worksheets/sheet1.bin", testing::worksheet(cells, testing::dimension(0, 0, 0, 2))}}));
+      {{"xl/worksheets/sheet1.bin", test_support::worksheet(cells, test_support::dimension(0, 0, 0, 2))}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -24,13 +24,14 @@ namespace gridpack {
 namespace {
 
 namespace fs = std::filesystem;
-using gridpack::testing::Book;
-using gridpack::testing::build_book;
-using gridpack::testing::sheet_xml;
-using gridpack::testing::with_paths;
+using test_support::Book;
+using test_support::build_book;
 using test_support::ChildOutcome;
+using test_support::dump_parquet;
 using test_support::run_child;
+using test_support::sheet_xml;
 using test_support::TempDir;
+using test_support::with_paths;
 
 ChildOutcome convert(const std::string& in, const std::string& out) {
   return run_child({GRIDPACK_EXECUTABLE, "-i", in, "-o", out}, 120);
@@ -116,7 +117,7 @@ struct DateSystemCase {
 std::string xlsx_with(const std::string& workbook_pr) {
   Book book;
   book.workbook_pr = workbook_pr;
-  book.styles = gridpack::testing::kTestStyles;
+  book.styles = gridpack::test_support::kTestStyles;
   book.sheets.push_back({"S", sheet_xml("<row r=\"1\">" + inline_cell("A1", "day") + "</row>"
                                         "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>44927</v></c></row>",
                                         "A1:A2")});
@@ -124,7 +125,7 @@ std::string xlsx_with(const std::string& workbook_pr) {
 }
 
 std::string xlsb_with(bool date1904) {
-  using namespace gridpack::testing;
+  using namespace gridpack::test_support;
   RecordWriter cells;
   cells.record(record::kRowHeader, row_header(0))
       .record(record::kCellString, Payload().cell(0).wide(u"day"))

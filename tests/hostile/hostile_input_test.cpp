@@ -23,6 +23,7 @@ namespace gridpack {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::dump_parquet;
 using test_support::run_child;
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -133,7 +134,7 @@ TEST_P(HostileInput, FailsWithItsErrorLineWithinBounds) {
   EXPECT_EQ(outcome.signal, 0);
   EXPECT_EQ(outcome.status, 1);
   // The error line, then only its causes.
-  const testing::ErrorLines error = testing::split_error_lines(outcome.stderr_text);
+  const test_support::ErrorLines error = test_support::split_error_lines(outcome.stderr_text);
   EXPECT_EQ(error.first, c.error_line);
   EXPECT_TRUE(error.well_formed) << outcome.stderr_text;
   EXPECT_EQ(outcome.stdout_text.find("Successfully converted"), std::string::npos) << outcome.stdout_text;

@@ -18,7 +18,7 @@
 namespace gridpack::parquet {
 namespace {
 
-using testing::ThriftValue;
+using test_support::ThriftValue;
 using Cell = std::optional<std::string>;
 
 // Field ids of the Parquet footer and page structures that these tests read.
@@ -80,7 +80,7 @@ class FileWriterTest : public ::testing::Test {
     EXPECT_TRUE(writer.has_value());
     for (const RecordBatch& batch : batches) EXPECT_TRUE((*writer)->write_batch(batch).has_value());
     EXPECT_TRUE((*writer)->close().has_value());
-    return testing::read_file_bytes(path_);
+    return test_support::read_file_bytes(path_);
   }
 };
 
@@ -101,8 +101,7 @@ const ThriftValue& chunk_meta(const ThriftValue& footer, std::size_t group, std:
 }
 
 ThriftValue decode_at(const std::string& file, std::int64_t offset, std::size_t& length) {
-  return testing::decode_struct(std::string_view(file).substr(static_cast<std::size_t>(offset)),
-                                length);
+  return test_support::decode_struct(std::string_view(file).substr(static_cast<std::size_t>(offset)), length);
 }
 
 TEST_F(FileWriterTest, CutsBatchesIntoRowGroups) {
@@ -126,7 +125,7 @@ TEST_F(FileWriterTest, CutsBatchesIntoRowGroups) {
       batches.push_back(
           column_batch(schema, rows, [&](std::size_t) { return std::to_string(next++); }));
     }
-    const ThriftValue footer = testing::read_footer(write(schema, batches, 3));
+    const ThriftValue footer = test_support::read_footer(write(schema, batches, 3));
     EXPECT_EQ(row_group_sizes(footer), c.groups) << c.name;
     std::int64_t total = 0;
     for (std::size_t g = 0; g < c.groups.size(); ++g) {
@@ -143,7 +142,7 @@ TEST_F(FileWriterTest, CutsBatchesIntoRowGroups) {
 
 TEST_F(FileWriterTest, FooterDescribesSchemaAndWriter) {
   const SchemaPtr schema = make_utf8_schema({"Größe", "with space"});
-  const ThriftValue footer = testing::read_footer(
+  const ThriftValue footer = test_support::read_footer(
       write(schema, {make_batch(schema, {{"a", "b"}, {std::nullopt, "c"}})}, 10));
   EXPECT_EQ(footer.at(fid::kVersion).integer, 1);
   EXPECT_EQ(footer.at(fid::kCreatedBy).binary, "gridpack version 0.1.0");
@@ -185,7 +184,7 @@ TEST_F(FileWriterTest, EmptyFileHasSchemaAndNoRowGroups) {
   const SchemaPtr schema = make_utf8_schema({"a", "b"});
   const std::string file = write(schema, {}, 5000);
   EXPECT_EQ(file.substr(0, 4), "PAR1");
-  const ThriftValue footer = testing::read_footer(file);
+  const ThriftValue footer = test_support::read_footer(file);
   EXPECT_EQ(footer.at(fid::kNumRows).integer, 0);
   EXPECT_TRUE(footer.at(fid::kRowGroups).list.empty());
   EXPECT_EQ(footer.at(fid::kSchema).list.size(), 3u);
@@ -253,14 +252,14 @@ TEST_F(FileWriterTest, DataPagesHoldAtMost20000Rows) {
         column_batch(schema, 5000, [](std::size_t r) { return std::to_string(r % 100); }));
   }
   const std::string file = write(schema, batches, 50000);
-  const auto pages = check_pages(file, testing::read_footer(file));
+  const auto pages = check_pages(file, test_support::read_footer(file));
   ASSERT_EQ(pages.size(), 1u);
   std::vector<std::int64_t> rows;
   for (const PageSummary& p : pages[0]) rows.push_back(p.rows);
   EXPECT_EQ(rows, (std::vector<std::int64_t>{20000, 20000, 10000}));
 
   // The later pages only reuse entries of the first: their bounds still count.
-  const ThriftValue footer = testing::read_footer(file);
+  const ThriftValue footer = test_support::read_footer(file);
   const auto& chunk = footer.at(fid::kRowGroups).list[0].at(fid::kGroupColumns).list[0];
   std::size_t length = 0;
   const ThriftValue index = decode_at(file, chunk.at(fid::kColumnIndexOffset).integer, length);
@@ -283,7 +282,7 @@ TEST_F(FileWriterTest, ManyRowGroupsKeepEveryPageIndexLocation) {
     sparse.push_back(r % 3 == 0 ? Cell() : Cell(std::to_string(r % 10)));
   }
   const std::string file = write(schema, {make_batch(schema, {texts, sparse})}, 1);
-  const ThriftValue footer = testing::read_footer(file);
+  const ThriftValue footer = test_support::read_footer(file);
   EXPECT_EQ(footer.at(fid::kNumRows).integer, static_cast<std::int64_t>(kRows));
   const auto& groups = footer.at(fid::kRowGroups).list;
   ASSERT_EQ(groups.size(), kRows);
@@ -334,7 +333,7 @@ TEST_F(FileWriterTest, FallsBackToPlainOnceTheDictionaryReaches1MiB) {
     batches.push_back(make_batch(schema, {unique, repeated}));
   }
   const std::string file = write(schema, batches, 30000);
-  const ThriftValue footer = testing::read_footer(file);
+  const ThriftValue footer = test_support::read_footer(file);
   const auto pages = check_pages(file, footer);
   ASSERT_EQ(pages.size(), 2u);
 
@@ -401,7 +400,7 @@ TEST_F(FileWriterTest, PageBoundsAreTheLeastAndGreatestTextsByUnsignedBytes) {
   std::vector<std::vector<Cell>> cells(2);
   for (std::size_t c = 0; c < 2; ++c) cells[c].assign(columns[c].begin(), columns[c].end());
   const std::string file = write(schema, {make_batch(schema, cells)}, rows);
-  const ThriftValue footer = testing::read_footer(file);
+  const ThriftValue footer = test_support::read_footer(file);
   for (std::size_t c = 0; c < 2; ++c) {
     const std::vector<std::string>& column = columns[c];
     const auto& chunk = footer.at(fid::kRowGroups).list[0].at(fid::kGroupColumns).list[c];
@@ -429,7 +428,7 @@ TEST_F(FileWriterTest, BoundsAreCutTo64BytesAndNullPagesHaveNone) {
             {make_batch(schema, {{std::string(100, 'm'), std::string(70, 'z'), std::nullopt},
                                  {std::nullopt, std::nullopt, std::nullopt}})},
             10);
-  const ThriftValue footer = testing::read_footer(file);
+  const ThriftValue footer = test_support::read_footer(file);
   check_pages(file, footer);
 
   const ThriftValue& stats = chunk_meta(footer, 0, 0).at(fid::kMetaStatistics);
@@ -469,6 +468,8 @@ struct EncodedRowGroupsRow {
   std::function<Cell(std::size_t row, std::size_t column)> cell;
   std::vector<std::size_t> batches;  // Rows per batch: all but the last full.
 };
+
+void PrintTo(const EncodedRowGroupsRow& c, std::ostream* os) { *os << c.name; }
 
 std::string hundred_bytes(std::size_t n) {
   std::string v = std::to_string(n);
@@ -542,7 +543,7 @@ TEST_P(EncodedRowGroups, AppendedInOrderGiveTheFileThatWriteBatchGives) {
   ASSERT_TRUE(written.has_value());
   for (const RecordBatch& batch : batches) ASSERT_TRUE((*written)->write_batch(batch).has_value());
   ASSERT_TRUE((*written)->close().has_value());
-  const std::string expected = testing::read_file_bytes(path("written"));
+  const std::string expected = test_support::read_file_bytes(path("written"));
 
   // Two encoders take the batches in turn, encoding into two row groups in
   // turn, so each encoder and each row group object is used again.
@@ -557,7 +558,7 @@ TEST_P(EncodedRowGroups, AppendedInOrderGiveTheFileThatWriteBatchGives) {
     ASSERT_TRUE((*reused)->append_row_group(group).has_value()) << "batch " << b;
   }
   ASSERT_TRUE((*reused)->close().has_value());
-  const std::string appended = testing::read_file_bytes(path("reused"));
+  const std::string appended = test_support::read_file_bytes(path("reused"));
   EXPECT_TRUE(appended == expected) << "appended row groups differ from write_batch's file";
 
   auto fresh_file = FileWriter::create(*OutputFile::create(path("fresh")), schema, settings);
@@ -568,11 +569,11 @@ TEST_P(EncodedRowGroups, AppendedInOrderGiveTheFileThatWriteBatchGives) {
     ASSERT_TRUE((*fresh_file)->append_row_group(group).has_value());
   }
   ASSERT_TRUE((*fresh_file)->close().has_value());
-  EXPECT_TRUE(testing::read_file_bytes(path("fresh")) == expected)
+  EXPECT_TRUE(test_support::read_file_bytes(path("fresh")) == expected)
       << "row groups of used encoders differ from those of fresh ones";
 
   // The offsets moved to the file position point at the pages.
-  const ThriftValue footer = testing::read_footer(appended);
+  const ThriftValue footer = test_support::read_footer(appended);
   check_pages(appended, footer);
   std::vector<std::int64_t> sizes(c.batches.begin(), c.batches.end());
   EXPECT_EQ(row_group_sizes(footer), sizes);
@@ -606,7 +607,7 @@ TEST(FileWriter, AppendRefusesRowGroupsThatDoNotFit) {
   ASSERT_TRUE((*writer)->write_batch(make_batch(schema, {{"v"}})).has_value());
   EXPECT_TRUE((*writer)->append_row_group(group).has_value());
   ASSERT_TRUE((*writer)->close().has_value());
-  const ThriftValue footer = testing::read_footer(testing::read_file_bytes(path));
+  const ThriftValue footer = test_support::read_footer(test_support::read_file_bytes(path));
   EXPECT_EQ(row_group_sizes(footer), (std::vector<std::int64_t>{2, 2}));
 }
 

@@ -23,6 +23,8 @@ struct PackedRow {
   std::vector<std::string> blocks;   // What for_each_block hands out.
 };
 
+void PrintTo(const PackedRow& c, std::ostream* os) { *os << c.name; }
+
 std::string repeated(char c, std::size_t n) { return std::string(n, c); }
 
 const PackedRow kPackedRows[] = {
@@ -129,6 +131,8 @@ struct FooterRow {
   std::size_t block_bytes;
   PageIndexStarts starts;
 };
+
+void PrintTo(const FooterRow& c, std::ostream* os) { *os << c.name; }
 
 const FooterRow kFooterRows[] = {
     {"no row groups", 0, 2, PackedBytes::kDefaultBlockBytes, {4, 4}},

@@ -23,6 +23,8 @@ struct Case {
   std::vector<int> bytes;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 std::vector<std::uint32_t> three_then_run_of_20() {
   std::vector<std::uint32_t> values = {1, 0, 1};
   values.insert(values.end(), 20, 1);

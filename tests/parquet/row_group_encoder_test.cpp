@@ -47,6 +47,8 @@ struct RefColumnsRow {
   bool plain_pages = false;  // Column 0 falls back to PLAIN in the first row group.
 };
 
+void PrintTo(const RefColumnsRow& c, std::ostream* os) { *os << c.name; }
+
 // 70000 entries of 97 texts, so that equal texts lie under indices on both
 // sides of 16384, where the dictionary's flat key array ends.
 std::vector<std::string> wide_table() {
@@ -170,7 +172,7 @@ TEST_P(RefColumns, EncodeTheBytesTheirTextsGive) {
   }
   ASSERT_TRUE((*by_text)->close().has_value());
   ASSERT_TRUE((*by_ref)->close().has_value());
-  EXPECT_TRUE(testing::read_file_bytes(path("refs")) == testing::read_file_bytes(path("texts")))
+  EXPECT_TRUE(test_support::read_file_bytes(path("refs")) == test_support::read_file_bytes(path("texts")))
       << "columns by reference give other bytes than their texts";
 }
 

@@ -24,6 +24,8 @@ struct Case {
   std::string max;  // Expected cut maximum.
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 const Case kTruncationCases[] = {
       {"64 bytes: kept", std::string(64, 'a'), std::string(64, 'a'), std::string(64, 'a')},
       {"ASCII: prefix, last byte raised", std::string(70, 'a'), std::string(64, 'a'),

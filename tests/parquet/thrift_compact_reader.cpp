@@ -4,7 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace gridpack::parquet::testing {
+namespace gridpack::test_support {
 namespace {
 
 class Decoder {
@@ -131,4 +131,4 @@ std::string read_file_bytes(const std::string& path) {
   return out.str();
 }
 
-}  // namespace gridpack::parquet::testing
+}  // namespace gridpack::test_support

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace gridpack::parquet::testing {
+namespace gridpack::test_support {
 
 struct ThriftValue;
 using ThriftStruct = std::map<std::int16_t, ThriftValue>;
@@ -37,4 +37,4 @@ ThriftValue read_footer(const std::string& file_bytes);
 
 std::string read_file_bytes(const std::string& path);
 
-}  // namespace gridpack::parquet::testing
+}  // namespace gridpack::test_support

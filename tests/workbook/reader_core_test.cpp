@@ -26,6 +26,8 @@ using Members = std::vector<ZipMember>;
 
 enum class Format { xlsx, xlsb };
 
+void PrintTo(Format format, std::ostream* os) { *os << (format == Format::xlsx ? "xlsx" : "xlsb"); }
+
 struct Sheet {
   std::string name;
   std::string type = "worksheet";  // Last segment of the relationship type.
@@ -38,25 +40,27 @@ const std::vector<Sheet> kSheets = {
 };
 
 Members xlsx_members() {
-  testing::Book book;
+  test_support::Book book;
   for (const Sheet& sheet : kSheets) {
-    book.sheets.push_back({sheet.name,
-                           sheet.type == "chartsheet" ? "<chartsheet/>"
-                                                      : testing::sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"),
-                           sheet.type});
+    book.sheets.push_back(
+        {sheet.name,
+         sheet.type == "chartsheet"
+             ? "<chartsheet/>"
+             : test_support::sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"),
+         sheet.type});
   }
-  book.shared_strings = testing::sst_xml({"<t>alpha</t>", "<t>beta</t>"});
+  book.shared_strings = test_support::sst_xml({"<t>alpha</t>", "<t>beta</t>"});
   book.styles = "<styleSheet><cellXfs><xf/><xf numFmtId=\"14\"/></cellXfs></styleSheet>";
-  return testing::book_members(book);
+  return test_support::book_members(book);
 }
 
 Members xlsb_members() {
-  using testing::Payload;
-  using testing::RecordWriter;
-  std::vector<testing::SheetSpec> specs;
+  using test_support::Payload;
+  using test_support::RecordWriter;
+  std::vector<test_support::SheetSpec> specs;
   Members parts;
   RecordWriter cells;
-  cells.record(xlsb::record::kRowHeader, testing::row_header(0))
+  cells.record(xlsb::record::kRowHeader, test_support::row_header(0))
       .record(xlsb::record::kCellSharedString, Payload().cell(0).u32(0));
   RecordWriter chart;
   chart.record(427).record(428);  // A chart sheet's first and last records.
@@ -64,11 +68,12 @@ Members xlsb_members() {
     const std::string target = "worksheets/sheet" + std::to_string(i + 1) + ".bin";
     specs.push_back({std::u16string(kSheets[i].name.begin(), kSheets[i].name.end()), "rId" + std::to_string(i + 1),
                      kSheets[i].type, target});
-    parts.push_back({"xl/" + target,
-                     kSheets[i].type == "chartsheet" ? chart.bytes()
-                                                     : testing::worksheet(cells, testing::dimension(0, 0, 0, 0))});
+    parts.push_back(
+        {"xl/" + target, kSheets[i].type == "chartsheet"
+                             ? chart.bytes()
+                             : test_support::worksheet(cells, test_support::dimension(0, 0, 0, 0))});
   }
-  return testing::package_members(specs, std::move(parts));
+  return test_support::package_members(specs, std::move(parts));
 }
 
 // Part names as the format spells them, from a name with "{ext}".
@@ -146,6 +151,8 @@ struct Case {
   std::function<void(Members&, Format)> damage;  // Applied before zipping; may be empty.
   std::string expected;                          // Extensions written as "{ext}".
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const Case kCases[] = {
     {"ExactName", "Data", {}, "0,0 alpha"},

@@ -12,6 +12,8 @@ struct CodeCase {
   DateFormatKind expected;
 };
 
+void PrintTo(const CodeCase& c, std::ostream* os) { *os << '"' << c.code << '"'; }
+
 class FormatCodeTest : public ::testing::TestWithParam<CodeCase> {};
 
 TEST_P(FormatCodeTest, Classifies) {

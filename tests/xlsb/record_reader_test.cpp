@@ -13,7 +13,7 @@
 namespace gridpack::xlsb {
 namespace {
 
-using testing::RecordWriter;
+using test_support::RecordWriter;
 
 constexpr std::size_t kBuffer = RecordReader::kBufferSize;
 
@@ -75,6 +75,8 @@ struct Source {
   const char* name;
   std::size_t step;
 };
+
+void PrintTo(const Source& c, std::ostream* os) { *os << c.name; }
 const Source kSources[] = {
     {"OneByte", 1},
     {"SevenBytes", 7},
@@ -90,6 +92,11 @@ struct BoundaryCase {
   bool wide_header;  // Two type and four size bytes; else one of each.
   Source source;
 };
+
+void PrintTo(const BoundaryCase& c, std::ostream* os) {
+  *os << (c.wide_header ? "wide" : "common") << " header, " << c.before_end << " bytes before the end, "
+      << c.source.name;
+}
 
 class RecordAtBufferEndTest : public ::testing::TestWithParam<BoundaryCase> {};
 
@@ -188,6 +195,8 @@ struct CutCase {
   std::string tail;  // Bytes after a filler record that ends at the buffer's end.
   std::string error;
 };
+
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 
 class CutAtBufferEndTest : public ::testing::TestWithParam<CutCase> {};
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace gridpack::testing {
+namespace gridpack::test_support {
 
 // The fields of one record payload, little-endian, in order.
 class Payload {
@@ -71,4 +71,4 @@ class RecordWriter {
   std::string bytes_;
 };
 
-}  // namespace gridpack::testing
+}  // namespace gridpack::test_support

@@ -16,11 +16,11 @@
 namespace gridpack {
 namespace {
 
-using testing::dimension;
-using testing::Payload;
-using testing::RecordWriter;
-using testing::row_header;
-using testing::worksheet;
+using test_support::dimension;
+using test_support::Payload;
+using test_support::RecordWriter;
+using test_support::row_header;
+using test_support::worksheet;
 namespace record = xlsb::record;
 
 // Hands out its bytes a few at a time, so that records straddle every
@@ -46,10 +46,11 @@ class DribbleByteSource final : public ByteSource {
 // 0 General, 1 built-in date (14), 2 custom elapsed hours, 3 custom number.
 WorkbookTables make_data(bool date1904 = false) {
   WorkbookTables data;
-  xlsb::RecordReader strings(std::make_unique<DribbleByteSource>(testing::shared_strings({u"alpha", u"beta"})));
+  xlsb::RecordReader strings(
+      std::make_unique<DribbleByteSource>(test_support::shared_strings({u"alpha", u"beta"})));
   data.strings = xlsb::read_shared_strings(strings).value();
   xlsb::RecordReader styles(std::make_unique<DribbleByteSource>(
-      testing::styles({{164, u"[h]:mm"}, {165, u"0.00\" days\""}}, {0, 14, 164, 165})));
+      test_support::styles({{164, u"[h]:mm"}, {165, u"0.00\" days\""}}, {0, 14, 164, 165})));
   data.formats = xlsb::read_cell_formats(styles).value();
   data.date1904 = date1904;
   return data;
@@ -119,6 +120,8 @@ struct CellCase {
   RecordWriter records;  // After a row header for row 3.
   std::vector<std::string> expected;
 };
+
+void PrintTo(const CellCase& c, std::ostream* os) { *os << c.name; }
 
 class CellRecordTest : public ::testing::TestWithParam<CellCase> {};
 
@@ -319,6 +322,8 @@ struct DamageCase {
   std::string part;
   std::string error;  // Start of the expected message; "open: " when opening fails.
 };
+
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 
 class DamagedSheetTest : public ::testing::TestWithParam<DamageCase> {};
 

@@ -10,7 +10,7 @@
 #include "xlsb/record_types.hpp"
 #include "xlsb/record_writer.hpp"
 
-namespace gridpack::testing {
+namespace gridpack::test_support {
 
 namespace record = xlsb::record;
 
@@ -130,9 +130,9 @@ inline std::vector<test_support::ZipMember> package_members(const std::vector<Sh
                                                              "xl/workbook.bin"))});
   parts.push_back({"xl/workbook.bin", workbook_part(sheets, date1904)});
   parts.push_back({"xl/_rels/workbook.bin.rels", relationships(rels)});
-  parts.push_back({"xl/sharedStrings.bin", testing::shared_strings({u"alpha", u"beta"})});
-  parts.push_back({"xl/styles.bin", testing::styles({}, {0, 14})});
+  parts.push_back({"xl/sharedStrings.bin", test_support::shared_strings({u"alpha", u"beta"})});
+  parts.push_back({"xl/styles.bin", test_support::styles({}, {0, 14})});
   return parts;
 }
 
-}  // namespace gridpack::testing
+}  // namespace gridpack::test_support

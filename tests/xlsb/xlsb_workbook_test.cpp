@@ -20,21 +20,21 @@ namespace {
 
 using test_support::build_zip;
 using test_support::ZipMember;
-using testing::Payload;
-using testing::RecordWriter;
-using testing::row_header;
-using testing::worksheet;
-using testing::kRelBase;
-using testing::relationship;
-using testing::relationships;
-using testing::SheetSpec;
-using testing::workbook_part;
+using test_support::Payload;
+using test_support::RecordWriter;
+using test_support::row_header;
+using test_support::worksheet;
+using test_support::kRelBase;
+using test_support::relationship;
+using test_support::relationships;
+using test_support::SheetSpec;
+using test_support::workbook_part;
 namespace record = xlsb::record;
 
 // A complete package: the sheets of `sheets`, parts given by `parts`
 // (name, content), shared strings "alpha", "beta" and cell format 1 a date.
 std::string package(const std::vector<SheetSpec>& sheets, std::vector<ZipMember> parts, bool date1904 = false) {
-  return build_zip(testing::package_members(sheets, std::move(parts), date1904));
+  return build_zip(test_support::package_members(sheets, std::move(parts), date1904));
 }
 
 // A package of the workbook part `workbook_bin` alone, with the package

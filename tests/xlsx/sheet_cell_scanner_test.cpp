@@ -359,11 +359,11 @@ TEST(ScanSimpleCell, ChecksEveryByteOfLongAttributeValues) {
 
 // The sheet's cells as lines; a failure ends them with "ERROR <chain>".
 Lines read_sheet(const std::string& xml, bool stored = false) {
-  testing::Book book;
+  test_support::Book book;
   book.sheets.push_back({"S", xml});
-  book.shared_strings = testing::sst_xml({"<t>first</t>", "<t>second</t>", "<t>third</t>"});
-  book.styles = testing::kTestStyles;
-  std::vector<test_support::ZipMember> members = testing::book_members(book);
+  book.shared_strings = test_support::sst_xml({"<t>first</t>", "<t>second</t>", "<t>third</t>"});
+  book.styles = test_support::kTestStyles;
+  std::vector<test_support::ZipMember> members = test_support::book_members(book);
   if (stored) {
     for (test_support::ZipMember& member : members) member.method = test_support::ZipMethod::stored;
   }
@@ -372,7 +372,7 @@ Lines read_sheet(const std::string& xml, bool stored = false) {
   if (!workbook) return {"OPEN ERROR " + workbook.error().chain()};
   Result<XlsxSheetStream> stream = workbook->open_sheet("S");
   if (!stream) return {"SHEET ERROR " + stream.error().chain()};
-  return testing::stream_lines(*stream);
+  return test_support::stream_lines(*stream);
 }
 
 // How the cells of a sheet are written.
@@ -523,9 +523,9 @@ void expect_forms_reach_their_paths(const std::vector<Row>& rows) {
 // general form reads the same.
 Lines read_in_every_form(const std::vector<Row>& rows, bool stored = false) {
   expect_forms_reach_their_paths(rows);
-  const Lines usual = read_sheet(testing::sheet_xml(rows_xml(rows, Form::usual)), stored);
+  const Lines usual = read_sheet(test_support::sheet_xml(rows_xml(rows, Form::usual)), stored);
   for (Form form : kGeneralForms) {
-    EXPECT_EQ(read_sheet(testing::sheet_xml(rows_xml(rows, form)), stored), usual) << form_name(form);
+    EXPECT_EQ(read_sheet(test_support::sheet_xml(rows_xml(rows, form)), stored), usual) << form_name(form);
   }
   return usual;
 }
@@ -729,7 +729,7 @@ TEST(XlsxSheetFastPath, StreamsTheSameCellsAsTheGeneralPath) {
   // Cells only count inside rows: none is taken outside one, at any depth.
   const std::string stray =
       "<c r=\"A1\"><v>1</v></c><x><c r=\"A2\"><v>2</v></c></x><row r=\"3\"><c><v>3</v></c></row><c r=\"A4\"/>";
-  EXPECT_EQ(read_sheet(testing::sheet_xml(stray)), Lines{"2,0 float 3"});
+  EXPECT_EQ(read_sheet(test_support::sheet_xml(stray)), Lines{"2,0 float 3"});
 }
 
 // Cells the scanner takes whole but the reader must refuse: the fast path
@@ -914,11 +914,11 @@ TEST(XlsxSheetFastPath, CellsCutByTheEndOfTheBuffer) {
   }
   // Stored, the part fills the tokenizer's first buffer whole, so the cut
   // falls at that many bytes: about the middle of the cells.
-  const std::size_t before_comment = testing::sheet_xml("<!--").find("<!--") + 4;
+  const std::size_t before_comment = test_support::sheet_xml("<!--").find("<!--") + 4;
   const std::size_t before_cells = before_comment + std::string_view("--><row r=\"1\">").size();
   const std::size_t base = XmlTokenizer::default_buffer_size - before_cells - cells.size() / 2;
   for (std::size_t shift = 0; shift < group_xml.size(); ++shift) {
-    const std::string xml = testing::sheet_xml("<!--" + std::string(base + shift, 'p') + "-->" + rows);
+    const std::string xml = test_support::sheet_xml("<!--" + std::string(base + shift, 'p') + "-->" + rows);
     EXPECT_EQ(read_sheet(xml, true), expected) << "shift " << shift;
   }
 }

@@ -13,7 +13,7 @@
 #include "workbook/cell_text.hpp"
 #include "xlsx/xlsx_workbook.hpp"
 
-namespace gridpack::testing {
+namespace gridpack::test_support {
 
 inline constexpr const char* kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 inline constexpr const char* kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
@@ -133,4 +133,4 @@ inline std::vector<std::string> stream_lines(XlsxSheetStream& stream) {
   }
 }
 
-}  // namespace gridpack::testing
+}  // namespace gridpack::test_support

@@ -17,7 +17,7 @@ Lines fixture_sheet(const std::string& file, const std::string& sheet) {
   if (!workbook) return {"OPEN ERROR " + workbook.error().chain()};
   Result<XlsxSheetStream> stream = workbook->open_sheet(sheet);
   if (!stream) return {"SHEET ERROR " + stream.error().chain()};
-  return testing::stream_lines(*stream);
+  return test_support::stream_lines(*stream);
 }
 
 struct FixtureCase {

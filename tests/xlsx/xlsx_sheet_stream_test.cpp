@@ -10,10 +10,10 @@
 namespace gridpack {
 namespace {
 
-using testing::Book;
-using testing::build_book;
-using testing::sheet_xml;
-using testing::sst_xml;
+using test_support::Book;
+using test_support::build_book;
+using test_support::sheet_xml;
+using test_support::sst_xml;
 
 using Lines = std::vector<std::string>;
 
@@ -22,14 +22,14 @@ Lines read_sheet(const std::string& xml, const std::string& workbook_pr = "") {
   Book book;
   book.sheets.push_back({"S", xml});
   book.shared_strings = sst_xml({"<t>first</t>", "<t>second</t>"});
-  book.styles = testing::kTestStyles;
+  book.styles = test_support::kTestStyles;
   book.workbook_pr = workbook_pr;
   const std::string bytes = build_book(book);
   Result<XlsxWorkbook> workbook = XlsxWorkbook::open_memory(bytes);
   if (!workbook) return {"OPEN ERROR " + workbook.error().chain()};
   Result<XlsxSheetStream> stream = workbook->open_sheet("S");
   if (!stream) return {"SHEET ERROR"};
-  Lines lines = testing::stream_lines(*stream);
+  Lines lines = test_support::stream_lines(*stream);
   if (!lines.empty() && lines.back().starts_with("ERROR")) lines.back() = "ERROR";
   return lines;
 }
@@ -273,7 +273,7 @@ TEST(XlsxSheetStream, MeasuresTheExtentOfASheetWithoutDimension) {
     ASSERT_TRUE(extent) << extent.error().chain();
     EXPECT_EQ(*extent, *c.expected);
     EXPECT_EQ(stream->extent(), *c.expected) << "asked again";
-    Lines lines = testing::stream_lines(*stream);
+    Lines lines = test_support::stream_lines(*stream);
     if (!lines.empty() && lines.back().starts_with("ERROR")) lines.back() = "ERROR";
     EXPECT_EQ(lines, c.cells);
   }

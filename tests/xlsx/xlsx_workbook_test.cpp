@@ -12,11 +12,11 @@ namespace gridpack {
 namespace {
 
 using test_support::ZipMember;
-using testing::Book;
-using testing::book_members;
-using testing::build_book;
-using testing::sheet_xml;
-using testing::sst_xml;
+using test_support::Book;
+using test_support::book_members;
+using test_support::build_book;
+using test_support::sheet_xml;
+using test_support::sst_xml;
 
 using Lines = std::vector<std::string>;
 
@@ -42,7 +42,7 @@ void replace_all(std::string& text, const std::string& from, const std::string& 
 Lines stream_sheet(const XlsxWorkbook& workbook, const std::string& name) {
   Result<XlsxSheetStream> stream = workbook.open_sheet(name);
   if (!stream) return {"SHEET ERROR " + stream.error().chain()};
-  return testing::stream_lines(*stream);
+  return test_support::stream_lines(*stream);
 }
 
 const std::string kOneCell = sheet_xml("<row><c><v>1</v></c></row>");
@@ -69,7 +69,7 @@ TEST(XlsxWorkbook, ListsSheetsInDeclarationOrderAndOpensByExactName) {
   Result<XlsxSheetStream> stream = workbook->open_sheet("Zeta");
   ASSERT_TRUE(stream);
   XlsxWorkbook moved = std::move(*workbook);
-  EXPECT_EQ(testing::stream_lines(*stream), Lines{"0,0 float 1"});
+  EXPECT_EQ(test_support::stream_lines(*stream), Lines{"0,0 float 1"});
 }
 
 TEST(XlsxWorkbook, FollowsRelationshipsWhereverTheyLead) {

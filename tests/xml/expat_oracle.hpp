@@ -15,7 +15,7 @@
 #include "support/trickle_source.hpp"
 #include "xml/xml_tokenizer.hpp"
 
-namespace gridpack::testing {
+namespace gridpack::test_support {
 
 using EventLines = std::vector<std::string>;
 
@@ -125,4 +125,4 @@ inline EventLines tokenizer_events(std::string_view doc, std::size_t step = 1 <<
   }
 }
 
-}  // namespace gridpack::testing
+}  // namespace gridpack::test_support

@@ -10,10 +10,10 @@
 namespace gridpack {
 namespace {
 
-using testing::EventLines;
-using testing::expat_events;
-using testing::tokenizer_events;
-using testing::without_text;
+using test_support::EventLines;
+using test_support::expat_events;
+using test_support::tokenizer_events;
+using test_support::without_text;
 
 struct Case {
   const char* name;

@@ -23,7 +23,7 @@ void* operator new(std::size_t size) {
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
-namespace gridpack {
+namespace gridpack::test_support {
 
 AllocationWatch::AllocationWatch() {
   g_largest = 0;
@@ -34,4 +34,4 @@ AllocationWatch::~AllocationWatch() { g_watching = false; }
 
 std::size_t AllocationWatch::largest() const { return g_largest.load(); }
 
-}  // namespace gridpack
+}  // namespace gridpack::test_support

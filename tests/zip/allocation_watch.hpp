@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-namespace gridpack {
+namespace gridpack::test_support {
 
 class AllocationWatch {
  public:
@@ -19,4 +19,4 @@ class AllocationWatch {
   std::size_t largest() const;
 };
 
-}  // namespace gridpack
+}  // namespace gridpack::test_support

@@ -79,6 +79,8 @@ struct DeliveryCase {
   std::size_t read_size;
 };
 
+void PrintTo(const DeliveryCase& c, std::ostream* os) { *os << c.name; }
+
 const DeliveryCase kDeliveryCases[] = {
     {"OneByteReads", 20000, {4096}, {2, 64}, 1},
     {"OddReadsOverOddSlots", 100003, {1, 7, 300}, {3, 1000}, 333},
@@ -91,6 +93,8 @@ const DeliveryCase kDeliveryCases[] = {
 };
 
 enum class Ending { end, error };
+
+void PrintTo(Ending ending, std::ostream* os) { *os << (ending == Ending::end ? "end" : "error"); }
 
 class ReadAhead : public ::testing::TestWithParam<std::tuple<DeliveryCase, Ending>> {};
 
@@ -171,6 +175,8 @@ struct EarlyStopCase {
   std::size_t bytes_read;   // By the consumer before the source is destroyed.
   bool wait_for_full_ring;  // Destroy only once the helper is waiting for a free slot.
 };
+
+void PrintTo(const EarlyStopCase& c, std::ostream* os) { *os << c.name; }
 
 const EarlyStopCase kEarlyStopCases[] = {
     {"BeforeAnyRead", {2, 64}, 0, false},

@@ -24,6 +24,7 @@ namespace gridpack {
 namespace {
 
 using ::testing::HasSubstr;
+using test_support::AllocationWatch;
 using test_support::build_zip;
 using test_support::deflate_raw;
 using test_support::ZipLayout;
@@ -115,6 +116,8 @@ struct GoodCase {
   ZipOptions options;
   std::size_t read_size;
 };
+
+void PrintTo(const GoodCase& c, std::ostream* os) { *os << c.label; }
 
 ZipOptions zip64_options(std::optional<std::uint64_t> entry_count = std::nullopt) {
   ZipOptions options;
@@ -227,6 +230,8 @@ struct ProgressCase {
   ZipMethod method;
   bool read_ahead;
 };
+
+void PrintTo(const ProgressCase& c, std::ostream* os) { *os << c.label; }
 
 class PartProgressTest : public ::testing::TestWithParam<ProgressCase> {};
 
@@ -405,6 +410,8 @@ struct BadCase {
   FailsAt stage;
   std::string message;  // A substring of the error's message.
 };
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.label; }
 
 std::string two_part_archive(ZipLayout* layout = nullptr, ZipOptions options = {}) {
   return build_zip({member("first.xml", sheet_like_text(5000)), member("second.xml", "tail")},

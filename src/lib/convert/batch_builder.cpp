@@ -9,9 +9,9 @@
 
 namespace gridpack {
 
-Result<RecordBatch> build_record_batch(const SchemaPtr& schema, std::uint64_t column_count,
-                                       const CellChunk& chunk, std::uint32_t first_column,
-                                       ColumnStoragePool& column_pool) {
+Result<RecordBatch> build_record_batch(const SchemaPtr& schema, const CellChunk& chunk,
+                                       std::uint32_t first_column, ColumnStoragePool& column_pool) {
+  const std::uint64_t column_count = schema->num_fields();
   const ChunkColumns layout(chunk, column_count, first_column);
   std::vector<Utf8Column> columns;
   columns.reserve(column_count);

@@ -41,8 +41,8 @@ Result<bool> send_encoded(BatchWorkerContext& context, CellChunk chunk) {
   }
   std::optional<parquet::EncodedRowGroup> group = context.row_group_pool.take();
   if (!group) group.emplace();
-  const Status encoded = encode_chunk(chunk, context.column_count, context.first_column, *workspace->encoder,
-                                      workspace->layout, *group);
+  const Status encoded = encode_chunk(chunk, context.schema->num_fields(), context.first_column,
+                                      *workspace->encoder, workspace->layout, *group);
   chunk.clear();
   context.chunk_pool.give_back(std::move(chunk));
   // An encoder that failed refuses every later row group: its workspace
@@ -55,8 +55,8 @@ Result<bool> send_encoded(BatchWorkerContext& context, CellChunk chunk) {
 // Sends the chunk's batch as rows.
 Result<bool> send_rows(BatchWorkerContext& context, CellChunk chunk) {
   const std::uint64_t sequence = chunk.sequence;
-  Result<RecordBatch> batch = build_record_batch(context.schema, context.column_count, chunk,
-                                                 context.first_column, context.column_pool);
+  Result<RecordBatch> batch =
+      build_record_batch(context.schema, chunk, context.first_column, context.column_pool);
   chunk.clear();
   context.chunk_pool.give_back(std::move(chunk));
   if (!batch) return gridpack::unexpected(std::move(batch).error());
@@ -75,10 +75,9 @@ Status run_batch_worker(BatchWorkerContext context) {
       chunk = context.chunks.receiver.receive();
     }
     if (!chunk) return {};
-    // A column count the schema does not match is refused as the batch is built.
-    const bool encode = chunk->whole_row_group && context.column_count == context.schema->num_fields();
-    GRIDPACK_ASSIGN_OR_RETURN(const bool sent, encode ? send_encoded(context, std::move(*chunk))
-                                                      : send_rows(context, std::move(*chunk)));
+    GRIDPACK_ASSIGN_OR_RETURN(const bool sent, chunk->whole_row_group
+                                                   ? send_encoded(context, std::move(*chunk))
+                                                   : send_rows(context, std::move(*chunk)));
     // The writer is gone.
     if (!sent) return {};
   }

@@ -5,11 +5,9 @@
 
 #include "columnar/schema.hpp"
 #include "convert/batch_workspace.hpp"
-#include "convert/chunk_buffer_pool.hpp"
-#include "convert/column_storage_pool.hpp"
-#include "convert/encoded_row_group_pool.hpp"
 #include "convert/sequenced_batch.hpp"
 #include "convert/shared_chunk_receiver.hpp"
+#include "convert/storage_pool.hpp"
 #include "core/bounded_channel.hpp"
 #include "core/error.hpp"
 #include "parquet/writer_settings.hpp"
@@ -17,15 +15,14 @@
 namespace gridpack {
 
 // What one batch worker works with: the receiving end it shares with the
-// other workers, its own end of the batch channel, the batch layout and the
-// output file's settings, and the pools it takes storage from and hands
-// chunks back to. Everything but `batches` belongs to the pipeline and
-// outlives the worker.
+// other workers, its own end of the batch channel, the batches' schema (a
+// column per field) and first sheet column, the output file's settings,
+// and the pools it takes storage from and hands chunks back to. Everything
+// but `batches` belongs to the pipeline and outlives the worker.
 struct BatchWorkerContext {
   SharedChunkReceiver& chunks;
   ChannelSender<SequencedBatch> batches;
   SchemaPtr schema;
-  std::uint64_t column_count = 0;
   std::uint32_t first_column = 0;
   const parquet::WriterSettings& settings;  // The output file's.
   ChunkBufferPool& chunk_pool;              // Where emptied chunks go back.

@@ -84,10 +84,9 @@ Status run_batch_writer(BatchWriterContext context) {
   // and so does a count of batches sent past the written ones: their rows
   // are missing from the file.
   const std::uint64_t batches_sent = control.batches_sent.load(std::memory_order_acquire);
-  const bool batch_missing =
-      (batches_sent != WriterControl::kUnknown && expected_sequence < batches_sent) ||
-      std::any_of(pending_batches.begin(), pending_batches.end(),
-                  [&](const auto& entry) { return entry.first > expected_sequence; });
+  const bool batch_missing = expected_sequence < batches_sent ||
+                             std::any_of(pending_batches.begin(), pending_batches.end(),
+                                         [&](const auto& entry) { return entry.first > expected_sequence; });
   if (!pending_batches.empty()) {
     context.sink.warning("Warning: Writer finished with buffered batches remaining!");
     pending_batches.clear();

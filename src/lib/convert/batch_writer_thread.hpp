@@ -8,10 +8,9 @@
 #include <string>
 
 #include "columnar/schema.hpp"
-#include "convert/column_storage_pool.hpp"
-#include "convert/encoded_row_group_pool.hpp"
 #include "convert/progress_sink.hpp"
 #include "convert/sequenced_batch.hpp"
+#include "convert/storage_pool.hpp"
 #include "core/bounded_channel.hpp"
 #include "core/error.hpp"
 #include "parquet/writer_settings.hpp"
@@ -23,10 +22,8 @@ namespace gridpack {
 // closes, so the writer reads them only once the batch channel has closed;
 // abandoned may be set at any time.
 struct WriterControl {
-  static constexpr std::uint64_t kUnknown = UINT64_MAX;
-
   // How many batches were sent in all (one per chunk).
-  std::atomic<std::uint64_t> batches_sent = kUnknown;
+  std::atomic<std::uint64_t> batches_sent = 0;
   // The conversion failed upstream and will report its own error.
   std::atomic<bool> abandoned = false;
   // The first error a batch worker ended with: the cause of a missing batch.

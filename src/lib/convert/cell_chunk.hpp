@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "columnar/text_ref.hpp"
+#include "convert/chunk_run_limit.hpp"
 #include "core/compiler.hpp"
 #include "core/dcheck.hpp"
 #include "core/text_arena.hpp"
@@ -48,8 +49,8 @@ inline CellEntry make_cell_entry(std::uint32_t col, std::uint32_t end_in_run, bo
 // Cells of one sheet row that arrived one after another: the row, the
 // index of the run's first cell and where its carried bytes begin in the
 // chunk's arena. A run ends where a cell of another row arrives, or where
-// its carried bytes would pass the chunk's max_run_bytes; a further run of
-// the same row then follows.
+// its carried bytes would pass chunk_run_limit(); a further run of the same
+// row then follows.
 struct RowRun {
   std::uint32_t row = 0;
   std::uint32_t first_cell = 0;
@@ -69,9 +70,6 @@ struct CellChunk {
   std::vector<CellEntry> cells;
   std::vector<RowRun> runs;  // Every cell lies in one, in order.
   TextArena carried;         // What every cell carries, end to end.
-  // What one run may carry: kMaxRunBytes, lower only in tests, which
-  // cannot afford gigabytes. REQUIRES: at most kMaxRunBytes.
-  std::uint64_t max_run_bytes = kMaxRunBytes;
   // Whether the chunk's batch is one row group of the output on its own:
   // the rows of this chunk and of every chunk before it began in ascending
   // order, so each earlier chunk held exactly `batch_size` distinct rows, and
@@ -80,9 +78,9 @@ struct CellChunk {
   // batches.
   bool whole_row_group = false;
 
-  // REQUIRES: cell_text.size() <= max_run_bytes.
+  // REQUIRES: cell_text.size() <= chunk_run_limit().
   GRIDPACK_ALWAYS_INLINE void append(std::uint32_t row, std::uint32_t col, std::string_view cell_text) {
-    GRIDPACK_DCHECK(cell_text.size() <= max_run_bytes);
+    GRIDPACK_DCHECK(cell_text.size() <= max_run_bytes_);
     end_cell(col, enter_run(row, cell_text.size()), cell_text.size(), false);
     carried.append(cell_text);
   }
@@ -165,7 +163,9 @@ struct CellChunk {
   std::uint64_t enter_run(std::uint32_t row, std::size_t bytes) {
     if (!runs.empty()) {
       const RowRun& last = runs.back();
-      if (last.row == row && carried.size() - last.carried_begin + bytes <= max_run_bytes) return last.carried_begin;
+      if (last.row == row && carried.size() - last.carried_begin + bytes <= max_run_bytes_) {
+        return last.carried_begin;
+      }
     }
     runs.push_back(RowRun{row, static_cast<std::uint32_t>(cells.size()), carried.size()});
     return carried.size();
@@ -177,6 +177,10 @@ struct CellChunk {
   void end_cell(std::uint32_t col, std::uint64_t run_begin, std::size_t bytes, bool shared) {
     cells.push_back(make_cell_entry(col, static_cast<std::uint32_t>(carried.size() + bytes - run_begin), shared));
   }
+
+  // chunk_run_limit(), read once, when the chunk is made, rather than for
+  // every cell.
+  std::uint64_t max_run_bytes_ = chunk_run_limit();
 };
 
 }  // namespace gridpack

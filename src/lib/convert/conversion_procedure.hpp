@@ -117,17 +117,23 @@ Status run_conversion_steps(ConversionConfig config, std::string_view tag, Progr
   stage.doing = "reading the sheet's cells";
   Result<SheetExtent> extent = stream->extent();
   if (!extent) return fail("Failed to read cell", extent.error());
-  // The converter's workers read shared strings from the workbook's table
-  // until the converter is gone, which is before the workbook goes.
-  GRIDPACK_ASSIGN_OR_RETURN(std::unique_ptr<SheetConverter> converter,
-                            SheetConverter::create(config, *extent, sink, &workbook->shared_strings(),
-                                                   workbook->date1904()));
-  GRIDPACK_ASSIGN_OR_RETURN(const bool all_inside, feed_cells(*stream, *converter, *extent, progress));
-  if (!all_inside) {
-    // A declared extent that leaves cells out would drop them: the
-    // conversion starts over, over the cells' own extent. What the first
-    // attempt started goes first: its threads end, and its output, never
-    // put in place, is removed.
+  // The sheet is converted over its declared extent, and when that leaves
+  // a cell out (the converter would drop it), once more from the start over
+  // the cells' own, measured extent, which holds every cell.
+  std::unique_ptr<SheetConverter> converter;
+  for (bool measured = false;; measured = true) {
+    // The converter's workers read shared strings from the workbook's
+    // table until the converter is gone, which is before the workbook goes.
+    GRIDPACK_ASSIGN_OR_RETURN(converter, SheetConverter::create(config, *extent, sink,
+                                                                &workbook->shared_strings(), workbook->date1904()));
+    GRIDPACK_ASSIGN_OR_RETURN(const bool all_inside, feed_cells(*stream, *converter, *extent, progress));
+    if (all_inside) break;
+    // The measuring pass and the stream place cells by the same rules.
+    if (measured) {
+      return fail("Failed to read cell", Error("a cell lies outside the sheet's measured extent"));
+    }
+    // What the first attempt started goes first: its threads end, and its
+    // output, never put in place, is removed.
     converter.reset();
     sink.progress("Cells lie outside the declared extent; using the measured extent");
     stage.doing = "measuring the sheet's extent";
@@ -136,14 +142,6 @@ Status run_conversion_steps(ConversionConfig config, std::string_view tag, Progr
     extent = stream->measured_extent();
     if (!extent) return fail("Failed to read cell", extent.error());
     stage.doing = "reading the sheet's cells";
-    GRIDPACK_ASSIGN_OR_RETURN(converter, SheetConverter::create(config, *extent, sink,
-                                                                &workbook->shared_strings(),
-                                                                workbook->date1904()));
-    GRIDPACK_ASSIGN_OR_RETURN(const bool measured_holds_all, feed_cells(*stream, *converter, *extent, progress));
-    // The measuring pass and the stream place cells by the same rules.
-    if (!measured_holds_all) {
-      return fail("Failed to read cell", Error("a cell lies outside the sheet's measured extent"));
-    }
   }
   stage.doing = "finishing the output file";
   GRIDPACK_TRY(converter->finish());
@@ -156,12 +154,12 @@ Status run_conversion_steps(ConversionConfig config, std::string_view tag, Progr
 
 // Converts one sheet of the workbook at config.input_path, reporting
 // progress lines to `sink` and, when `progress` is given, live figures to
-// it; `tag` names the format in the first progress line ("XLSX" or "XLSB"). A sheet whose declared extent leaves out a cell is
-// converted again from the start over the extent measured from its cells.
-// Memory refused on this thread ends the conversion
-// with an out-of-memory error that says what it was doing, and the size
-// asked for when it is known; the threads the conversion starts turn their
-// own into values.
+// it; `tag` names the format in the first progress line ("XLSX" or
+// "XLSB"). A sheet whose declared extent leaves out a cell is converted
+// again from the start over the extent measured from its cells. Memory
+// refused on this thread ends the conversion with an out-of-memory error
+// that says what it was doing, and the size asked for when it is known; the
+// threads the conversion starts turn their own into values.
 template <SheetReader Workbook>
 Status run_conversion(ConversionConfig config, std::string_view tag, ProgressSink& sink,
                       ConversionProgress* progress = nullptr) {

@@ -6,6 +6,7 @@
 #include <exception>
 #include <mutex>
 #include <new>
+#include <thread>
 
 #include "platform/thread.hpp"
 
@@ -22,12 +23,11 @@ std::string exception_text(std::exception_ptr error) {
   }
 }
 
-// Workers that may be busy at once: as asked, else one per processor, but
-// no more than there are workers.
+// Workers that may be busy at once: as asked, else one per processor, at
+// least one and no more than there are workers.
 std::size_t busy_slots_for(std::optional<std::size_t> asked) {
-  const auto slots = asked ? static_cast<std::ptrdiff_t>(std::min<std::size_t>(*asked, Pipeline::kWorkerCount))
-                           : SharedChunkReceiver::processor_slots();
-  return static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(slots, 1, Pipeline::kWorkerCount));
+  const std::size_t wanted = asked ? *asked : std::thread::hardware_concurrency();
+  return std::clamp<std::size_t>(wanted, 1, SharedChunkReceiver::kMaxBusy);
 }
 
 }  // namespace
@@ -35,7 +35,6 @@ std::size_t busy_slots_for(std::optional<std::size_t> asked) {
 Pipeline::Pipeline(PipelineSetup setup, ProgressSink& sink)
     : sink_(sink),
       busy_slots_(busy_slots_for(setup.busy_slots)),
-      column_count_(setup.column_count),
       first_column_(setup.first_column),
       output_path_(std::move(setup.output_path)),
       settings_(std::move(setup.settings)),
@@ -55,8 +54,8 @@ Status Pipeline::start_workers(SchemaPtr schema) {
   schema_ = std::move(schema);
   workers_.reserve(kWorkerCount);
   for (std::size_t slot = 0; slot < static_cast<std::size_t>(kWorkerCount); ++slot) {
-    BatchWorkerContext context{chunk_receiver_, *batch_sender_, schema_,      column_count_, first_column_,
-                               settings_,       chunk_pool_,    column_pool_, row_group_pool_, workspaces_};
+    BatchWorkerContext context{chunk_receiver_, *batch_sender_, schema_,         first_column_, settings_,
+                               chunk_pool_,     column_pool_,   row_group_pool_, workspaces_};
     workers_running_.fetch_add(1);
     Result<std::jthread> worker =
         spawn_thread(fmt::format("gp-worker-{}", slot), [this, slot, context = std::move(context)]() mutable {

@@ -19,8 +19,7 @@
 // The workers and the writer each run over one context made from this
 // object (BatchWorkerContext, BatchWriterContext), whose references stay
 // valid because the object joins every thread it started before it is
-// gone. Used by the converter's thread only; chunk_pool() may be read from
-// any thread.
+// gone. Used by the converter's thread only.
 #pragma once
 
 #include <atomic>
@@ -37,12 +36,10 @@
 #include "convert/batch_workspace.hpp"
 #include "convert/batch_writer_thread.hpp"
 #include "convert/cell_chunk.hpp"
-#include "convert/chunk_buffer_pool.hpp"
-#include "convert/column_storage_pool.hpp"
-#include "convert/encoded_row_group_pool.hpp"
 #include "convert/progress_sink.hpp"
 #include "convert/sequenced_batch.hpp"
 #include "convert/shared_chunk_receiver.hpp"
+#include "convert/storage_pool.hpp"
 #include "core/bounded_channel.hpp"
 #include "core/error.hpp"
 #include "parquet/writer_settings.hpp"
@@ -51,8 +48,7 @@ namespace gridpack {
 
 // Where the batches go and how they are cut, fixed before any thread starts.
 struct PipelineSetup {
-  std::uint64_t column_count = 0;
-  std::uint32_t first_column = 0;
+  std::uint32_t first_column = 0;  // The sheet column of the batches' first.
   // Workers that may build batches at once: one per processor when unset.
   // At least 1; more than kWorkerCount gives kWorkerCount.
   std::optional<std::size_t> busy_slots;
@@ -63,7 +59,8 @@ struct PipelineSetup {
 class Pipeline {
  public:
   static constexpr std::size_t kChannelCapacity = 16;
-  static constexpr int kWorkerCount = 8;
+  // One worker for each busy slot there can be.
+  static constexpr int kWorkerCount = SharedChunkReceiver::kMaxBusy;
 
   // Makes the channels and the pools; starts no thread. Progress lines and
   // warnings of the threads go to `sink`. REQUIRES: `sink` outlives the
@@ -75,9 +72,6 @@ class Pipeline {
 
   // Stops every thread as stop() does.
   ~Pipeline();
-
-  // The busy slot count in use.
-  std::size_t busy_slots() const { return busy_slots_; }
 
   // A chunk to fill: one handed back by a worker, else one made by
   // `make`; waits while as many chunks exist as the pool allows.
@@ -93,9 +87,10 @@ class Pipeline {
   // False when every worker has ended. REQUIRES: accepts_chunks().
   bool send_chunk(CellChunk chunk) { return chunk_sender_->send(std::move(chunk)); }
 
-  // Starts the eight batch workers over batches of `schema`. Fails with an
-  // out-of-memory error when a thread cannot be started (those already
-  // started are stopped by stop()). REQUIRES: called once.
+  // Starts the eight batch workers over batches of `schema`, one column per
+  // field from the first column on. Fails with an out-of-memory error when
+  // a thread cannot be started (those already started are stopped by
+  // stop()). REQUIRES: called once.
   Status start_workers(SchemaPtr schema);
 
   // Starts the writer thread, which creates the output file. REQUIRES:
@@ -118,9 +113,6 @@ class Pipeline {
   // dropping chunks no worker has taken, and joins every thread.
   void stop();
 
-  // The chunk pool, to read how many chunks were made; any thread may read it.
-  const ChunkBufferPool& chunk_pool() const { return chunk_pool_; }
-
  private:
   // The thread bodies: each runs its part's body over its context and keeps
   // what it ended with, turning an exception into an error value.
@@ -135,7 +127,6 @@ class Pipeline {
 
   ProgressSink& sink_;
   const std::size_t busy_slots_;
-  const std::uint64_t column_count_;
   const std::uint32_t first_column_;
   const std::string output_path_;
   const parquet::WriterSettings settings_;  // The one copy the workers and the writer share.

@@ -12,11 +12,9 @@
 // sequence order.
 #pragma once
 
-#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
-#include <thread>
 
 #include "core/bounded_channel.hpp"
 #include "convert/cell_chunk.hpp"
@@ -61,14 +59,9 @@ class BusySlots {
 };
 
 struct SharedChunkReceiver {
-  // The most workers that may hold chunks at once.
-  static constexpr std::ptrdiff_t kMaxBusy = 64;
-
-  // As many slots as the machine has processors, at least one and at most
-  // kMaxBusy.
-  static std::ptrdiff_t processor_slots() {
-    return std::clamp<std::ptrdiff_t>(std::thread::hardware_concurrency(), 1, kMaxBusy);
-  }
+  // The most workers that may hold chunks at once: the batch workers of a
+  // conversion (Pipeline::kWorkerCount), since more could never be busy.
+  static constexpr std::ptrdiff_t kMaxBusy = 8;
 
   // REQUIRES: 1 <= busy_limit <= kMaxBusy.
   explicit SharedChunkReceiver(ChannelReceiver<CellChunk> r, std::ptrdiff_t busy_limit = kMaxBusy)

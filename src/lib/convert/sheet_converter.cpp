@@ -67,13 +67,13 @@ SheetConverter::SheetConverter(const ConversionConfig& config, const SheetExtent
                                const SharedStringTable* strings, bool date1904)
     : sink_(&sink),
       strings_(strings),
-      pipeline_(PipelineSetup{static_cast<std::uint32_t>(extent.last_col - extent.first_col + 1u), extent.first_col,
-                              config.busy_slots, config.output_path, settings_for(config, date1904)},
+      pipeline_(PipelineSetup{extent.first_col, config.busy_slots, config.output_path,
+                              settings_for(config, date1904)},
                 sink),
       column_count_(static_cast<std::uint32_t>(extent.last_col - extent.first_col + 1u)),
       batch_size_(config.batch_size),
-      header_row_(static_cast<std::uint32_t>(extent.first_row +
-                                             static_cast<std::uint32_t>(config.skip_rows))),
+      header_row_(
+          static_cast<std::uint32_t>(extent.first_row + static_cast<std::uint32_t>(config.skip_rows))),
       first_column_(extent.first_col) {
   cell_buffer_ = pipeline_.take_chunk([this] { return fresh_chunk_buffer(); });
 }

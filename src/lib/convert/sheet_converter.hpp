@@ -35,11 +35,11 @@ class SheetConverter {
   // Reports the sheet dimensions line to `sink` and makes the pipeline, with
   // config.busy_slots busy slots (one per processor when unset). Fails with
   // "Batch size must be greater than 0" for a batch size of 0, before any
-  // output file exists; no other part checks it again. The converter and its threads report
-  // their progress lines and warnings to `sink`. Shared-string cells name
-  // entries of `strings`, which the batch workers read when they build the
-  // columns. REQUIRES: `sink` and `strings` (when given) outlive the
-  // converter, and the table stays unchanged meanwhile.
+  // output file exists. The converter and its threads report their progress
+  // lines and warnings to `sink`. Shared-string cells name entries of
+  // `strings`, which the batch workers read when they build the columns.
+  // REQUIRES: `sink` and `strings` (when given) outlive the converter, and
+  // the table stays unchanged meanwhile.
   // A workbook whose serials count from 1904 (`date1904`) gets the line
   // "Date system: 1904 (serial 0 is 1904-01-01)" after the dimensions line,
   // and the footer entry gridpack.date_system = 1904 in its output, so that
@@ -101,9 +101,6 @@ class SheetConverter {
 
   // Data rows begun after the first one.
   std::uint64_t total_rows() const { return total_rows_; }
-
-  // The plumbing between the threads, to read what it counts.
-  const Pipeline& pipeline() const { return pipeline_; }
 
  private:
   SheetConverter(const ConversionConfig& config, const SheetExtent& extent, ProgressSink& sink,
