@@ -217,8 +217,8 @@ struct ReaderFormCase {
 
 // A binary workbook of one sheet: strings a and b in row 1, then `rows`,
 // under the dimension record `dim` (none when nullopt).
-std::string xlsb_book(const gridpack::testing::RecordWriter& rows, std::optional<gridpack::testing::Payload> dim) {
-  using namespace gridpack::testing;
+std::string xlsb_book(const gridpack::test_support::RecordWriter& rows, std::optional<gridpack::test_support::Payload> dim) {
+  using namespace gridpack::test_support;
   RecordWriter part;
   part.record(record::kBeginSheet);
   if (dim) part.record(record::kSheetDimension, *dim);
@@ -237,7 +237,7 @@ std::string xlsb_book(const gridpack::testing::RecordWriter& rows, std::optional
 // `rows`, under `dimension` (none when empty); shared strings "zero", "one".
 std::string xlsx_book(const std::string& rows, const std::string& dimension) {
   Book book;
-  book.shared_strings = gridpack::testing::sst_xml({"<t>zero</t>", "<t>one</t>"});
+  book.shared_strings = gridpack::test_support::sst_xml({"<t>zero</t>", "<t>one</t>"});
   book.sheets.push_back(
       {"S", sheet_xml("<row r=\"1\">" + inline_cell("A1", "a") + inline_cell("B1", "b") + "</row>" + rows, dimension)});
   return build_book(book);
@@ -248,12 +248,12 @@ std::string xlsx_book(const std::string& rows, const std::string& dimension) {
 // formats), an empty shared-string index, a dimension that cannot be read
 // (the extent is measured from the cells), an inline string kept in v.
 TEST(WorkbookForms, FormsOfOtherWritersConvertAsOtherReadersReadThem) {
-  using gridpack::testing::Payload;
-  using gridpack::testing::RecordWriter;
-  namespace record = gridpack::testing::record;
+  using gridpack::test_support::Payload;
+  using gridpack::test_support::RecordWriter;
+  namespace record = gridpack::test_support::record;
   const auto formula_errors = [] {
     RecordWriter rows;
-    rows.record(record::kRowHeader, gridpack::testing::row_header(1))
+    rows.record(record::kRowHeader, gridpack::test_support::row_header(1))
         .record(record::kFormulaError, Payload().cell(0).u8(0x07).u16(0).u32(0).u32(0))
         .record(record::kFormulaError, Payload().cell(1).u8(0x2A).u16(0).u32(0).u32(0));
     return rows;
@@ -263,15 +263,15 @@ TEST(WorkbookForms, FormsOfOtherWritersConvertAsOtherReadersReadThem) {
   const std::string three_cells =
       "<row r=\"2\"><c r=\"A2\"><v>1</v></c></row><row r=\"3\"><c r=\"C3\"><v>2</v></c></row>";
   RecordWriter binary_three_cells;
-  binary_three_cells.record(record::kRowHeader, gridpack::testing::row_header(1))
+  binary_three_cells.record(record::kRowHeader, gridpack::test_support::row_header(1))
       .record(record::kCellReal, Payload().cell(0).f64(1))
-      .record(record::kRowHeader, gridpack::testing::row_header(2))
+      .record(record::kRowHeader, gridpack::test_support::row_header(2))
       .record(record::kCellReal, Payload().cell(2).f64(2));
   const char* const measured_table = R"({"columns":["a","b","Field_2"],"rows":[["1",null,null],[null,null,"2"]]})";
   const ReaderFormCase cases[] = {
       {"xlsx formula results that are errors", "xlsx", xlsx_book(xlsx_formula_errors, "A1:B2"), "rows 0-1, cols 0-1",
        R"({"columns":["a","b"],"rows":[["Div0","NA"]]})"},
-      {"xlsb formula results that are errors", "xlsb", xlsb_book(formula_errors(), gridpack::testing::dimension(0, 1, 0, 1)),
+      {"xlsb formula results that are errors", "xlsb", xlsb_book(formula_errors(), gridpack::test_support::dimension(0, 1, 0, 1)),
        "rows 0-1, cols 0-1", R"({"columns":["a","b"],"rows":[["Div0","NA"]]})"},
       {"empty shared-string index", "xlsx",
        xlsx_book("<row r=\"2\"><c r=\"A2\" t=\"s\"><v/></c><c r=\"B2\" t=\"s\"><v>1</v></c></row>"
@@ -282,7 +282,7 @@ TEST(WorkbookForms, FormsOfOtherWritersConvertAsOtherReadersReadThem) {
       {"xlsx dimension ending before it starts", "xlsx", xlsx_book(three_cells, "C3:A1"), "rows 0-2, cols 0-2",
        measured_table},
       {"xlsb dimension ending before it starts", "xlsb",
-       xlsb_book(binary_three_cells, gridpack::testing::dimension(2, 0, 0, 2)), "rows 0-2, cols 0-2", measured_table},
+       xlsb_book(binary_three_cells, gridpack::test_support::dimension(2, 0, 0, 2)), "rows 0-2, cols 0-2", measured_table},
       {"xlsb dimension record too short", "xlsb", xlsb_book(binary_three_cells, Payload().u32(0)),
        "rows 0-2, cols 0-2", measured_table},
       {"xlsb without a dimension record", "xlsb", xlsb_book(binary_three_cells, std::nullopt), "rows 0-2, cols 0-2",

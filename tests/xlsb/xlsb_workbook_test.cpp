@@ -183,12 +183,12 @@ TEST(XlsbWorkbookTest, MeasuresASheetWithoutAReadableDimension) {
     SheetExtent expected;
     bool declared;
   } const cases[] = {
-      {"readable", testing::dimension(0, 9, 0, 4), SheetExtent{0, 0, 9, 4}, true},
-      {"single cell", testing::dimension(2, 2, 5, 5), SheetExtent{2, 5, 2, 5}, true},
+      {"readable", test_support::dimension(0, 9, 0, 4), SheetExtent{0, 0, 9, 4}, true},
+      {"single cell", test_support::dimension(2, 2, 5, 5), SheetExtent{2, 5, 2, 5}, true},
       {"none", std::nullopt, SheetExtent{1, 2, 4, 7}, false},
       {"too short", Payload().u32(0).u32(9), SheetExtent{1, 2, 4, 7}, false},
-      {"rows end before they start", testing::dimension(5, 4, 0, 9), SheetExtent{1, 2, 4, 7}, false},
-      {"columns end before they start", testing::dimension(0, 9, 3, 2), SheetExtent{1, 2, 4, 7}, false},
+      {"rows end before they start", test_support::dimension(5, 4, 0, 9), SheetExtent{1, 2, 4, 7}, false},
+      {"columns end before they start", test_support::dimension(0, 9, 3, 2), SheetExtent{1, 2, 4, 7}, false},
   };
   RecordWriter cells;
   cells.record(record::kRowHeader, row_header(1))

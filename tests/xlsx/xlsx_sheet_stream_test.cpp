@@ -224,7 +224,7 @@ TEST(XlsxSheetStream, TakesTheExtentFromTheDimension) {
     EXPECT_EQ(stream->extent(), *c.expected) << c.name;
     // The cells stream as they would under any dimension.
     if (c.xml.find(kCellsB2ToD4) != std::string::npos) {
-      EXPECT_EQ(testing::stream_lines(*stream), (Lines{"1,1 float 1", "3,3 float 2"})) << c.name;
+      EXPECT_EQ(test_support::stream_lines(*stream), (Lines{"1,1 float 1", "3,3 float 2"})) << c.name;
     }
   }
 }
