@@ -11,6 +11,7 @@
 // on that row, past its last column, as tmux leaves it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <mutex>
 #include <optional>
