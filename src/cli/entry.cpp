@@ -46,16 +46,13 @@ int dispatch(std::span<const std::string_view> words, const EntryServices& servi
   }
 
   ConversionConfig config = to_conversion_config(std::move(*parsed));
-  const std::optional<std::string> extension = input_extension(config.input_path);
-  const std::function<Status(ConversionConfig)>* convert = nullptr;
-  if (extension == "xlsx") {
-    convert = &services.convert_xlsx;
-  } else if (extension == "xlsb") {
-    convert = &services.convert_xlsb;
-  } else {
+  const std::optional<WorkbookFormat> format = workbook_format(input_extension(config.input_path));
+  if (!format) {
     services.write_stderr("Error: Unsupported file extension. Please use .xlsx or .xlsb\n");
     return kConversionFailedStatus;
   }
+  const std::function<Status(ConversionConfig)>* convert =
+      *format == WorkbookFormat::xlsb ? &services.convert_xlsb : &services.convert_xlsx;
 
   stage = "the conversion";
   const Status outcome = (*convert)(std::move(config));

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/input_extension.hpp"
 #include "cli/option_table.hpp"
 #include "core/version.hpp"
 
@@ -105,6 +106,16 @@ std::string joined_patterns(bool (*wanted)(const OptionSpec&)) {
   return out;
 }
 
+// The extensions a workbook is read under, the .xlsx ones first, each
+// followed by `separator`, the last one excepted.
+std::string input_extensions(std::string_view separator) {
+  std::string out;
+  for (const std::string_view extension : gridpack::cli::kXlsxExtensions) {
+    out += std::string(extension) + std::string(separator);
+  }
+  return out + std::string(gridpack::cli::kXlsbExtension);
+}
+
 // Every word bash offers after "-": the long names, then the short ones.
 std::string option_words() {
   std::string out;
@@ -135,7 +146,7 @@ std::string zsh_argument(const OptionSpec& spec) {
   }
   std::string action;
   if (spec.id == OptionId::input) {
-    action = ":workbook:_files -g \"*.(#i)(xlsx|xlsb)(-.)\"";
+    action = ":workbook:_files -g \"*.(#i)(" + input_extensions("|") + ")(-.)\"";
   } else if (spec.id == OptionId::output) {
     action = ":Parquet file:_files -g \"*.(#i)parquet(-.)\"";
   } else if (has_value) {
@@ -168,6 +179,7 @@ std::map<std::string, std::string> values_for(std::string_view kind) {
     values["OPTIONS"] = man_options();
   } else if (kind == "bash") {
     values["INPUT_OPTIONS"] = joined_patterns(is_input);
+    values["INPUT_EXTENSIONS"] = input_extensions(" ");
     values["OUTPUT_OPTIONS"] = joined_patterns(is_output);
     values["VALUE_OPTIONS"] = joined_patterns(takes_free_value);
     values["OPTION_WORDS"] = option_words();

@@ -16,4 +16,13 @@ std::optional<std::string> input_extension(std::string_view input_path) {
   return unicode_lower(*extension);
 }
 
+std::optional<WorkbookFormat> workbook_format(const std::optional<std::string>& extension) {
+  if (!extension) return std::nullopt;
+  if (*extension == kXlsbExtension) return WorkbookFormat::xlsb;
+  for (const std::string_view name : kXlsxExtensions) {
+    if (*extension == name) return WorkbookFormat::xlsx;
+  }
+  return std::nullopt;
+}
+
 }  // namespace gridpack::cli

@@ -38,7 +38,8 @@ inline constexpr std::size_t kOptionCount = 8;
 inline constexpr std::array<OptionSpec, kOptionCount> kOptions{{
     {OptionId::input, "--input", 'i', "INPUT", true, "", ValueKind::path,
      "Input Excel file path (.xlsx or .xlsb)",
-     "Input Excel file path (.xlsx or .xlsb). The extension, in any case, chooses the reader."},
+     "Input Excel file path (.xlsx or .xlsb). The extension, in any case, chooses the reader; "
+     ".xlsm, .xltx, .xltm and .xlam are read as .xlsx."},
     {OptionId::output, "--output", 'o', "OUTPUT", true, "", ValueKind::path,
      "Output Parquet file path", "Output Parquet file path. An existing file is replaced."},
     {OptionId::sheet_name, "--sheet-name", '\0', "SHEET_NAME", false, "", ValueKind::text,

@@ -1,5 +1,7 @@
 #include "cli/status_line.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -9,6 +11,7 @@ namespace gridpack::cli {
 namespace {
 
 constexpr std::string_view kEraseToEnd = "\x1b[K";
+constexpr std::string_view kEraseBelow = "\x1b[J";  // To the end of the line and every line below.
 
 milliseconds whole_milliseconds(std::chrono::steady_clock::duration duration) {
   return std::chrono::duration_cast<milliseconds>(duration);
@@ -51,8 +54,9 @@ bool StatusLine::update(const ProgressSnapshot& progress) {
   }
 
   std::string text = status_text(figures, max_width());
+  figures_ = figures;
   if (text == shown_) return false;
-  output_->write_stderr(drawing(text));
+  output_->write_stderr(drawing(text, shown_));
   shown_ = std::move(text);
   return true;
 }
@@ -65,7 +69,8 @@ void StatusLine::print_stdout(std::string_view line) {
   }
   output_->write_stderr(erasing());
   output_->write_stdout(line);
-  output_->write_stderr(drawing(shown_));
+  shown_ = status_text(figures_, max_width());
+  output_->write_stderr(drawing(shown_, {}));
 }
 
 void StatusLine::print_stderr(std::string_view line) {
@@ -76,7 +81,8 @@ void StatusLine::print_stderr(std::string_view line) {
   }
   std::string text = erasing();
   text += line;
-  text += drawing(shown_);
+  shown_ = status_text(figures_, max_width());
+  text += drawing(shown_, {});
   output_->write_stderr(text);
 }
 
@@ -94,20 +100,36 @@ std::string StatusLine::erase_text() {
 }
 
 std::string StatusLine::erasing() {
-  if (options_.escapes) return "\r" + std::string(kEraseToEnd);
-  return "\r" + std::string(std::min(shown_.size(), max_width()), ' ') + "\r";
+  if (!options_.escapes) return "\r" + std::string(std::min(shown_.size(), max_width()), ' ') + "\r";
+  const std::size_t rows_up = rows_above(shown_);
+  return to_first_row(rows_up) + std::string(rows_up > 0 ? kEraseBelow : kEraseToEnd);
 }
 
-std::string StatusLine::drawing(const std::string& text) {
-  std::string out = "\r" + text;
+std::string StatusLine::drawing(const std::string& text, const std::string& covered) {
   if (options_.escapes) {
-    out += kEraseToEnd;
-  } else if (shown_.size() > text.size()) {
-    // Spaces over what the shorter text leaves of the longer one.
-    const std::size_t end = std::min(shown_.size(), max_width());
+    const std::size_t rows_up = rows_above(covered);
+    return to_first_row(rows_up) + text + std::string(rows_up > 0 ? kEraseBelow : kEraseToEnd);
+  }
+  std::string out = "\r" + text;
+  if (covered.size() > text.size()) {
+    // Spaces over what the shorter text leaves of the longer one, on the
+    // row the cursor is on; rows a narrower terminal wrapped the longer
+    // one onto cannot be reached without escapes.
+    const std::size_t end = std::min(covered.size(), max_width());
     if (end > text.size()) out.append(end - text.size(), ' ');
   }
   return out;
+}
+
+std::size_t StatusLine::rows_above(const std::string& shown) {
+  const std::optional<std::size_t> width = output_->stderr_width();
+  if (shown.empty() || !width || *width == 0) return 0;
+  return (shown.size() - 1) / *width;
+}
+
+std::string StatusLine::to_first_row(std::size_t rows_up) {
+  if (rows_up == 0) return "\r";
+  return fmt::format("\r\x1b[{}A", rows_up);
 }
 
 std::size_t StatusLine::max_width() {

@@ -12,7 +12,17 @@
 // Two ways to erase: with escapes, "\r" and ESC[K (erase to the end of the
 // line); plain (TERM=dumb, NO_COLOR and the like), "\r", spaces over the
 // text and "\r" again. Either way the text never reaches the terminal's
-// last column, so it never wraps.
+// last column, so it never wraps as drawn.
+//
+// A terminal made narrower than the text drawn rewraps it onto several rows
+// and leaves the cursor after its last character. With escapes, erasing or
+// drawing over it first goes up the rows above (ESC[nA, n from the text's
+// length and the width now) and then erases to the end of the screen
+// (ESC[J), so no copy of the old text is left. Plain, only the cursor's row
+// can be reached: it is overwritten with spaces up to the width now, and the
+// rows above keep the start of the old text. A terminal that cuts lines
+// instead of rewrapping them (xterm) has no rows above: there the climb
+// clears the lines printed just above the status line.
 #pragma once
 
 #include <chrono>
@@ -23,6 +33,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/status_text.hpp"
 #include "convert/conversion_progress.hpp"
 
 namespace gridpack::cli {
@@ -76,10 +87,16 @@ class StatusLine {
 
  private:
   // REQUIRES: mutex_ is held (for all below). What erases the text shown,
-  // what draws `text` over it, and the widest text that fits.
+  // what draws `text` over `covered` (the text shown, or empty when the
+  // cursor is at the start of a clear row), and the widest text that fits.
   std::string erasing();
-  std::string drawing(const std::string& text);
+  std::string drawing(const std::string& text, const std::string& covered);
   std::size_t max_width();
+  // How many rows above the cursor `shown`, drawn from the start of a row,
+  // begins at the terminal's width now: 0 unless it was narrowed since.
+  std::size_t rows_above(const std::string& shown);
+  // "\r", and the climb of `rows_up` rows to the text's first row.
+  static std::string to_first_row(std::size_t rows_up);
 
   ConsoleOutput* output_;
   const StatusLineOptions options_;
@@ -88,6 +105,9 @@ class StatusLine {
 
   std::mutex mutex_;
   std::string shown_;  // The text on the terminal now; empty when none is.
+  // What it shows, to draw it again below a line printed: cut anew when the
+  // terminal's width has changed since.
+  StatusFigures figures_;
   std::optional<std::chrono::steady_clock::time_point> last_drawn_;
   // When reading the sheet part began, for the pace of the estimate; reset
   // when the part is read again from its start.

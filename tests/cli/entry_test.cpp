@@ -54,6 +54,13 @@ TEST(RunProgram, DispatchesOnInputExtension) {
       {"a.backup.xlsx", "xlsx"}, {"book.xlsx\\", "xlsx"},  {"book.xlsx.bak", nullptr},
       {"book.xls", nullptr},   {"book.csv", nullptr},      {"book", nullptr},
       {".xlsx", nullptr},      {"book.", nullptr},         {"dir.xlsx\\book", nullptr},
+      // The other names of the .xlsx format, in any case; their near
+      // neighbours stay unsupported.
+      {"book.xlsm", "xlsx"},   {"Book.XLTX", "xlsx"},      {"book.Xltm", "xlsx"},
+      {"BOOK.XLAM", "xlsx"},   {"a.b.xlsm", "xlsx"},       {"book.xlsm\\", "xlsx"},
+      {".xlsm", nullptr},      {"book.xlsm.bak", nullptr}, {"dir.xlam\\book", nullptr},
+      {"book.xla", nullptr},   {"book.xlt", nullptr},      {"book.xltb", nullptr},
+      {"book.xlsbm", nullptr}, {"book.xlam ", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);

@@ -74,6 +74,23 @@ TEST(InputExtension, PathRules) {
   }
 }
 
+TEST(WorkbookFormat, EveryNameOfEachFormat) {
+  const struct {
+    std::optional<std::string> extension;
+    std::optional<WorkbookFormat> format;
+  } cases[] = {
+      {"xlsx", WorkbookFormat::xlsx}, {"xlsm", WorkbookFormat::xlsx}, {"xltx", WorkbookFormat::xlsx},
+      {"xltm", WorkbookFormat::xlsx}, {"xlam", WorkbookFormat::xlsx}, {"xlsb", WorkbookFormat::xlsb},
+      // Extensions arrive lower-cased; the comparison is exact.
+      {"XLSM", std::nullopt},         {"xls", std::nullopt},          {"xla", std::nullopt},
+      {"xlt", std::nullopt},          {"xlsxm", std::nullopt},        {"xlam.", std::nullopt},
+      {"", std::nullopt},             {std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(workbook_format(c.extension), c.format) << c.extension.value_or("(none)");
+  }
+}
+
 TEST(PosixFileName, OnlySlashSeparates) {
   EXPECT_EQ(posix_file_name("dir\\book.xlsx"), "dir\\book.xlsx");
   EXPECT_EQ(posix_file_name("/a/b/"), "b");

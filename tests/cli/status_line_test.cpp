@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/fake_terminal.hpp"
+#include "support/row_name.hpp"
 
 namespace gridpack::cli {
 namespace {
@@ -223,6 +224,106 @@ TEST(StatusLine, EstimatesFromThePaceOfTheSheet) {
     line.update(step.progress);
     EXPECT_EQ(terminal.screen().back(), step.shown) << "at " << step.at.count() << " s";
   }
+}
+
+// The window is narrowed (or widened) while the line shows: the terminal
+// rewraps the old text onto several rows of the new width. The next drawing,
+// a line printed and the final erasure leave no copy of it with escapes;
+// plain, the rows above the cursor's keep the start of the old text, and
+// nothing of it is left on the cursor's row.
+struct WidthChange {
+  const char* name;
+  bool escapes;
+  std::size_t old_width;
+  std::size_t new_width;
+  bool redraw_first;  // Redrawn at the new width before a line is printed.
+};
+
+const WidthChange kWidthChanges[] = {
+    {"escapes, 80 to 30 columns: three rows", true, 80, 30, true},
+    {"escapes, 80 to 26 columns: one character on the fourth row", true, 80, 26, true},
+    {"escapes, 61 to 20 columns: the last row filled exactly", true, 61, 20, true},
+    {"escapes, 61 to 30 columns: two rows filled exactly", true, 61, 30, true},
+    {"escapes, 80 to 79 columns: one row filled exactly", true, 80, 79, true},
+    {"escapes, 80 to 60 columns: two rows", true, 80, 60, true},
+    {"escapes, 40 to 80 columns: wider", true, 40, 80, true},
+    {"escapes, 80 to 30 columns, a line printed before any redraw", true, 80, 30, false},
+    {"escapes, 61 to 20 columns, a line printed before any redraw", true, 61, 20, false},
+    {"plain, 80 to 30 columns: three rows", false, 80, 30, true},
+    {"plain, 80 to 26 columns: one character on the fourth row", false, 80, 26, true},
+    {"plain, 40 to 80 columns: wider", false, 40, 80, true},
+    {"plain, 80 to 30 columns, a line printed before any redraw", false, 80, 30, false},
+};
+
+class StatusLineWidthChange : public testing::TestWithParam<WidthChange> {};
+
+// The rows `text` takes at `width` above the row it ends on, as the terminal
+// rewraps it (trailing spaces removed, as the screen shows them).
+std::vector<std::string> rows_above_end(const std::string& text, std::size_t width) {
+  std::vector<std::string> rows;
+  for (std::size_t at = 0; at + width < text.size(); at += width) {
+    std::string row = text.substr(at, width);
+    row.erase(row.find_last_not_of(' ') + 1);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST_P(StatusLineWidthChange, LeavesNoWrappedCopy) {
+  const WidthChange& c = GetParam();
+  FakeTerminal terminal(c.old_width);
+  TestClock clock;
+  StatusLine line(terminal, with_escapes(c.escapes), clock.function());
+  line.print_stdout("Processing sheet: S\n");
+  clock.now += std::chrono::hours{99999};  // A text wider than any width here.
+  ASSERT_TRUE(line.update(progress(1, 3, std::numeric_limits<std::uint64_t>::max())));
+  const std::string old_text = terminal.screen().back();
+  ASSERT_EQ(old_text.size(), c.old_width - 1);
+
+  terminal.set_width(c.new_width);
+  // Plain, what the terminal rewrapped above the cursor's row stays.
+  std::vector<std::string> expected{"Processing sheet: S"};
+  if (!c.escapes) {
+    for (const std::string& row : rows_above_end(old_text, c.new_width)) expected.push_back(row);
+  }
+  if (c.redraw_first) {
+    clock.now += seconds{1};
+    ASSERT_TRUE(line.update(progress(2, 3, 1)));
+    std::vector<std::string> shown = expected;
+    shown.push_back(terminal.screen().back());
+    EXPECT_EQ(terminal.screen(), shown);
+    EXPECT_TRUE(shown.back().starts_with("Converting  66%")) << shown.back();
+    EXPECT_LT(shown.back().size(), c.new_width);
+  }
+  line.print_stdout("Found 4 columns\n");  // Shorter than the narrowest width.
+  expected.push_back("Found 4 columns");
+  const std::vector<std::string> screen = terminal.screen();
+  ASSERT_FALSE(screen.empty());
+  EXPECT_TRUE(screen.back().starts_with("Converting")) << screen.back();
+  EXPECT_EQ(std::vector<std::string>(screen.begin(), screen.end() - 1), expected);
+  line.close();
+  expected.push_back("");
+  EXPECT_EQ(terminal.screen(), expected);
+  EXPECT_FALSE(terminal.wrapped());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, StatusLineWidthChange, testing::ValuesIn(kWidthChanges),
+                         gridpack::test_support::RowName<WidthChange>());
+
+// The sequence behind the rows above: from the end of the old text, back to
+// the start of its first row, the new text, and everything below erased.
+TEST(StatusLine, ANarrowedRedrawClimbsToTheOldFirstRowAndErasesBelow) {
+  FakeTerminal terminal(80);
+  TestClock clock;
+  StatusLine line(terminal, with_escapes(true), clock.function());
+  clock.now += std::chrono::hours{99999};
+  ASSERT_TRUE(line.update(progress(1, 3, std::numeric_limits<std::uint64_t>::max())));  // 79 columns.
+  terminal.set_width(30);
+  clock.now += seconds{1};
+  ASSERT_TRUE(line.update(progress(3, 3, 1)));
+  EXPECT_EQ(terminal.writes().back().text, "\r\x1b[2AConverting 100%  1 rows  9999\x1b[J");
+  line.close();
+  EXPECT_EQ(terminal.writes().back().text, "\r\x1b[K");  // Drawn at this width: one row.
 }
 
 // What an interrupt handler writes before its message erases the line

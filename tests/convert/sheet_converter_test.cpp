@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,10 +43,20 @@ const ColumnNamesRow kColumnNamesRows[] = {
       {"position counts from the first column, not the sheet column", {{5, "x"}}, 3, 4,
        {"Field_0", "x", "Field_2"}},
       {"repeated names are numbered", {{0, "id"}, {1, "id"}, {2, "id"}}, 3, 0, {"id", "id_2", "id_3"}},
-      {"renamed names are not looked up again", {{0, "a"}, {1, "a"}, {2, "a_2"}}, 3, 0,
-       {"a", "a_2", "a_2"}},
+      {"a suffix skips a name the header row holds later", {{0, "a"}, {1, "a"}, {2, "a_2"}}, 3, 0,
+       {"a", "a_3", "a_2"}},
+      {"a suffix skips a name the header row holds earlier", {{0, "a"}, {1, "a_2"}, {2, "a"}}, 3, 0,
+       {"a", "a_2", "a_3"}},
+      {"further repeats go on past the skipped suffix", {{0, "a"}, {1, "a"}, {2, "a_2"}, {3, "a"}}, 4, 0,
+       {"a", "a_3", "a_2", "a_4"}},
+      {"a renamed name repeated gets its own suffix", {{0, "a"}, {1, "a"}, {2, "a_2"}, {3, "a_2"}}, 4, 0,
+       {"a", "a_3", "a_2", "a_2_2"}},
+      {"a suffix skips a default name", {{0, "Field"}, {1, "Field"}}, 3, 0, {"Field", "Field_3", "Field_2"}},
       {"a default can collide with a given name", {{0, ""}, {1, "Field_0"}}, 2, 0,
        {"Field_0", "Field_0_2"}},
+      {"a default repeated skips a given name", {{0, ""}, {1, "Field_0"}, {2, "Field_0_2"}}, 3, 0,
+       {"Field_0", "Field_0_3", "Field_0_2"}},
+      {"names differing in letter case are two names", {{0, "A"}, {1, "a"}}, 2, 0, {"A", "a"}},
       {"cells outside the columns are ignored; texts are not trimmed", {{0, " a "}, {9, "far"}}, 1, 0,
        {" a "}},
 };
@@ -58,6 +70,58 @@ TEST_P(ColumnNames, DefaultsAndDuplicates) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, ColumnNames, testing::ValuesIn(kColumnNamesRows),
                          test_support::RowName<ColumnNamesRow>());
+
+// The names numbering each repeat by its count ("a", "a", "a" give "a",
+// "a_2", "a_3"), which rows whose numbered names collide with no other name
+// still get.
+std::vector<std::string> counted_names(const std::vector<std::string>& names) {
+  std::map<std::string, int> count;
+  std::vector<std::string> result;
+  for (const std::string& name : names) {
+    const int n = ++count[name];
+    result.push_back(n == 1 ? name : name + "_" + std::to_string(n));
+  }
+  return result;
+}
+
+// Every header row of up to five cells over texts chosen to collide: the
+// names are all different, each text keeps its name where it first occurs,
+// and a row whose counted names are already all different gets exactly
+// those.
+TEST(ColumnNames, AllDifferentAndUnchangedWhereTheyWere) {
+  const std::string texts[] = {"a", "a_2", "a_3", "", "Field_1", "a_2_2"};
+  constexpr std::size_t kTexts = std::size(texts);
+  for (std::uint64_t columns = 1; columns <= 5; ++columns) {
+    std::uint64_t rows = 1;
+    for (std::uint64_t i = 0; i < columns; ++i) rows *= kTexts;
+    for (std::uint64_t row = 0; row < rows; ++row) {
+      std::map<std::uint32_t, std::string> header;
+      std::vector<std::string> defaulted;
+      for (std::uint64_t i = 0, rest = row; i < columns; ++i, rest /= kTexts) {
+        const std::string& text = texts[rest % kTexts];
+        header[static_cast<std::uint32_t>(i)] = text;
+        defaulted.push_back(text.empty() ? "Field_" + std::to_string(i) : text);
+      }
+      const std::vector<std::string> names = make_column_names(header, columns, 0);
+      std::string shown;
+      for (const std::string& name : defaulted) shown += "[" + name + "]";
+      SCOPED_TRACE(shown);
+      ASSERT_EQ(names.size(), columns);
+      const std::set<std::string> distinct(names.begin(), names.end());
+      EXPECT_EQ(distinct.size(), names.size());
+      std::set<std::string> met;
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        if (met.insert(defaulted[i]).second) {
+          EXPECT_EQ(names[i], defaulted[i]);
+        }
+      }
+      const std::vector<std::string> counted = counted_names(defaulted);
+      if (std::set<std::string>(counted.begin(), counted.end()).size() == counted.size()) {
+        EXPECT_EQ(names, counted);
+      }
+    }
+  }
+}
 
 TEST(SheetConverter, ABatchSizeOfZeroIsRefusedBeforeAnyFileExists) {
   TempDir dir;

@@ -138,6 +138,44 @@ TEST(Conversion, ValuesReachTheFile) {
             R"({"columns":["name","2","name_2"],"rows":[["rich","true","NA"],["1.5","","a\rb"]]})");
 }
 
+// The same package under the names a macro-enabled workbook, a template and
+// an add-in go by: read as .xlsx, whatever the letter case.
+TEST(Conversion, OtherNamesOfTheXlsxFormatAreReadAsXlsx) {
+  Book book;
+  book.sheets.push_back({"Sheet1", ten_row_sheet()});
+  TempDir dir;
+  const std::string xlsx = dir.write_file("book.xlsx", build_book(book));
+  for (const char* name : {"book.xlsm", "Book.XLTX", "book.Xltm", "BOOK.XLAM"}) {
+    SCOPED_TRACE(name);
+    const std::string in = dir.path(name);
+    std::filesystem::copy_file(xlsx, in);
+    const std::string out = dir.path(std::string(name) + ".parquet");
+    const ChildOutcome outcome = run_child({GRIDPACK_EXECUTABLE, "-i", in, "-o", out});
+    EXPECT_EQ(outcome.status, 0) << outcome.stderr_text;
+    EXPECT_TRUE(outcome.stdout_text.starts_with("Starting conversion for (XLSX): " + in + "\n")) << outcome.stdout_text;
+    EXPECT_EQ(outcome.stderr_text, "");
+    EXPECT_TRUE(dump_parquet(out).starts_with(R"({"columns":["a","b","c","d"],"rows":[["20","20","20","20"],)"));
+  }
+}
+
+// Columns whose header cells repeat a name are read back under the names
+// written, each with its own values: no reader has two of one name to
+// rename or drop.
+TEST(Conversion, RepeatedHeaderNamesReachTheFileDistinct) {
+  Book book;
+  book.sheets.push_back({"S", sheet_xml(
+      R"(<row r="1"><c r="A1" t="inlineStr"><is><t>a</t></is></c><c r="B1" t="inlineStr"><is><t>a</t></is></c>)"
+      R"(<c r="C1" t="inlineStr"><is><t>a_2</t></is></c><c r="D1" t="inlineStr"><is><t>a</t></is></c></row>)"
+      R"(<row r="2"><c r="A2"><v>1</v></c><c r="B2"><v>2</v></c><c r="C2"><v>3</v></c><c r="D2"><v>4</v></c></row>)",
+      "A1:D2")});
+  TempDir dir;
+  const std::string in = dir.write_file("book.xlsx", build_book(book));
+  const std::string out = dir.path("out.parquet");
+  const ChildOutcome outcome = run_child({GRIDPACK_EXECUTABLE, "-i", in, "-o", out});
+  ASSERT_EQ(outcome.status, 0) << outcome.stderr_text;
+  EXPECT_EQ(dump_parquet(out), R"({"columns":["a","a_3","a_2","a_4"],"rows":[["1","2","3","4"]]})");
+}
+
 TEST(Conversion, PathsThatAreNotUtf8AreShownWithReplacementCharacters) {
   Book book;
   book.sheets.push_back({"S", ten_row_sheet()});

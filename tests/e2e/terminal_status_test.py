@@ -127,13 +127,15 @@ def read_pid(path):
 
 
 def run_in_pane(folder, gridpack, book, name, width=100, env=None, redirect="", slow=False, interrupt=False,
-                stop=True):
+                stop=True, narrow_to=None):
     """Runs gridpack in a fresh tmux pane. Returns (the screen when the
     status line was first seen, else None; the screen at the end, wrapped
     lines joined; the exit status). `interrupt` ends the program with SIGTERM
     once its status line is seen; without `stop` it is never stopped.
-    `gridpack` is the command that runs the program, words separated by
-    spaces."""
+    `narrow_to` makes the window that many columns wide while the program is
+    stopped once its status line has been seen, so that tmux rewraps the line
+    onto several rows before the program draws again. `gridpack` is the
+    command that runs the program, words separated by spaces."""
     tmux = Tmux(folder, name)
     out = os.path.join(folder, name + ".parquet")
     pid_file = os.path.join(folder, name + ".pid")
@@ -171,6 +173,8 @@ def run_in_pane(folder, gridpack, book, name, width=100, env=None, redirect="", 
                     # screen is looked at.
                     os.kill(pid, signal.SIGSTOP)
                     stopped_screen = tmux.screen(joined=False)
+                    if narrow_to is not None:
+                        tmux.run("resize-window", "-t", "t", "-x", str(narrow_to))
                     os.kill(pid, signal.SIGCONT)
             time.sleep(POLL)
         if slow:
@@ -290,6 +294,17 @@ def main():
             check(same_batches(screen) == expected_lines(run_name),
                   "%s: the screen at the end is the redirected run's lines:\n%s" % (name, "\n".join(screen)))
             check(not status_lines(screen), "%s: nothing of the status line is left" % name)
+
+        # The window narrowed while the status line shows: tmux rewraps it
+        # onto several rows, and no copy of it may stay behind.
+        stopped, screen, status = run_seen(folder, gridpack, book, "narrowed", width=100, narrow_to=30)
+        check(status == 0, "narrowed: exit status 0, not %d" % status)
+        check_status_while_running("narrowed", stopped, 100)
+        attempt_names = [line for line in screen if line.startswith("Successfully converted")]
+        run_name = re.search(r"/(narrowed-\d)\.parquet", attempt_names[0]).group(1) if attempt_names else "narrowed"
+        check(same_batches(screen) == expected_lines(run_name),
+              "narrowed: the screen at the end is the redirected run's lines:\n%s" % "\n".join(screen))
+        check(not status_lines(screen), "narrowed: nothing of the status line is left")
 
         # Standard error to a file: no status line anywhere, the file empty.
         err_file = os.path.join(folder, "stderr.txt")

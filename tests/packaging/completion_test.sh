@@ -13,7 +13,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 mkdir books sub
-touch books/a.xlsx books/B.XLSB books/c.csv books/d.xls "books/with space.xlsx" books/out.parquet
+touch books/a.xlsx books/B.XLSB books/c.csv books/d.xls "books/with space.xlsx" books/out.parquet \
+  books/e.xlsm books/f.XLTX books/g.Xltm books/h.xlam books/i.xla books/j.xlsm.bak
 mkdir books/nested
 
 failures=0
@@ -51,7 +52,8 @@ expect "a dash offers every option of --help" "$help_options" gridpack -
 expect "long options by prefix" $'--sheet-name\n--sheet-index\n--skip-rows' gridpack --s
 expect "options after a complete option value" $'--output' gridpack -i a.xlsx --o
 
-workbooks=$'books/a.xlsx\nbooks/B.XLSB\nbooks/with space.xlsx\nbooks/nested'
+workbooks=$'books/a.xlsx\nbooks/B.XLSB\nbooks/with space.xlsx\nbooks/nested\nbooks/e.xlsm\nbooks/f.XLTX'
+workbooks+=$'\nbooks/g.Xltm\nbooks/h.xlam'
 expect "--input offers workbooks and folders only" "$workbooks" gridpack --input books/
 expect "-i offers workbooks and folders only" "$workbooks" gridpack -o x.parquet -i books/
 expect "--input=VALUE as bash splits it" "$workbooks" gridpack --input = books/

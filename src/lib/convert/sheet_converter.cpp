@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "core/dcheck.hpp"
@@ -45,12 +47,26 @@ std::vector<std::string> make_column_names(const std::map<std::uint32_t, std::st
     if (name.empty()) name = fmt::format("Field_{}", i);
     names.push_back(std::move(name));
   }
-  std::unordered_map<std::string, std::int32_t> seen;
-  for (auto& name : names) {
-    const std::int32_t count = ++seen[name];
-    if (count >= 2) name = fmt::format("{}_{}", name, count);
+  // A repeat takes the smallest "_{n}" (n >= 2) that is neither a name of
+  // the header row (defaults included) nor given to an earlier column: first
+  // occurrences keep their names, and no two columns share one.
+  std::unordered_set<std::string> taken(names.begin(), names.end());
+  // Per name met so far, where the search for its next suffix resumes:
+  // every smaller one is taken, and taken names stay taken.
+  std::unordered_map<std::string_view, std::uint64_t> next_suffix;
+  std::vector<std::string> result = names;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const auto [entry, first] = next_suffix.try_emplace(names[i], 2);
+    if (first) continue;
+    std::uint64_t& n = entry->second;
+    std::string candidate;
+    do {
+      candidate = fmt::format("{}_{}", names[i], n++);
+    } while (taken.contains(candidate));
+    result[i] = candidate;
+    taken.insert(std::move(candidate));
   }
-  return names;
+  return result;
 }
 
 Result<std::unique_ptr<SheetConverter>> SheetConverter::create(const ConversionConfig& config,

@@ -151,8 +151,11 @@ class SheetConverter {
 };
 
 // Column names from the header cells: name i is the text under column
-// first_column + i, "Field_{i}" when empty or missing, and a repeated name
-// gets "_{count}" appended, counting each name as first seen.
+// first_column + i, "Field_{i}" when empty or missing. A name met again gets
+// the smallest "_{n}" (n >= 2) appended that is neither a name of the header
+// row (defaults included) nor given to an earlier column, so that no two
+// columns share a name ("a", "a", "a_2" give "a", "a_3", "a_2"). Names are
+// compared byte for byte: "A" and "a" are two names.
 std::vector<std::string> make_column_names(const std::map<std::uint32_t, std::string>& header_cells,
                                            std::uint64_t column_count, std::uint32_t first_column);
 
