@@ -5,7 +5,7 @@
 # runs. Then the full set-up and the whole suite, the quick tier again
 # included: the full set-up adds tests to that tier (the benchmarks' floors
 # tool), and one CTest run over everything keeps one summary of the suite;
-# the quick tier costs about a minute of it. Under CI=true it cross-builds gridpack.exe
+# the quick tier costs well under a minute of it. Under CI=true it cross-builds gridpack.exe
 # (scripts/build-windows.sh) before the rest, so that the suite also tests it under Wine;
 # after the suite it checks the Debian package and the static executable
 # (scripts/check-packages.sh), builds and checks the release archives
