@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -86,6 +87,8 @@ struct RoundTripCase {
   std::size_t batch_rows;
   void (*adjust)(WriterSettings&);
 };
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
 
 class ReadsBackWhatWasWritten : public ::testing::TestWithParam<RoundTripCase> {};
 
