@@ -5,6 +5,10 @@
 #
 #   scripts/setup.sh           # developers: everything the tests, benchmarks,
 #                              # sanitizers, fuzzers and packaging need; builds all
+#   scripts/setup.sh quick     # the quick tier (scripts/test.sh --quick): adds
+#                              # GoogleTest and what configuring the tests needs;
+#                              # no Node, clang or benchmarks; builds the program
+#                              # and the unit and e2e test executables only
 #   scripts/setup.sh runtime   # users: only the compiler, CMake, Ninja and the
 #                              # libraries gridpack links; builds only the program
 set -euo pipefail
@@ -14,22 +18,29 @@ cd "$root"
 
 mode=${1:-full}
 case $mode in
-  runtime | full) ;;
+  runtime | quick | full) ;;
   *)
-    echo "usage: $0 [runtime|full]" >&2
+    echo "usage: $0 [runtime|quick|full]" >&2
     exit 2
     ;;
 esac
 
 # Building and running gridpack.
 packages=(g++ cmake ninja-build pkg-config libzstd-dev libisal-dev libfmt-dev)
+if [[ $mode != runtime ]]; then
+  # Configuring and building the tests.
+  packages+=(
+    libexpat1-dev  # the XML tokenizer's tests hold it to expat
+    zlib1g-dev  # the static build and the zlib inflater's tests
+    libgtest-dev libgmock-dev
+    python3  # configuring tests/packaging
+  )
+fi
 if [[ $mode == full ]]; then
   packages+=(
-    build-essential libexpat1-dev
-    zlib1g-dev  # the static build and the zlib inflater's tests
-    libgtest-dev libgmock-dev libbenchmark-dev
+    build-essential libbenchmark-dev
     clang-14 libclang-rt-14-dev
-    python3 python3-openpyxl python3-xlsxwriter
+    python3-openpyxl python3-xlsxwriter
     unzip hyperfine time parallel
     tmux  # a real terminal for the status line's test
     dpkg-dev file  # scripts/build-deb.sh
@@ -47,6 +58,18 @@ if [[ $mode == runtime ]]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DGRIDPACK_BUILD_TESTS=OFF -DGRIDPACK_BUILD_BENCHMARKS=OFF -DGRIDPACK_FUZZ=OFF
   cmake --build build -j "$jobs"  # with the tests and benchmarks off: the program and its man page
+  exit 0
+fi
+
+if [[ $mode == quick ]]; then
+  # A build/ configured before keeps its other options (the benchmarks, if
+  # on, put the floors tool's e2e test in the quick tier); a new one leaves
+  # the benchmarks out.
+  options=()
+  [ -f build/CMakeCache.txt ] || options+=(-DGRIDPACK_BUILD_BENCHMARKS=OFF)
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DGRIDPACK_BUILD_TESTS=ON -DGRIDPACK_FUZZ=OFF -DGRIDPACK_CLUSTER_TESTS=OFF "${options[@]}"
+  cmake --build build -j "$jobs" --target quick_tests
   exit 0
 fi
 

@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite. Exits non-zero when any
-# test fails. Under CI=true it first cross-builds gridpack.exe
-# (scripts/build-windows.sh) so that the suite also tests it under Wine;
+# test fails. The quick tier (CTest labels unit and e2e) comes first, after
+# only its own set-up (scripts/setup.sh quick); when it fails, nothing else
+# runs. Then the full set-up and the whole suite, the quick tier again
+# included: the full set-up adds tests to that tier (the benchmarks' floors
+# tool), and one CTest run over everything keeps one summary of the suite;
+# the quick tier costs well under a minute of it. Under CI=true it cross-builds gridpack.exe
+# (scripts/build-windows.sh) before the rest, so that the suite also tests it under Wine;
 # after the suite it checks the Debian package and the static executable
 # (scripts/check-packages.sh), builds and checks the release archives
 # (scripts/build-release.sh, scripts/check-release.sh), runs the README's
@@ -14,8 +19,10 @@
 # the longer local run is in fuzz/README.md.
 #
 #   scripts/test.sh           # the whole suite (and, under CI=true, every stage)
-#   scripts/test.sh --quick   # day-to-day: build, then only the unit and e2e
-#                             # tiers (a few minutes; no corpus, Node or Wine)
+#   scripts/test.sh --quick   # day-to-day: the quick set-up and build, then
+#                             # only the unit and e2e tiers (no Node, corpus,
+#                             # Wine, tmux or large generated workbook; the
+#                             # README gives its time)
 set -euo pipefail
 
 quick=false
@@ -40,9 +47,18 @@ stage() {
   echo "== stage $name: $((SECONDS - start)) s"
 }
 
+jobs=${GRIDPACK_JOBS:-$(nproc)}
+quick_labels='^(unit|e2e)$'
+
+stage setup-quick "$root/scripts/setup.sh" quick
+stage quick ctest --test-dir build --output-on-failure -j "$jobs" -L "$quick_labels"
+if [[ $quick == true ]]; then
+  exit 0
+fi
+
 stage setup "$root/scripts/setup.sh"
 
-if [[ "${CI:-}" == true && $quick == false ]]; then
+if [[ "${CI:-}" == true ]]; then
   # gridpack.exe, which the suite then runs under Wine (CTest label windows).
   # The configure step registers that test now that the program exists.
   stage windows-build "$root/scripts/build-windows.sh"
@@ -68,11 +84,6 @@ cluster_tests() {
   return $status
 }
 
-jobs=${GRIDPACK_JOBS:-$(nproc)}
-if [[ $quick == true ]]; then
-  stage quick ctest --test-dir build --output-on-failure -j "$jobs" -L '^(unit|e2e)$'
-  exit 0
-fi
 stage suite ctest --test-dir build --output-on-failure -j "$jobs"
 
 if [[ "${CI:-}" == true ]]; then

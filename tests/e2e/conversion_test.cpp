@@ -1,5 +1,5 @@
 // Whole conversions through the real executable, on workbooks the tests
-// build: the console lines, the exit status and the file DuckDB reads back.
+// build: the console lines, the exit status and the file read back.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -37,14 +37,6 @@ ChildOutcome convert(const std::string& in, const std::string& out) {
   return run_child({GRIDPACK_EXECUTABLE, "-i", in, "-o", out}, 120);
 }
 
-// The footer's key-value entries as DuckDB reads them, "key=value" lines.
-std::string footer_entries(const std::string& path) {
-  const ChildOutcome read = run_child(
-      {"/usr/bin/env", "node", std::string(GRIDPACK_SOURCE_DIR) + "/tests/e2e/footer_entries.mjs", path}, 120);
-  EXPECT_EQ(read.status, 0) << read.stderr_text;
-  return read.stdout_text;
-}
-
 std::string inline_cell(const std::string& ref, const std::string& text) {
   return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
 }
@@ -53,7 +45,7 @@ struct ReferenceCase {
   const char* name;
   std::string sheet;       // The worksheet part.
   const char* dimensions;  // The "Sheet dimensions" line's numbers.
-  const char* table;       // The output as DuckDB reads it.
+  const char* table;       // The output, read back.
 };
 
 // Column letters in lower case, or mixed, in the cells' r and in the
@@ -165,7 +157,7 @@ TEST(WorkbookForms, The1904DateSystemIsStatedInTheOutput) {
                              "Successfully converted IN@ to OUT@ (processed ~0 rows)\n",
                          in, out))
         << c.name;
-    EXPECT_EQ(footer_entries(out), c.date1904 ? "ARROW:schema=...\ngridpack.date_system=1904\n" : "ARROW:schema=...\n")
+    EXPECT_EQ(dump_footer_entries(out), c.date1904 ? "ARROW:schema=...\ngridpack.date_system=1904\n" : "ARROW:schema=...\n")
         << c.name;
     EXPECT_EQ(dump_parquet(out), R"({"columns":["day"],"rows":[["44927"]]})") << c.name;
     fs::remove(out);
@@ -194,7 +186,7 @@ TEST(CorpusWorkbookForms, DateSystemOfRealWorkbooks) {
       EXPECT_EQ(outcome.stdout_text.compare(dimensions_end + 1, line.size(), line), 0) << book;
     }
     if (fs::exists(out)) {
-      EXPECT_EQ(footer_entries(out).find("gridpack.date_system=1904\n") != std::string::npos, date1904) << book;
+      EXPECT_EQ(dump_footer_entries(out).find("gridpack.date_system=1904\n") != std::string::npos, date1904) << book;
     }
     fs::remove(out);
   }

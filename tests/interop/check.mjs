@@ -1,6 +1,9 @@
 // Checks the Parquet files written by parquet_write_fixtures with two
 // independent readers: DuckDB and parquet-wasm (the Rust parquet crate,
-// read into Apache Arrow). Usage: node check.mjs FIXTURE_DIR
+// read into Apache Arrow). It also holds the tests' own reader, which the
+// e2e tier reads outputs back with (TABLE_JSON, the parquet_table_json
+// tool), to DuckDB's reading. Usage: node check.mjs FIXTURE_DIR TABLE_JSON
+import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { tableFromIPC, DataType, MessageReader, MessageHeader, MetadataVersion } from 'apache-arrow';
@@ -8,8 +11,9 @@ import { readParquet } from 'parquet-wasm/node';
 import { query, readTable, sqlString } from './duckdb_table.mjs';
 
 const dir = process.argv[2];
-if (!dir) {
-  process.stderr.write('usage: node check.mjs FIXTURE_DIR\n');
+const tableJson = process.argv[3];
+if (!dir || !tableJson) {
+  process.stderr.write('usage: node check.mjs FIXTURE_DIR TABLE_JSON\n');
   process.exit(2);
 }
 
@@ -185,6 +189,13 @@ for (const fixture of manifest) {
     check(false, `duckdb ${fixture.file}: ${error.message}`);
   }
   try {
+    const own = execFileSync(tableJson, [file], { encoding: 'utf8', maxBuffer: 1 << 30 });
+    const duckdb = JSON.stringify(await readTable(file)) + '\n';
+    check(own === duckdb, `own reader ${fixture.file}: reads other than DuckDB`);
+  } catch (error) {
+    check(false, `own reader ${fixture.file}: ${error.message}`);
+  }
+  try {
     checkParquetWasm(fixture, file, rows);
     checkArrowSchemaIsHonoured(fixture, file);
   } catch (error) {
@@ -196,4 +207,4 @@ if (failures > 0) {
   process.stderr.write(`${failures} interop check(s) failed\n`);
   process.exit(1);
 }
-process.stdout.write(`interop: ${manifest.length} files read back by DuckDB and parquet-wasm\n`);
+process.stdout.write(`interop: ${manifest.length} files read back by DuckDB and parquet-wasm, and the tests' own reader reads them as DuckDB does\n`);

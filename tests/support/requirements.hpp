@@ -1,6 +1,7 @@
 // What some test tiers need from the machine: the shared corpus of real
 // workbooks next to the project (tier "corpus") and Node with the reader
-// packages of tests/interop (tiers "interop" and "e2e"). A test that needs
+// packages of tests/interop (tiers "interop", "corpus" and "slow"; never
+// the quick tiers "unit" and "e2e"). A test that needs
 // one asserts it first, so that a missing one fails the test with a message
 // saying what to install, never skips it silently.
 #pragma once
