@@ -34,6 +34,7 @@ if [[ $mode != runtime ]]; then
     zlib1g-dev  # the static build and the zlib inflater's tests
     libgtest-dev libgmock-dev
     python3  # configuring tests/packaging
+    python3-xlsxwriter parallel  # the folder scripts' e2e test writes workbooks and runs them
   )
 fi
 if [[ $mode == full ]]; then

@@ -27,6 +27,7 @@ namespace fs = std::filesystem;
 using test_support::Book;
 using test_support::build_book;
 using test_support::ChildOutcome;
+using test_support::dump_footer_entries;
 using test_support::dump_parquet;
 using test_support::run_child;
 using test_support::sheet_xml;
