@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Converts every workbook (.xlsx, .xlsb, in any case) under SOURCE into a
+# Converts every workbook gridpack reads (.xlsx, .xlsm, .xltx, .xltm, .xlam,
+# .xlsb, in any case) under SOURCE into a
 # Parquet file at the same relative path under TARGET, JOBS conversions at a
 # time (default: one per core), with GNU parallel. Each conversion is its
 # own gridpack process; nothing is shared between them.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Lists the workbooks (.xlsx, .xlsb, in any case) under SOURCE, each with
+# Lists the workbooks (every extension gridpack reads: .xlsx, .xlsm, .xltx,
+# .xltm, .xlam and .xlsb, in any case) under SOURCE, each with
 # the Parquet file it becomes: one line per workbook, its path relative to
 # SOURCE, a tab, and its output's path relative to the target folder, in
 # byte order of the workbook paths. scripts/convert-folder.sh and
@@ -42,7 +43,8 @@ else
   LC_ALL=C
 fi
 
-books=(-type f \( -iname '*.xlsx' -o -iname '*.xlsb' \))
+books=(-type f \( -iname '*.xlsx' -o -iname '*.xlsb' -o -iname '*.xlsm' -o -iname '*.xltx' -o -iname '*.xltm'
+  -o -iname '*.xlam' \))
 if [[ -n $(find -L . "${books[@]}" \( -path $'*\n*' -o -path $'*\t*' \) -print -quit) ]]; then
   echo "$0: a workbook's path under $PWD holds a tab or a line break; the list is one line per workbook" >&2
   exit 1

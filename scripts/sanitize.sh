@@ -35,8 +35,10 @@ if [[ -z "$only" || "$only" == asan ]]; then
   configure "$root/build-asan" address,undefined
   ninja -C "$root/build-asan" -j "$jobs"
   # The windows tier runs the cross-built gridpack.exe, which no sanitizer
-  # instruments; the plain suite has already run it.
-  ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" -LE windows
+  # instruments; the plain suite has already run it. The duckdb.* cases run
+  # the same conversions as their e2e twins and only read the files back
+  # with DuckDB as well, which the plain suite has done.
+  ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" -LE windows -E '^duckdb\.'
 fi
 
 if [[ -z "$only" || "$only" == tsan ]]; then

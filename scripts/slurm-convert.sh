@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Converts every workbook (.xlsx, .xlsb, in any case) under SOURCE into a
+# Converts every workbook gridpack reads (.xlsx, .xlsm, .xltx, .xltm, .xlam,
+# .xlsb, in any case) under SOURCE into a
 # Parquet file at the same relative path under TARGET with a Slurm array
 # job: one task per workbook, AT_ONCE of them running at a time (default 8).
 # SOURCE and TARGET must be on storage every node sees.
@@ -45,7 +46,7 @@ export GRIDPACK
 # Refuses clashing outputs (status 2) before TARGET is touched.
 books=$("$root/scripts/list-workbooks.sh" "${keep_extension[@]}" "$source_dir")
 if [[ -z $books ]]; then
-  echo "$0: no .xlsx or .xlsb file under $source_dir" >&2
+  echo "$0: no workbook (.xlsx, .xlsm, .xltx, .xltm, .xlam, .xlsb) under $source_dir" >&2
   exit 1
 fi
 mkdir -p "$2/logs"
