@@ -38,6 +38,20 @@ ChildOutcome convert(const std::string& in, const std::string& out) {
   return run_child({GRIDPACK_EXECUTABLE, "-i", in, "-o", out}, 120);
 }
 
+// Converts the workbook `bytes`, saved under `file_name` in `dir`, and
+// checks the "Sheet dimensions" line's numbers and the table read back.
+void expect_conversion(const TempDir& dir, const std::string& name, const std::string& file_name,
+                       const std::string& bytes, const std::string& dimensions, const std::string& table) {
+  const std::string in = dir.write_file(file_name, bytes);
+  const std::string out = dir.path("out.parquet");
+  const ChildOutcome outcome = convert(in, out);
+  ASSERT_EQ(outcome.status, 0) << name << "\n" << outcome.stderr_text;
+  EXPECT_NE(outcome.stdout_text.find("Sheet dimensions: " + dimensions + "\n"), std::string::npos)
+      << name << "\n" << outcome.stdout_text;
+  EXPECT_EQ(dump_parquet(out), table) << name;
+  fs::remove(out);
+}
+
 std::string inline_cell(const std::string& ref, const std::string& text) {
   return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
 }
@@ -76,14 +90,7 @@ TEST(WorkbookForms, ReferencesInLowerCaseConvertLikeUpperCase) {
   for (const ReferenceCase& c : cases) {
     Book book;
     book.sheets.push_back({"S", c.sheet});
-    const std::string in = dir.write_file("book.xlsx", build_book(book));
-    const std::string out = dir.path("out.parquet");
-    const ChildOutcome outcome = convert(in, out);
-    ASSERT_EQ(outcome.status, 0) << c.name << "\n" << outcome.stderr_text;
-    EXPECT_NE(outcome.stdout_text.find(std::string("Sheet dimensions: ") + c.dimensions + "\n"), std::string::npos)
-        << c.name << "\n" << outcome.stdout_text;
-    EXPECT_EQ(dump_parquet(out), c.table) << c.name;
-    fs::remove(out);
+    expect_conversion(dir, c.name, "book.xlsx", build_book(book), c.dimensions, c.table);
   }
 }
 
@@ -288,14 +295,7 @@ TEST(WorkbookForms, FormsOfOtherWritersConvertAsOtherReadersReadThem) {
   };
   TempDir dir;
   for (const ReaderFormCase& c : cases) {
-    const std::string in = dir.write_file(std::string("book.") + c.extension, c.workbook);
-    const std::string out = dir.path("out.parquet");
-    const ChildOutcome outcome = convert(in, out);
-    ASSERT_EQ(outcome.status, 0) << c.name << "\n" << outcome.stderr_text;
-    EXPECT_NE(outcome.stdout_text.find(std::string("Sheet dimensions: ") + c.dimensions + "\n"), std::string::npos)
-        << c.name << "\n" << outcome.stdout_text;
-    EXPECT_EQ(dump_parquet(out), c.table) << c.name;
-    fs::remove(out);
+    expect_conversion(dir, c.name, std::string("book.") + c.extension, c.workbook, c.dimensions, c.table);
   }
 }
 

@@ -5,37 +5,25 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <atomic>
 #include <climits>
 #include <cstring>
+
+#include "platform/interrupt_state.hpp"
 
 namespace gridpack {
 namespace {
 
-// What an interrupt does, set by the one thread that handles the output
-// file and read by the handler.
-enum class Mode : int {
-  end,       // Ends the process.
-  remove,    // Removes `path`, then ends the process.
-  renaming,  // Removes `path` if it still can and ends the process; else ignored.
-  finished,  // Ignored: the output is in place.
-};
-std::atomic<Mode> mode{Mode::end};
-static_assert(std::atomic<Mode>::is_always_lock_free);
+using interrupt_state::message;
+using interrupt_state::message_size;
+using interrupt_state::Mode;
+using interrupt_state::mode;
+using interrupt_state::preamble;
+using interrupt_state::preamble_size;
 
 // The file to remove: stored while the mode is `end`, then published by
 // the mode; the handler reads it only in a mode that names it.
 char path[PATH_MAX];
-
-char message[256];
-std::size_t message_size = 0;
-
-// Written before the message; published like the path, by its size.
-char preamble[256];
-std::atomic<std::size_t> preamble_size{0};
-static_assert(std::atomic<std::size_t>::is_always_lock_free);
 
 void write_all(int fd, const char* bytes, std::size_t size) {
   while (size > 0) {
@@ -72,8 +60,7 @@ extern "C" void on_interrupt(int signal_number) {
 }  // namespace
 
 void end_on_interrupt(std::string_view text) {
-  message_size = std::min(text.size(), sizeof message);
-  std::memcpy(message, text.data(), message_size);
+  interrupt_state::set_message(text);
 
   struct sigaction action {};
   action.sa_handler = on_interrupt;
@@ -96,27 +83,6 @@ void remove_on_interrupt(const std::string& file) {
   if (file.size() >= sizeof path) return;
   std::memcpy(path, file.c_str(), file.size() + 1);
   mode.store(Mode::remove, std::memory_order_release);
-}
-
-void keep_on_interrupt() {
-  if (mode.load(std::memory_order_relaxed) != Mode::finished) {
-    mode.store(Mode::end, std::memory_order_release);
-  }
-}
-
-void renaming_on_interrupt() {
-  if (mode.load(std::memory_order_relaxed) == Mode::remove) {
-    mode.store(Mode::renaming, std::memory_order_release);
-  }
-}
-
-void finish_on_interrupt() { mode.store(Mode::finished, std::memory_order_release); }
-
-void write_first_on_interrupt(std::string_view text) {
-  preamble_size.store(0, std::memory_order_release);
-  const std::size_t size = std::min(text.size(), sizeof preamble);
-  std::copy_n(text.data(), size, preamble);  // An empty view may have no data pointer.
-  preamble_size.store(size, std::memory_order_release);
 }
 
 }  // namespace gridpack

@@ -9,31 +9,22 @@
 #include <cstring>
 #include <string>
 
+#include "platform/interrupt_state.hpp"
 #include "platform/windows/wtf8.hpp"
 
 namespace gridpack {
 namespace {
 
-// What an interrupt does, set by the one thread that handles the output
-// file and read by the handler (see the POSIX handler).
-enum class Mode : int {
-  end,       // Ends the process.
-  remove,    // Removes `path`, then ends the process.
-  renaming,  // Waits for the rename to end, then acts as its outcome says.
-  finished,  // Ignored: the output is in place.
-};
-std::atomic<Mode> mode{Mode::end};
+using interrupt_state::message;
+using interrupt_state::message_size;
+using interrupt_state::Mode;
+using interrupt_state::mode;
+using interrupt_state::preamble;
+using interrupt_state::preamble_size;
 
 // The file to remove, as the wide path the system takes; published by the
 // mode.
 wchar_t path[32768];
-
-char message[256];
-DWORD message_size = 0;
-
-// Written before the message; published like the path, by its size.
-char preamble[256];
-std::atomic<DWORD> preamble_size{0};
 
 BOOL WINAPI on_console_event(DWORD event) {
   switch (event) {
@@ -61,8 +52,9 @@ BOOL WINAPI on_console_event(DWORD event) {
   const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
   DWORD written = 0;
   if (error != nullptr && error != INVALID_HANDLE_VALUE) {
-    ::WriteFile(error, preamble, preamble_size.load(std::memory_order_acquire), &written, nullptr);
-    ::WriteFile(error, message, message_size, &written, nullptr);
+    ::WriteFile(error, preamble, static_cast<DWORD>(preamble_size.load(std::memory_order_acquire)), &written,
+                nullptr);
+    ::WriteFile(error, message, static_cast<DWORD>(message_size), &written, nullptr);
   }
   ::TerminateProcess(::GetCurrentProcess(), kInterruptedStatus);
   return TRUE;
@@ -71,8 +63,7 @@ BOOL WINAPI on_console_event(DWORD event) {
 }  // namespace
 
 void end_on_interrupt(std::string_view text) {
-  message_size = static_cast<DWORD>(std::min(text.size(), sizeof message));
-  std::memcpy(message, text.data(), message_size);
+  interrupt_state::set_message(text);
   ::SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
@@ -83,27 +74,6 @@ void remove_on_interrupt(const std::string& file) {
   std::copy(wide.begin(), wide.end(), path);
   path[wide.size()] = L'\0';
   mode.store(Mode::remove, std::memory_order_release);
-}
-
-void keep_on_interrupt() {
-  if (mode.load(std::memory_order_relaxed) != Mode::finished) {
-    mode.store(Mode::end, std::memory_order_release);
-  }
-}
-
-void renaming_on_interrupt() {
-  if (mode.load(std::memory_order_relaxed) == Mode::remove) {
-    mode.store(Mode::renaming, std::memory_order_release);
-  }
-}
-
-void finish_on_interrupt() { mode.store(Mode::finished, std::memory_order_release); }
-
-void write_first_on_interrupt(std::string_view text) {
-  preamble_size.store(0, std::memory_order_release);
-  const auto size = static_cast<DWORD>(std::min(text.size(), sizeof preamble));
-  std::copy_n(text.data(), size, preamble);  // An empty view may have no data pointer.
-  preamble_size.store(size, std::memory_order_release);
 }
 
 }  // namespace gridpack
