@@ -14,12 +14,7 @@
 namespace gridpack {
 namespace {
 
-using interrupt_state::message;
-using interrupt_state::message_size;
-using interrupt_state::Mode;
-using interrupt_state::mode;
-using interrupt_state::preamble;
-using interrupt_state::preamble_size;
+using namespace interrupt_state;  // The mode and the texts the handler reads.
 
 // The file to remove: stored while the mode is `end`, then published by
 // the mode; the handler reads it only in a mode that names it.
