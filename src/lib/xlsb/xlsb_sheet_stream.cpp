@@ -15,12 +15,8 @@
 #include "xlsb/payload_cursor.hpp"
 #include "xlsb/record_types.hpp"
 
-namespace gridpack {
+namespace gridpack::xlsb {
 namespace {
-
-using xlsb::PayloadCursor;
-using xlsb::RecordHeader;
-namespace record = xlsb::record;
 
 // Row numbers from here on lie beyond any sheet, so the data ends there.
 constexpr std::uint32_t kRowLimit = 1'048'577;
@@ -90,7 +86,7 @@ Result<SheetExtent> XlsbSheetStream::measured_extent() const {
 
 Result<XlsbSheetStream> XlsbSheetStream::open(std::unique_ptr<ByteSource> part, const WorkbookTables& tables,
                                               std::string part_name) {
-  XlsbSheetStream stream(xlsb::RecordReader(std::move(part)), tables, std::move(part_name));
+  XlsbSheetStream stream(RecordReader(std::move(part)), tables, std::move(part_name));
   RecordHeader header;
   GRIDPACK_ASSIGN_OR_RETURN(bool more, stream.reader_.next(header));
   if (!more || header.type != record::kBeginSheet) {
@@ -270,4 +266,4 @@ GRIDPACK_ALWAYS_INLINE Status XlsbSheetStream::read_cell(std::uint32_t type, std
   }
 }
 
-}  // namespace gridpack
+}  // namespace gridpack::xlsb

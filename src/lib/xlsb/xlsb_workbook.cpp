@@ -13,19 +13,17 @@
 #include "xlsb/shared_strings.hpp"
 #include "zip/zip_archive.hpp"
 
-namespace gridpack {
+namespace gridpack::xlsb {
 namespace {
-
-namespace record = xlsb::record;
 
 // REQUIRES: `suffix` holds no upper-case ASCII letter.
 bool ends_with_ignoring_case(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && equals_lower_ascii(text.substr(text.size() - suffix.size()), suffix);
 }
 
-Result<xlsb::RecordReader> open_records(const ZipArchive& archive, std::string_view part) {
+Result<RecordReader> open_records(const ZipArchive& archive, std::string_view part) {
   GRIDPACK_ASSIGN_OR_RETURN(auto source, archive.open_part(part));
-  return xlsb::RecordReader(std::move(source));
+  return RecordReader(std::move(source));
 }
 
 // A sheet entry whose relationship id starts at `id_offset`: the
@@ -33,7 +31,7 @@ Result<xlsb::RecordReader> open_records(const ZipArchive& archive, std::string_v
 // where the record ends.
 Result<SheetEntry> read_sheet_entry_at(std::span<const std::uint8_t> payload, std::size_t id_offset,
                                        bool& exact) {
-  xlsb::PayloadCursor cursor(payload);
+  PayloadCursor cursor(payload);
   GRIDPACK_TRY(cursor.skip(id_offset));
   SheetEntry entry;
   GRIDPACK_TRY(cursor.nullable_wide_string(entry.relationship_id));
@@ -58,15 +56,15 @@ Result<SheetEntry> read_sheet_entry(std::span<const std::uint8_t> payload) {
 // The sheet list and the date system, from the workbook part's records.
 Result<WorkbookPart> read_workbook(const ZipArchive& archive, std::string_view part_name) {
   if (!ends_with_ignoring_case(part_name, ".bin")) return fail("not a binary workbook part");
-  GRIDPACK_ASSIGN_OR_RETURN(xlsb::RecordReader reader, open_records(archive, part_name));
+  GRIDPACK_ASSIGN_OR_RETURN(RecordReader reader, open_records(archive, part_name));
   WorkbookPart workbook;
-  xlsb::RecordHeader header;
+  RecordHeader header;
   while (true) {
     GRIDPACK_ASSIGN_OR_RETURN(const bool more, reader.next(header));
     if (!more || header.type == record::kEndSheetList) return workbook;
     if (header.type == record::kWorkbookProperties) {
       GRIDPACK_ASSIGN_OR_RETURN(const auto payload, reader.read_payload());
-      xlsb::PayloadCursor cursor(payload);
+      PayloadCursor cursor(payload);
       GRIDPACK_ASSIGN_OR_RETURN(const std::uint32_t flags, cursor.u32());
       workbook.date1904 = (flags & 1) != 0;
     } else if (header.type == record::kSheetEntry) {
@@ -80,17 +78,17 @@ Result<WorkbookPart> read_workbook(const ZipArchive& archive, std::string_view p
 Result<SharedStringTable> read_strings(const ZipArchive& archive, std::string_view part_name) {
   GRIDPACK_ASSIGN_OR_RETURN(std::unique_ptr<ByteSource> part, archive.open_part_read_ahead(part_name));
   const std::uint64_t part_size = part->size_hint();
-  xlsb::RecordReader reader(std::move(part));
-  return xlsb::read_shared_strings(reader, part_size);
+  RecordReader reader(std::move(part));
+  return read_shared_strings(reader, part_size);
 }
 
 Result<CellFormats> read_styles(const ZipArchive& archive, std::string_view part_name) {
-  GRIDPACK_ASSIGN_OR_RETURN(xlsb::RecordReader reader, open_records(archive, part_name));
-  return xlsb::read_cell_formats(reader);
+  GRIDPACK_ASSIGN_OR_RETURN(RecordReader reader, open_records(archive, part_name));
+  return read_cell_formats(reader);
 }
 
 }  // namespace
 
 const PartReaders kXlsbPartReaders = {&read_workbook, &read_strings, &read_styles, "xlsb", "xlsx", ".xml"};
 
-}  // namespace gridpack
+}  // namespace gridpack::xlsb

@@ -12,7 +12,7 @@
 #include "core/compiler.hpp"
 #include "core/text_word.hpp"
 
-namespace gridpack {
+namespace gridpack::xlsx {
 namespace {
 
 // Whether `text` is digits with an optional fraction and exponent: the form
@@ -484,4 +484,4 @@ std::optional<std::uint64_t> parse_unsigned_index(std::string_view text) {
   return overflow ? std::numeric_limits<std::uint64_t>::max() : value;
 }
 
-}  // namespace gridpack
+}  // namespace gridpack::xlsx

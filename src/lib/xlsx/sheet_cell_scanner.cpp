@@ -13,7 +13,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace gridpack {
+namespace gridpack::xlsx {
 namespace {
 
 // A double-quoted attribute value of printable ASCII other than '<' and
@@ -462,4 +462,4 @@ std::size_t scan_row_end(std::string_view window) {
   return starts_with_bytes(p, end, "</row>") ? static_cast<std::size_t>(p + 6 - begin) : 0;
 }
 
-}  // namespace gridpack
+}  // namespace gridpack::xlsx

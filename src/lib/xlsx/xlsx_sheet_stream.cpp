@@ -13,7 +13,7 @@
 #include "xlsx/sheet_cell_scanner.hpp"
 #include "xlsx/xlsx_sheet_stream.hpp"
 
-namespace gridpack {
+namespace gridpack::xlsx {
 namespace {
 
 // Depths of the sheet's elements: worksheet, sheetData, row, c, c's children.
@@ -498,4 +498,4 @@ Status XlsxSheetStream::read_rich_text(std::string& out) {
   }
 }
 
-}  // namespace gridpack
+}  // namespace gridpack::xlsx

@@ -8,7 +8,7 @@
 #include "xlsx/workbook_part.hpp"
 #include "zip/zip_archive.hpp"
 
-namespace gridpack {
+namespace gridpack::xlsx {
 namespace {
 
 Result<WorkbookPart> read_workbook(const ZipArchive& archive, std::string_view part_name) {
@@ -30,4 +30,4 @@ Result<CellFormats> read_styles(const ZipArchive& archive, std::string_view part
 
 const PartReaders kXlsxPartReaders = {&read_workbook, &read_strings, &read_styles, "xlsx", "xlsb", ".bin"};
 
-}  // namespace gridpack
+}  // namespace gridpack::xlsx
