@@ -10,7 +10,7 @@
 
 namespace gridpack::xlsx {
 
-// Parses a styles part: cellXfs entries and the custom numFmts they use.
-Result<CellFormats> parse_cell_formats(std::string_view xml);
+// Reads a styles part: cellXfs entries and the custom numFmts they use.
+Result<CellFormats> read_cell_formats(std::string_view xml);
 
 }  // namespace gridpack::xlsx

@@ -6,7 +6,7 @@
 
 namespace gridpack::xlsx {
 
-Result<WorkbookPart> parse_workbook_part(std::string_view xml) {
+Result<WorkbookPart> read_workbook_part(std::string_view xml) {
   XmlTokenizer tokenizer(std::make_unique<MemoryByteSource>(xml));
   WorkbookPart workbook;
   bool in_sheets = false;

@@ -13,7 +13,7 @@ namespace {
 
 Result<WorkbookPart> read_workbook(const ZipArchive& archive, std::string_view part_name) {
   GRIDPACK_ASSIGN_OR_RETURN(const std::string xml, read_small_part(archive, part_name));
-  return parse_workbook_part(xml);
+  return read_workbook_part(xml);
 }
 
 Result<SharedStringTable> read_strings(const ZipArchive& archive, std::string_view part_name) {
@@ -23,7 +23,7 @@ Result<SharedStringTable> read_strings(const ZipArchive& archive, std::string_vi
 
 Result<CellFormats> read_styles(const ZipArchive& archive, std::string_view part_name) {
   GRIDPACK_ASSIGN_OR_RETURN(const std::string xml, read_small_part(archive, part_name));
-  return parse_cell_formats(xml);
+  return read_cell_formats(xml);
 }
 
 }  // namespace
