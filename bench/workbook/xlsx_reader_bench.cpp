@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("OpenWorkbook", BM_OpenWorkbook)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("InflateSheetPart", BM_InflateSheetPart)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("StreamCells", BM_StreamCells)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("StreamAndRenderCells", BM_StreamAndRenderCells)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("StreamAndRenderCells", BM_StreamAndRenderCells)
+      ->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

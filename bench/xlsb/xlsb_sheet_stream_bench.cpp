@@ -76,7 +76,9 @@ std::string make_sheet(std::uint32_t rows) {
 
 WorkbookTables make_data() {
   std::string sst;
-  for (int i = 0; i < 100; ++i) put_record(sst, 19, std::string(1, '\0') + wide("shared " + std::to_string(i)));
+  for (int i = 0; i < 100; ++i) {
+    put_record(sst, 19, std::string(1, '\0') + wide("shared " + std::to_string(i)));
+  }
   RecordReader reader(std::make_unique<MemoryByteSource>(sst));
   WorkbookTables data;
   data.strings = read_shared_strings(reader).value();

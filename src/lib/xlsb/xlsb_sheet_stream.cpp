@@ -192,8 +192,9 @@ GRIDPACK_ALWAYS_INLINE Result<bool> XlsbSheetStream::next_cell(StreamedCell& cel
   }
 }
 
-GRIDPACK_ALWAYS_INLINE Status XlsbSheetStream::read_cell(std::uint32_t type, std::span<const std::uint8_t> payload,
-                                  StreamedCell& cell) {
+GRIDPACK_ALWAYS_INLINE Status XlsbSheetStream::read_cell(std::uint32_t type,
+                                                         std::span<const std::uint8_t> payload,
+                                                         StreamedCell& cell) {
   PayloadCursor cursor(payload);
   const bool is_short = is_short_cell_record(type);
   // A short record maps to the cell record of the same value, whose number
@@ -201,7 +202,9 @@ GRIDPACK_ALWAYS_INLINE Status XlsbSheetStream::read_cell(std::uint32_t type, std
   if (is_short) type -= record::kShortRk - record::kCellRk;
   // The room for the column, style and value fields is checked once; a
   // string's text is checked as it is read.
-  if (payload.size() < (is_short ? 0 : 4) + 4 + fixed_value_bytes(type)) return PayloadCursor::field_past_end();
+  if (payload.size() < (is_short ? 0 : 4) + 4 + fixed_value_bytes(type)) {
+    return PayloadCursor::field_past_end();
+  }
   cell.col = is_short ? last_col_ + 1 : cursor.u32_unchecked();
   last_col_ = cell.col;
   const std::uint32_t style = cursor.u32_unchecked() & 0xFFFFFF;
