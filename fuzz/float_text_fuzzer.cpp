@@ -23,7 +23,8 @@ void check(bool condition) {
 
 double read_back(const std::string& text) {
   double parsed = 0;
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), parsed, std::chars_format::fixed);
+  const auto result =
+      std::from_chars(text.data(), text.data() + text.size(), parsed, std::chars_format::fixed);
   check(result.ec == std::errc() && result.ptr == text.data() + text.size());
   return parsed;
 }

@@ -17,7 +17,7 @@ namespace {
 // input could keep the fuzzer busy for seconds.
 constexpr std::uint64_t kMaxCellsPerSheet = 1 << 20;
 
-void stream_to_end(gridpack::XlsbSheetStream& stream) {
+void stream_to_end(gridpack::xlsb::XlsbSheetStream& stream) {
   gridpack::StreamedCell cell;
   for (std::uint64_t n = 0; n < kMaxCellsPerSheet; ++n) {
     auto more = stream.next(cell);
@@ -30,14 +30,14 @@ void stream_to_end(gridpack::XlsbSheetStream& stream) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
-  if (auto book = gridpack::XlsbWorkbook::open_memory(bytes)) {
+  if (auto book = gridpack::xlsb::XlsbWorkbook::open_memory(bytes)) {
     for (const auto& name : book->sheet_names()) {
       if (auto stream = book->open_sheet(name)) stream_to_end(*stream);
     }
   }
 
   const gridpack::WorkbookTables no_strings_or_styles;
-  if (auto stream = gridpack::XlsbSheetStream::open(std::make_unique<gridpack::MemoryByteSource>(bytes),
+  if (auto stream = gridpack::xlsb::XlsbSheetStream::open(std::make_unique<gridpack::MemoryByteSource>(bytes),
                                                     no_strings_or_styles)) {
     stream_to_end(*stream);
   }

@@ -12,7 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  auto workbook = gridpack::XlsxWorkbook::open_memory(bytes);
+  auto workbook = gridpack::xlsx::XlsxWorkbook::open_memory(bytes);
   if (!workbook) return 0;
   for (const std::string& name : workbook->sheet_names()) {
     auto stream = workbook->open_sheet(name);

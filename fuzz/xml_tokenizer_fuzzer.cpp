@@ -22,7 +22,8 @@
 namespace {
 
 bool deliberate_refusal(const std::string& message) {
-  for (const char* known : {"DOCTYPE", "encoding", "UTF-16", "nested too deeply", "size limit", "names too long"}) {
+  for (const char* known :
+       {"DOCTYPE", "encoding", "UTF-16", "nested too deeply", "size limit", "names too long"}) {
     if (message.find(known) != std::string::npos) return true;
   }
   return false;

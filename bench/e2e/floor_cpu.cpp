@@ -88,7 +88,9 @@ Result<std::uint64_t> inflate_part(const ZipEntry& part, std::vector<std::uint8_
     }
   }
   if (state.crc != part.crc32) return fail(part.name + ": CRC-32 differs from the directory's");
-  if (state.total_out != part.uncompressed_size) return fail(part.name + ": size differs from the directory's");
+  if (state.total_out != part.uncompressed_size) {
+    return fail(part.name + ": size differs from the directory's");
+  }
   return static_cast<std::uint64_t>(state.total_out);
 }
 

@@ -258,10 +258,12 @@ Result<std::vector<StoredPage>> read_stored_pages(std::string_view file) {
       ThriftCursor in(chunk.substr(pos));
       const PageHeaderFields header = read_page_header(in);
       if (in.failed() || header.compressed_size < 0 || header.uncompressed_size < 0) {
-        return fail("malformed page header at offset " + std::to_string(start + static_cast<std::int64_t>(pos)));
+        return fail("malformed page header at offset " +
+                    std::to_string(start + static_cast<std::int64_t>(pos)));
       }
       if (header.type != kDataPage && header.type != kDictionaryPage) {
-        return fail("page of type " + std::to_string(header.type) + " (only version-1 data and dictionary pages are read)");
+        return fail("page of type " + std::to_string(header.type) +
+                    " (only version-1 data and dictionary pages are read)");
       }
       pos += in.position();
       if (static_cast<std::size_t>(header.compressed_size) > chunk.size() - pos) {

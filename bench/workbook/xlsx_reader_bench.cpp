@@ -37,7 +37,7 @@ void BM_InflateSheetPart(benchmark::State& state) {
 }
 
 void stream_cells(benchmark::State& state, bool render) {
-  auto workbook = gridpack::XlsxWorkbook::open(g_path);
+  auto workbook = gridpack::xlsx::XlsxWorkbook::open(g_path);
   if (!workbook) {
     state.SkipWithError(workbook.error().chain().c_str());
     return;
@@ -73,7 +73,7 @@ void BM_StreamAndRenderCells(benchmark::State& state) { stream_cells(state, true
 
 void BM_OpenWorkbook(benchmark::State& state) {
   for (auto _ : state) {
-    auto workbook = gridpack::XlsxWorkbook::open(g_path);
+    auto workbook = gridpack::xlsx::XlsxWorkbook::open(g_path);
     benchmark::DoNotOptimize(workbook.has_value());
   }
 }
@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("OpenWorkbook", BM_OpenWorkbook)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("InflateSheetPart", BM_InflateSheetPart)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("StreamCells", BM_StreamCells)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("StreamAndRenderCells", BM_StreamAndRenderCells)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("StreamAndRenderCells", BM_StreamAndRenderCells)
+      ->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

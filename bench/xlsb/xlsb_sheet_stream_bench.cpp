@@ -12,7 +12,7 @@
 #include "xlsb/shared_strings.hpp"
 #include "xlsb/xlsb_workbook.hpp"
 
-namespace gridpack {
+namespace gridpack::xlsb {
 namespace {
 
 void put_record(std::string& out, std::uint32_t type, const std::string& payload) {
@@ -76,10 +76,12 @@ std::string make_sheet(std::uint32_t rows) {
 
 WorkbookTables make_data() {
   std::string sst;
-  for (int i = 0; i < 100; ++i) put_record(sst, 19, std::string(1, '\0') + wide("shared " + std::to_string(i)));
-  xlsb::RecordReader reader(std::make_unique<MemoryByteSource>(sst));
+  for (int i = 0; i < 100; ++i) {
+    put_record(sst, 19, std::string(1, '\0') + wide("shared " + std::to_string(i)));
+  }
+  RecordReader reader(std::make_unique<MemoryByteSource>(sst));
   WorkbookTables data;
-  data.strings = xlsb::read_shared_strings(reader).value();
+  data.strings = read_shared_strings(reader).value();
   return data;
 }
 
@@ -116,6 +118,6 @@ void BM_StreamCorpusWorkbook(benchmark::State& state) {
 BENCHMARK(BM_StreamCorpusWorkbook)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace gridpack
+}  // namespace gridpack::xlsb
 
 BENCHMARK_MAIN();

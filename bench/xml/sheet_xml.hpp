@@ -43,7 +43,8 @@ inline std::string generate_sheet_xml(std::uint32_t rows) {
           break;
         case 2:
         case 3:
-          xml += fmt::format("<c r=\"{}\"><v>{}</v></c>", ref, static_cast<double>(random() % 10000000) / 1000.0);
+          xml += fmt::format("<c r=\"{}\"><v>{}</v></c>", ref,
+                             static_cast<double>(random() % 10000000) / 1000.0);
           break;
         case 4:
           xml += fmt::format("<c r=\"{}\"><v>{}</v></c>", ref, random() % 1000000);
@@ -58,10 +59,12 @@ inline std::string generate_sheet_xml(std::uint32_t rows) {
           xml += fmt::format("<c r=\"{}\" s=\"2\"/>", ref);
           break;
         case 8:
-          xml += fmt::format("<c r=\"{}\" t=\"str\"><f>A{}&amp;B{}</f><v>text {}</v></c>", ref, r, r, random() % 100);
+          xml += fmt::format("<c r=\"{}\" t=\"str\"><f>A{}&amp;B{}</f><v>text {}</v></c>", ref, r, r,
+                             random() % 100);
           break;
         default:
-          xml += fmt::format("<c r=\"{}\" s=\"3\"><v>{}</v></c>", ref, static_cast<double>(random() % 1000) / 7.0);
+          xml += fmt::format("<c r=\"{}\" s=\"3\"><v>{}</v></c>", ref,
+                             static_cast<double>(random() % 1000) / 7.0);
           break;
       }
     }

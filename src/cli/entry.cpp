@@ -137,8 +137,12 @@ int run_program(std::span<const std::string_view> words, const EntryServices& se
 
 int run_entry(std::span<const std::string_view> words) {
   EntryServices services;
-  services.convert_xlsx = [](ConversionConfig config) { return convert_on_console(std::move(config), convert_xlsx); };
-  services.convert_xlsb = [](ConversionConfig config) { return convert_on_console(std::move(config), convert_xlsb); };
+  services.convert_xlsx = [](ConversionConfig config) {
+    return convert_on_console(std::move(config), convert_xlsx);
+  };
+  services.convert_xlsb = [](ConversionConfig config) {
+    return convert_on_console(std::move(config), convert_xlsb);
+  };
   services.write_stdout = print_stdout;
   services.write_stderr = print_stderr;
   services.styles.stdout_style = TerminalStyle(colour_enabled(read_colour_environment(stdout)));

@@ -138,7 +138,8 @@ std::string zsh_argument(const OptionSpec& spec) {
   const bool has_value = !spec.value_name.empty();
   std::string words;
   if (spec.short_name != '\0') {
-    const std::string exclusion = has_value ? "'(" + short_word(spec) + " " + std::string(spec.long_name) + ")'" : "'(- *)'";
+    const std::string exclusion =
+        has_value ? "'(" + short_word(spec) + " " + std::string(spec.long_name) + ")'" : "'(- *)'";
     words = exclusion + "{" + short_word(spec) + (has_value ? "+" : "") + "," +
             std::string(spec.long_name) + (has_value ? "=" : "") + "}'";
   } else {

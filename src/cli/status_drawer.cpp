@@ -7,7 +7,8 @@
 
 namespace gridpack::cli {
 
-Result<std::unique_ptr<StatusDrawer>> StatusDrawer::start(StatusLine& line, const ConversionProgress& progress) {
+Result<std::unique_ptr<StatusDrawer>> StatusDrawer::start(StatusLine& line,
+                                                          const ConversionProgress& progress) {
   std::unique_ptr<StatusDrawer> drawer(new StatusDrawer(line, progress));
   GRIDPACK_ASSIGN_OR_RETURN(drawer->thread_,
                             spawn_thread("gp-status", [raw = drawer.get()] { raw->draw_until_stopped(); }));

@@ -40,11 +40,11 @@ std::vector<fs::path> corpus_files() {
 // The number of sheets, or nullopt when the workbook does not open.
 std::optional<std::size_t> sheet_count(const fs::path& file) {
   if (file.extension() == ".xlsb") {
-    auto book = XlsbWorkbook::open(file.string());
+    auto book = xlsb::XlsbWorkbook::open(file.string());
     if (!book) return std::nullopt;
     return book->sheet_names().size();
   }
-  auto book = XlsxWorkbook::open(file.string());
+  auto book = xlsx::XlsxWorkbook::open(file.string());
   if (!book) return std::nullopt;
   return book->sheet_names().size();
 }

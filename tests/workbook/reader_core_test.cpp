@@ -211,8 +211,8 @@ TEST_P(ReaderCoreTest, BothFormatsAgree) {
   Members members = members_of(format);
   if (c.damage) c.damage(members, format);
   const std::string bytes = test_support::build_zip(members);
-  const std::string got = format == Format::xlsx ? outcome<XlsxWorkbook>(bytes, c.sheet)
-                                                 : outcome<XlsbWorkbook>(bytes, c.sheet);
+  const std::string got = format == Format::xlsx ? outcome<xlsx::XlsxWorkbook>(bytes, c.sheet)
+                                                 : outcome<xlsb::XlsbWorkbook>(bytes, c.sheet);
   EXPECT_EQ(got, c.expected);
 }
 
@@ -227,8 +227,8 @@ TEST(ReaderCore, BothFormatsListEverySheetInDeclarationOrder) {
   const std::vector<std::string> names = {"Data", "Chart", "Macro", "Gone", "Lost"};
   const std::string xlsx = test_support::build_zip(members_of(Format::xlsx));
   const std::string xlsb = test_support::build_zip(members_of(Format::xlsb));
-  auto xlsx_book = XlsxWorkbook::open_memory(xlsx);
-  auto xlsb_book = XlsbWorkbook::open_memory(xlsb);
+  auto xlsx_book = xlsx::XlsxWorkbook::open_memory(xlsx);
+  auto xlsb_book = xlsb::XlsbWorkbook::open_memory(xlsb);
   ASSERT_TRUE(xlsx_book) << xlsx_book.error().chain();
   ASSERT_TRUE(xlsb_book) << xlsb_book.error().chain();
   EXPECT_EQ(xlsx_book->sheet_names(), names);

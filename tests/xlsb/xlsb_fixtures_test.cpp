@@ -10,7 +10,7 @@
 #include "workbook/cell_text.hpp"
 #include "xlsb/xlsb_workbook.hpp"
 
-namespace gridpack {
+namespace gridpack::xlsb {
 namespace {
 
 std::string fixture(const std::string& name) {
@@ -107,9 +107,9 @@ TEST(CorpusDateSystemTest, DateCellsOfA1904WorkbookCarryTheFlag) {
 }
 
 }  // namespace
-}  // namespace gridpack
+}  // namespace gridpack::xlsb
 
-namespace gridpack {
+namespace gridpack::xlsb {
 namespace {
 
 // Rich-string cells and inline-string cells of workbooks from other writers.
@@ -132,4 +132,4 @@ TEST(CorpusCellsTest, RichAndInlineStringCellsAreDelivered) {
 }
 
 }  // namespace
-}  // namespace gridpack
+}  // namespace gridpack::xlsb

@@ -13,7 +13,7 @@
 #include "xlsb/shared_strings.hpp"
 #include "xlsb/xlsb_test_parts.hpp"
 
-namespace gridpack {
+namespace gridpack::xlsb {
 namespace {
 
 using test_support::dimension;
@@ -21,7 +21,6 @@ using test_support::Payload;
 using test_support::RecordWriter;
 using test_support::row_header;
 using test_support::worksheet;
-namespace record = xlsb::record;
 
 // Hands out its bytes a few at a time, so that records straddle every
 // possible refill boundary.
@@ -46,12 +45,12 @@ class DribbleByteSource final : public ByteSource {
 // 0 General, 1 built-in date (14), 2 custom elapsed hours, 3 custom number.
 WorkbookTables make_data(bool date1904 = false) {
   WorkbookTables data;
-  xlsb::RecordReader strings(
+  RecordReader strings(
       std::make_unique<DribbleByteSource>(test_support::shared_strings({u"alpha", u"beta"})));
-  data.strings = xlsb::read_shared_strings(strings).value();
-  xlsb::RecordReader styles(std::make_unique<DribbleByteSource>(
+  data.strings = read_shared_strings(strings).value();
+  RecordReader styles(std::make_unique<DribbleByteSource>(
       test_support::styles({{164, u"[h]:mm"}, {165, u"0.00\" days\""}}, {0, 14, 164, 165})));
-  data.formats = xlsb::read_cell_formats(styles).value();
+  data.formats = read_cell_formats(styles).value();
   data.date1904 = date1904;
   return data;
 }
@@ -409,4 +408,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace gridpack
+}  // namespace gridpack::xlsb

@@ -15,7 +15,7 @@
 #include "workbook/cell_text.hpp"
 #include "xlsb/xlsb_test_parts.hpp"
 
-namespace gridpack {
+namespace gridpack::xlsb {
 namespace {
 
 using test_support::build_zip;
@@ -29,7 +29,6 @@ using test_support::relationship;
 using test_support::relationships;
 using test_support::SheetSpec;
 using test_support::workbook_part;
-namespace record = xlsb::record;
 
 // A complete package: the sheets of `sheets`, parts given by `parts`
 // (name, content), shared strings "alpha", "beta" and cell format 1 a date.
@@ -259,4 +258,4 @@ TEST(XlsbWorkbookTest, CorpusWorkbooksStreamOrFailCleanly) {
 }
 
 }  // namespace
-}  // namespace gridpack
+}  // namespace gridpack::xlsb

@@ -49,8 +49,8 @@ class TwinsTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(TwinsTest, DeliverTheSameCellTexts) {
   const std::string name = GetParam();
-  auto binary = XlsbWorkbook::open(fixture(name + ".xlsb"));
-  auto xml = XlsxWorkbook::open(fixture(name + ".xlsx"));
+  auto binary = xlsb::XlsbWorkbook::open(fixture(name + ".xlsb"));
+  auto xml = xlsx::XlsxWorkbook::open(fixture(name + ".xlsx"));
   ASSERT_TRUE(binary.has_value()) << binary.error().chain();
   ASSERT_TRUE(xml.has_value()) << xml.error().chain();
   ASSERT_EQ(binary->sheet_names(), xml->sheet_names());

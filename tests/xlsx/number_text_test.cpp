@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-namespace gridpack {
+namespace gridpack::xlsx {
 
 void PrintTo(NumberTextForm form, std::ostream* out) {
   constexpr const char* kNames[] = {"invalid", "own", "shortened", "general"};
@@ -647,4 +647,4 @@ TEST(NumberText, ReadsUnsignedIndexes) {
 }
 
 }  // namespace
-}  // namespace gridpack
+}  // namespace gridpack::xlsx

@@ -23,7 +23,7 @@
 #include "xlsx/xlsx_book.hpp"
 #include "xml/xml_tokenizer.hpp"
 
-namespace gridpack {
+namespace gridpack::xlsx {
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -924,4 +924,4 @@ TEST(XlsxSheetFastPath, CellsCutByTheEndOfTheBuffer) {
 }
 
 }  // namespace
-}  // namespace gridpack
+}  // namespace gridpack::xlsx

@@ -119,7 +119,7 @@ inline std::string cell_line(const StreamedCell& cell) {
 
 // Every cell of the stream as a line; a read error ends the list with
 // "ERROR <chain>".
-inline std::vector<std::string> stream_lines(XlsxSheetStream& stream) {
+inline std::vector<std::string> stream_lines(xlsx::XlsxSheetStream& stream) {
   std::vector<std::string> lines;
   StreamedCell cell;
   for (;;) {

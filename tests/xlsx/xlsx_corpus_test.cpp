@@ -9,7 +9,7 @@
 #include "support/requirements.hpp"
 #include "xlsx/xlsx_workbook.hpp"
 
-namespace gridpack {
+namespace gridpack::xlsx {
 namespace {
 
 std::vector<std::filesystem::path> corpus_workbooks() {
@@ -81,4 +81,4 @@ TEST(XlsxCorpus, EveryWorkbookStreamsOrFailsCleanly) {
 }
 
 }  // namespace
-}  // namespace gridpack
+}  // namespace gridpack::xlsx

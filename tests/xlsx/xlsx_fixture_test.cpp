@@ -7,7 +7,7 @@
 
 #include "xlsx/xlsx_book.hpp"
 
-namespace gridpack {
+namespace gridpack::xlsx {
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -65,4 +65,4 @@ TEST(XlsxFixtures, ListSheetsAndExtents) {
 }
 
 }  // namespace
-}  // namespace gridpack
+}  // namespace gridpack::xlsx

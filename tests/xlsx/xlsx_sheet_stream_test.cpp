@@ -7,7 +7,7 @@
 
 #include "xlsx/xlsx_book.hpp"
 
-namespace gridpack {
+namespace gridpack::xlsx {
 namespace {
 
 using test_support::Book;
@@ -287,4 +287,4 @@ TEST(XlsxSheetStream, EmptySheetDataEndsAtOnce) {
 }
 
 }  // namespace
-}  // namespace gridpack
+}  // namespace gridpack::xlsx

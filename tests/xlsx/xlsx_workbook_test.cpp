@@ -8,7 +8,7 @@
 
 #include "xlsx/xlsx_book.hpp"
 
-namespace gridpack {
+namespace gridpack::xlsx {
 namespace {
 
 using test_support::ZipMember;
@@ -220,4 +220,4 @@ TEST(XlsxWorkbook, MissingSheetPartFailsOnlyThatSheet) {
 }
 
 }  // namespace
-}  // namespace gridpack
+}  // namespace gridpack::xlsx

@@ -57,8 +57,8 @@ Status run_batch_writer(BatchWriterContext context) {
     auto written = write(*received);
     if (!written) return fail("Failed to write record batch", std::move(written).error());
     rows_written += received->num_rows();
-    context.sink.progress(fmt::format("Writer: wrote batch {} ({} rows). Total written: {}", received->sequence,
-                              received->num_rows(), rows_written));
+    context.sink.progress(fmt::format("Writer: wrote batch {} ({} rows). Total written: {}",
+                                      received->sequence, received->num_rows(), rows_written));
     ++expected_sequence;
     recycle(*received);
 

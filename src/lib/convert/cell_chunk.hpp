@@ -43,7 +43,8 @@ static_assert(sizeof(CellEntry) == 8);
 // checks: not every compiler can evaluate a bit_cast into bit-fields at
 // compile time.
 inline CellEntry make_cell_entry(std::uint32_t col, std::uint32_t end_in_run, bool shared) {
-  return std::bit_cast<CellEntry>(std::uint64_t{col} | std::uint64_t{end_in_run | std::uint32_t{shared} << 31} << 32);
+  return std::bit_cast<CellEntry>(std::uint64_t{col} |
+                                  std::uint64_t{end_in_run | std::uint32_t{shared} << 31} << 32);
 }
 
 // Cells of one sheet row that arrived one after another: the row, the
@@ -175,7 +176,8 @@ struct CellChunk {
   // before they are appended: every field is read before the arena's bytes
   // are written, which could otherwise be taken to change them.
   void end_cell(std::uint32_t col, std::uint64_t run_begin, std::size_t bytes, bool shared) {
-    cells.push_back(make_cell_entry(col, static_cast<std::uint32_t>(carried.size() + bytes - run_begin), shared));
+    cells.push_back(
+        make_cell_entry(col, static_cast<std::uint32_t>(carried.size() + bytes - run_begin), shared));
   }
 
   // chunk_run_limit(), read once, when the chunk is made, rather than for

@@ -124,8 +124,9 @@ Status run_conversion_steps(ConversionConfig config, std::string_view tag, Progr
   for (bool measured = false;; measured = true) {
     // The converter's workers read shared strings from the workbook's
     // table until the converter is gone, which is before the workbook goes.
-    GRIDPACK_ASSIGN_OR_RETURN(converter, SheetConverter::create(config, *extent, sink,
-                                                                &workbook->shared_strings(), workbook->date1904()));
+    GRIDPACK_ASSIGN_OR_RETURN(
+        converter,
+        SheetConverter::create(config, *extent, sink, &workbook->shared_strings(), workbook->date1904()));
     GRIDPACK_ASSIGN_OR_RETURN(const bool all_inside, feed_cells(*stream, *converter, *extent, progress));
     if (all_inside) break;
     // The measuring pass and the stream place cells by the same rules.

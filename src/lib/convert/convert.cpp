@@ -9,11 +9,11 @@
 namespace gridpack {
 
 Status convert_xlsx(ConversionConfig config, ProgressSink& sink, ConversionProgress* progress) {
-  return run_conversion<XlsxWorkbook>(std::move(config), "XLSX", sink, progress);
+  return run_conversion<xlsx::XlsxWorkbook>(std::move(config), "XLSX", sink, progress);
 }
 
 Status convert_xlsb(ConversionConfig config, ProgressSink& sink, ConversionProgress* progress) {
-  return run_conversion<XlsbWorkbook>(std::move(config), "XLSB", sink, progress);
+  return run_conversion<xlsb::XlsbWorkbook>(std::move(config), "XLSB", sink, progress);
 }
 
 }  // namespace gridpack

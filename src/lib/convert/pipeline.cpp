@@ -75,7 +75,8 @@ Status Pipeline::start_writer() {
   BatchWriterContext context{std::move(*batch_receiver_), output_path_, schema_,     settings_,
                              sink_,                       writer_control_, column_pool_, row_group_pool_};
   batch_receiver_.reset();
-  GRIDPACK_ASSIGN_OR_RETURN(writer_, spawn_thread("gp-writer", [this, context = std::move(context)]() mutable {
+  GRIDPACK_ASSIGN_OR_RETURN(writer_,
+                            spawn_thread("gp-writer", [this, context = std::move(context)]() mutable {
                               run_writer(std::move(context));
                             }));
   return {};
@@ -119,7 +120,8 @@ void Pipeline::run_writer(BatchWriterContext context) {
     writer_status_ = run_batch_writer(std::move(context));
     writer_ended_abnormally_ = false;
   } catch (const std::bad_alloc&) {
-    writer_status_ = gridpack::unexpected<Error>(Error::out_of_memory("writing the output file on thread gp-writer"));
+    writer_status_ =
+        gridpack::unexpected<Error>(Error::out_of_memory("writing the output file on thread gp-writer"));
     writer_ended_abnormally_ = false;
   } catch (...) {
     writer_diagnostic_ = exception_text(std::current_exception());

@@ -71,7 +71,8 @@ std::vector<std::string> make_column_names(const std::map<std::uint32_t, std::st
 
 Result<std::unique_ptr<SheetConverter>> SheetConverter::create(const ConversionConfig& config,
                                                                const SheetExtent& extent, ProgressSink& sink,
-                                                               const SharedStringTable* strings, bool date1904) {
+                                                               const SharedStringTable* strings,
+                                                               bool date1904) {
   sink.progress(fmt::format("Sheet dimensions: rows {}-{}, cols {}-{}", extent.first_row, extent.last_row,
                             extent.first_col, extent.last_col));
   if (date1904) sink.progress("Date system: 1904 (serial 0 is 1904-01-01)");

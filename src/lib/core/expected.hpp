@@ -156,7 +156,8 @@ class [[nodiscard]] expected {
     requires(!is_same_v<remove_cvref_t<U>, in_place_t> && !is_same_v<remove_cvref_t<U>, expected> &&
              !is_same_v<remove_cvref_t<U>, unexpect_t> &&
              !expected_polyfill_detail::is_unexpected<remove_cvref_t<U>>::value && is_constructible_v<T, U>)
-  constexpr explicit(!is_convertible_v<U, T>) expected(U&& v) : storage_(in_place_index<0>, std::forward<U>(v)) {}
+  constexpr explicit(!is_convertible_v<U, T>) expected(U&& v)
+      : storage_(in_place_index<0>, std::forward<U>(v)) {}
 
   template <typename U, typename G>
     requires(!is_same_v<expected<U, G>, expected> && is_constructible_v<T, const U&> &&
@@ -183,11 +184,13 @@ class [[nodiscard]] expected {
 
   template <typename... Args>
     requires is_constructible_v<T, Args...>
-  constexpr explicit expected(in_place_t, Args&&... args) : storage_(in_place_index<0>, std::forward<Args>(args)...) {}
+  constexpr explicit expected(in_place_t, Args&&... args)
+      : storage_(in_place_index<0>, std::forward<Args>(args)...) {}
 
   template <typename... Args>
     requires is_constructible_v<E, Args...>
-  constexpr explicit expected(unexpect_t, Args&&... args) : storage_(in_place_index<1>, std::forward<Args>(args)...) {}
+  constexpr explicit expected(unexpect_t, Args&&... args)
+      : storage_(in_place_index<1>, std::forward<Args>(args)...) {}
 
   template <typename U = T>
     requires(!is_same_v<remove_cvref_t<U>, expected> &&
@@ -323,7 +326,8 @@ class [[nodiscard]] expected<void, E> {
 
   template <typename... Args>
     requires is_constructible_v<E, Args...>
-  constexpr explicit expected(unexpect_t, Args&&... args) : storage_(in_place_index<1>, std::forward<Args>(args)...) {}
+  constexpr explicit expected(unexpect_t, Args&&... args)
+      : storage_(in_place_index<1>, std::forward<Args>(args)...) {}
 
   template <typename G>
   constexpr expected& operator=(const unexpected<G>& u) {

@@ -94,7 +94,9 @@ inline std::optional<char32_t> take_code_point(std::string_view& bytes) {
   if (length == 0) return std::nullopt;
   constexpr std::uint8_t kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
   char32_t value = static_cast<std::uint8_t>(bytes[0]) & kLeadBits[length];
-  for (std::size_t i = 1; i < length; ++i) value = (value << 6) | (static_cast<std::uint8_t>(bytes[i]) & 0x3F);
+  for (std::size_t i = 1; i < length; ++i) {
+    value = (value << 6) | (static_cast<std::uint8_t>(bytes[i]) & 0x3F);
+  }
   bytes.remove_prefix(length);
   return value;
 }

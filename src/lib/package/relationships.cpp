@@ -9,14 +9,17 @@ namespace {
 
 constexpr std::uint64_t kMaxSmallPart = 256ull * 1024 * 1024;
 
-constexpr std::string_view kTransitionalPrefix = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+constexpr std::string_view kTransitionalPrefix =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 constexpr std::string_view kStrictPrefix = "http://purl.oclc.org/ooxml/officeDocument/relationships/";
 
 }  // namespace
 
 bool is_relationship_type(std::string_view type, std::string_view kind) {
   for (const std::string_view prefix : {kTransitionalPrefix, kStrictPrefix}) {
-    if (type.size() == prefix.size() + kind.size() && type.starts_with(prefix) && type.ends_with(kind)) return true;
+    if (type.size() == prefix.size() + kind.size() && type.starts_with(prefix) && type.ends_with(kind)) {
+      return true;
+    }
   }
   return false;
 }
@@ -56,12 +59,16 @@ std::string resolve_target(std::string_view source_part, std::string_view target
 }
 
 Result<std::string> read_small_part(const ZipArchive& archive, std::string_view part_name) {
-  return with_context(archive.read_part(part_name, kMaxSmallPart), fmt::format("cannot read part {}", part_name));
+  return with_context(archive.read_part(part_name, kMaxSmallPart),
+                      fmt::format("cannot read part {}", part_name));
 }
 
-Result<std::vector<Relationship>> read_relationships(const ZipArchive& archive, std::string_view source_part) {
+Result<std::vector<Relationship>> read_relationships(const ZipArchive& archive,
+                                                     std::string_view source_part) {
   const std::string rels_name = relationships_part_name(source_part);
-  if (archive.find(rels_name) == nullptr) return fail(fmt::format("missing relationships part {}", rels_name));
+  if (archive.find(rels_name) == nullptr) {
+    return fail(fmt::format("missing relationships part {}", rels_name));
+  }
   GRIDPACK_ASSIGN_OR_RETURN(const std::string xml, read_small_part(archive, rels_name));
   XmlTokenizer tokenizer(std::make_unique<MemoryByteSource>(xml));
   std::vector<Relationship> relationships;

@@ -50,7 +50,9 @@ class LargeBuffer {
   // grows as it is filled. Pages of the reservation never written cost no
   // memory.
   void reserve_declared(std::uint64_t declared_size) {
-    if (declared_size != 0) reserve(static_cast<std::size_t>(std::min(declared_size, kMaxDeclaredReservation)));
+    if (declared_size != 0) {
+      reserve(static_cast<std::size_t>(std::min(declared_size, kMaxDeclaredReservation)));
+    }
   }
 
   // Makes room for `capacity` bytes in all, keeping the contents. Throws

@@ -21,7 +21,8 @@ constexpr std::size_t kRandomDigits = 16;
 
 OutputFile::TemporaryName OutputFile::temporary_name_for(std::string_view path, std::string_view separators) {
   const std::size_t cut = path.find_last_of(separators);
-  const std::string_view folder = cut == std::string_view::npos ? std::string_view() : path.substr(0, cut + 1);
+  const std::string_view folder =
+      cut == std::string_view::npos ? std::string_view() : path.substr(0, cut + 1);
   std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
   if (name.size() > kMaxNameInTemporary) {
     std::size_t end = kMaxNameInTemporary;
@@ -39,7 +40,8 @@ std::string OutputFile::temporary_path_for(std::string_view path, std::string_vi
                                            std::uint64_t process_id, std::uint64_t random) {
   const TemporaryName parts = temporary_name_for(path, separators);
   char id[20];
-  const std::string_view id_text(id, static_cast<std::size_t>(std::to_chars(id, id + sizeof id, process_id).ptr - id));
+  const std::string_view id_text(
+      id, static_cast<std::size_t>(std::to_chars(id, id + sizeof id, process_id).ptr - id));
   char hex[kRandomDigits];
   for (std::size_t i = 0; i < sizeof hex; ++i) hex[i] = "0123456789abcdef"[(random >> (60 - 4 * i)) & 0xF];
   std::string path_text;

@@ -9,7 +9,8 @@ namespace gridpack {
 
 Result<std::jthread> spawn_thread(std::string_view name, std::move_only_function<void()> body) {
   const auto refused = [name](std::string reason) {
-    return unexpected<Error>(Error::out_of_memory("starting thread " + std::string(name), Error(std::move(reason))));
+    return unexpected<Error>(
+        Error::out_of_memory("starting thread " + std::string(name), Error(std::move(reason))));
   };
   try {
     return std::jthread(std::move(body));

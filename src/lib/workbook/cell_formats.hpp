@@ -33,7 +33,9 @@ class CellFormats::Builder {
   // Defines custom number format `id` by its format code; a later
   // definition of an id replaces an earlier one, and a custom format
   // replaces the built-in format of the same id.
-  void add_number_format(std::uint32_t id, std::string_view code) { custom_[id] = classify_format_code(code); }
+  void add_number_format(std::uint32_t id, std::string_view code) {
+    custom_[id] = classify_format_code(code);
+  }
 
   // Appends the next cell format, which shows numbers in format `format_id`.
   void add_cell_format(std::uint32_t format_id) { format_ids_.push_back(format_id); }

@@ -4,7 +4,9 @@
 
 namespace gridpack {
 
-gridpack::unexpected<Error> no_office_document() { return fail("the package has no office document relationship"); }
+gridpack::unexpected<Error> no_office_document() {
+  return fail("the package has no office document relationship");
+}
 
 gridpack::unexpected<Error> open_document_package(bool spreadsheet, std::string_view media_type) {
   if (spreadsheet) {
@@ -59,9 +61,13 @@ gridpack::unexpected<Error> part_is_not_worksheet(std::string_view what) {
 
 gridpack::unexpected<Error> worksheet_without_sheet_data() { return fail("the worksheet has no sheet data"); }
 
-gridpack::unexpected<Error> worksheet_ends_inside_sheet_data() { return fail("the worksheet ends inside its sheet data"); }
+gridpack::unexpected<Error> worksheet_ends_inside_sheet_data() {
+  return fail("the worksheet ends inside its sheet data");
+}
 
-gridpack::unexpected<Error> damaged_worksheet(Error cause) { return fail("damaged worksheet", std::move(cause)); }
+gridpack::unexpected<Error> damaged_worksheet(Error cause) {
+  return fail("damaged worksheet", std::move(cause));
+}
 
 gridpack::unexpected<Error> unknown_cell_error(std::string_view shown) {
   return fail(fmt::format("unknown cell error {}", shown));

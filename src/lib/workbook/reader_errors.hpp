@@ -21,7 +21,8 @@ namespace gridpack {
 GRIDPACK_COLD gridpack::unexpected<Error> no_office_document();
 // The file is an OpenDocument package: a spreadsheet (.ods) when
 // `spreadsheet`, else the document of `media_type`.
-GRIDPACK_COLD gridpack::unexpected<Error> open_document_package(bool spreadsheet, std::string_view media_type);
+GRIDPACK_COLD gridpack::unexpected<Error> open_document_package(bool spreadsheet,
+                                                                std::string_view media_type);
 // The context under which a part's own error travels.
 std::string damaged_part(std::string_view part_name);
 
@@ -47,6 +48,7 @@ std::string stream_position(std::string_view part_name, std::optional<std::uint3
 GRIDPACK_COLD gridpack::unexpected<Error> worksheet_ends_inside_sheet_data();
 GRIDPACK_COLD gridpack::unexpected<Error> damaged_worksheet(Error cause);
 GRIDPACK_COLD gridpack::unexpected<Error> unknown_cell_error(std::string_view shown);
-GRIDPACK_COLD gridpack::unexpected<Error> shared_string_index_past_table(std::uint64_t index, std::uint64_t size);
+GRIDPACK_COLD gridpack::unexpected<Error> shared_string_index_past_table(std::uint64_t index,
+                                                                         std::uint64_t size);
 
 }  // namespace gridpack

@@ -35,13 +35,14 @@
 namespace gridpack {
 
 template <typename Stream>
-concept CellStream = std::movable<Stream> && requires(Stream& stream, const Stream& seen, StreamedCell& cell) {
-  { stream.extent() } -> std::convertible_to<Result<SheetExtent>>;
-  { stream.measured_extent() } -> std::same_as<Result<SheetExtent>>;
-  { stream.next(cell) } -> std::same_as<Result<bool>>;
-  { seen.position() } -> std::convertible_to<std::string>;
-  { seen.part_progress() } -> std::same_as<PartProgress>;
-};
+concept CellStream = std::movable<Stream> &&
+    requires(Stream& stream, const Stream& seen, StreamedCell& cell) {
+      { stream.extent() } -> std::convertible_to<Result<SheetExtent>>;
+      { stream.measured_extent() } -> std::same_as<Result<SheetExtent>>;
+      { stream.next(cell) } -> std::same_as<Result<bool>>;
+      { seen.position() } -> std::convertible_to<std::string>;
+      { seen.part_progress() } -> std::same_as<PartProgress>;
+    };
 
 template <typename Workbook>
 concept SheetReader = std::movable<Workbook> &&

@@ -46,7 +46,8 @@ bool ends_with_ascii_ci(std::string_view name, std::string_view suffix) {
 
 }  // namespace
 
-Result<std::unique_ptr<WorkbookPackage>> WorkbookPackage::open(const std::string& path, const PartReaders& readers) {
+Result<std::unique_ptr<WorkbookPackage>> WorkbookPackage::open(const std::string& path,
+                                                               const PartReaders& readers) {
   const std::string context = fmt::format("cannot open '{}'", to_display_text(path));
   GRIDPACK_ASSIGN_OR_RETURN(std::unique_ptr<InputFile> file, with_context(InputFile::open(path), context));
   std::unique_ptr<WorkbookPackage> package(new WorkbookPackage());
@@ -88,7 +89,8 @@ Result<std::unique_ptr<WorkbookPackage>> WorkbookPackage::load(std::unique_ptr<W
 
   GRIDPACK_ASSIGN_OR_RETURN(WorkbookPart workbook,
                             with_context(readers.workbook(zip, workbook_name), damaged_part(workbook_name)));
-  GRIDPACK_ASSIGN_OR_RETURN(const std::vector<Relationship> workbook_rels, read_relationships(zip, workbook_name));
+  GRIDPACK_ASSIGN_OR_RETURN(const std::vector<Relationship> workbook_rels,
+                            read_relationships(zip, workbook_name));
   package->tables_.date1904 = workbook.date1904;
   package->sheets_ = std::move(workbook.sheets);
   for (SheetEntry& sheet : package->sheets_) {
@@ -99,12 +101,14 @@ Result<std::unique_ptr<WorkbookPackage>> WorkbookPackage::load(std::unique_ptr<W
   // A workbook without shared strings or styles has none; one that
   // declares them must have them readable.
   if (const Relationship* strings = find_internal(workbook_rels, "sharedStrings")) {
-    GRIDPACK_ASSIGN_OR_RETURN(package->tables_.strings, with_context(readers.shared_strings(zip, strings->target),
-                                                                     damaged_part(strings->target)));
+    GRIDPACK_ASSIGN_OR_RETURN(
+        package->tables_.strings,
+        with_context(readers.shared_strings(zip, strings->target), damaged_part(strings->target)));
   }
   if (const Relationship* styles = find_internal(workbook_rels, "styles")) {
-    GRIDPACK_ASSIGN_OR_RETURN(package->tables_.formats, with_context(readers.cell_formats(zip, styles->target),
-                                                                     damaged_part(styles->target)));
+    GRIDPACK_ASSIGN_OR_RETURN(
+        package->tables_.formats,
+        with_context(readers.cell_formats(zip, styles->target), damaged_part(styles->target)));
   }
   return package;
 }

@@ -81,7 +81,8 @@ class WorkbookPackage {
   static Result<std::unique_ptr<WorkbookPackage>> open(const std::string& path, const PartReaders& readers);
 
   // The same over `bytes`, which must outlive the package.
-  static Result<std::unique_ptr<WorkbookPackage>> open_memory(std::string_view bytes, const PartReaders& readers);
+  static Result<std::unique_ptr<WorkbookPackage>> open_memory(std::string_view bytes,
+                                                              const PartReaders& readers);
 
   WorkbookPackage(const WorkbookPackage&) = delete;
   WorkbookPackage& operator=(const WorkbookPackage&) = delete;
@@ -99,7 +100,8 @@ class WorkbookPackage {
  private:
   WorkbookPackage() = default;
   static Result<std::unique_ptr<WorkbookPackage>> load(std::unique_ptr<WorkbookPackage> package,
-                                                       const PositionedInput& input, const PartReaders& readers);
+                                                       const PositionedInput& input,
+                                                       const PartReaders& readers);
 
   std::unique_ptr<InputFile> file_;          // The input, when opened from a path,
   std::optional<MemoryInput> memory_input_;  // or from bytes in memory.

@@ -46,7 +46,9 @@ void append_utf16le_as_utf8(const std::uint8_t* units, std::size_t count, std::s
       const auto packed = static_cast<std::uint32_t>(narrow_ascii_lanes(four));
       std::memcpy(to + i, &packed, 4);
     }
-    for (; i < count && units[2 * i + 1] == 0 && units[2 * i] < 0x80; ++i) to[i] = static_cast<char>(units[2 * i]);
+    for (; i < count && units[2 * i + 1] == 0 && units[2 * i] < 0x80; ++i) {
+      to[i] = static_cast<char>(units[2 * i]);
+    }
     return start + i;
   });
   while (i < count) {

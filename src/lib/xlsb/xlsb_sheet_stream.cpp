@@ -15,12 +15,8 @@
 #include "xlsb/payload_cursor.hpp"
 #include "xlsb/record_types.hpp"
 
-namespace gridpack {
+namespace gridpack::xlsb {
 namespace {
-
-using xlsb::PayloadCursor;
-using xlsb::RecordHeader;
-namespace record = xlsb::record;
 
 // Row numbers from here on lie beyond any sheet, so the data ends there.
 constexpr std::uint32_t kRowLimit = 1'048'577;
@@ -90,7 +86,7 @@ Result<SheetExtent> XlsbSheetStream::measured_extent() const {
 
 Result<XlsbSheetStream> XlsbSheetStream::open(std::unique_ptr<ByteSource> part, const WorkbookTables& tables,
                                               std::string part_name) {
-  XlsbSheetStream stream(xlsb::RecordReader(std::move(part)), tables, std::move(part_name));
+  XlsbSheetStream stream(RecordReader(std::move(part)), tables, std::move(part_name));
   RecordHeader header;
   GRIDPACK_ASSIGN_OR_RETURN(bool more, stream.reader_.next(header));
   if (!more || header.type != record::kBeginSheet) {
@@ -196,8 +192,9 @@ GRIDPACK_ALWAYS_INLINE Result<bool> XlsbSheetStream::next_cell(StreamedCell& cel
   }
 }
 
-GRIDPACK_ALWAYS_INLINE Status XlsbSheetStream::read_cell(std::uint32_t type, std::span<const std::uint8_t> payload,
-                                  StreamedCell& cell) {
+GRIDPACK_ALWAYS_INLINE Status XlsbSheetStream::read_cell(std::uint32_t type,
+                                                         std::span<const std::uint8_t> payload,
+                                                         StreamedCell& cell) {
   PayloadCursor cursor(payload);
   const bool is_short = is_short_cell_record(type);
   // A short record maps to the cell record of the same value, whose number
@@ -205,7 +202,9 @@ GRIDPACK_ALWAYS_INLINE Status XlsbSheetStream::read_cell(std::uint32_t type, std
   if (is_short) type -= record::kShortRk - record::kCellRk;
   // The room for the column, style and value fields is checked once; a
   // string's text is checked as it is read.
-  if (payload.size() < (is_short ? 0 : 4) + 4 + fixed_value_bytes(type)) return PayloadCursor::field_past_end();
+  if (payload.size() < (is_short ? 0 : 4) + 4 + fixed_value_bytes(type)) {
+    return PayloadCursor::field_past_end();
+  }
   cell.col = is_short ? last_col_ + 1 : cursor.u32_unchecked();
   last_col_ = cell.col;
   const std::uint32_t style = cursor.u32_unchecked() & 0xFFFFFF;
@@ -270,4 +269,4 @@ GRIDPACK_ALWAYS_INLINE Status XlsbSheetStream::read_cell(std::uint32_t type, std
   }
 }
 
-}  // namespace gridpack
+}  // namespace gridpack::xlsb

@@ -22,7 +22,7 @@
 #include "workbook/workbook_tables.hpp"
 #include "xlsb/record_reader.hpp"
 
-namespace gridpack {
+namespace gridpack::xlsb {
 
 class XlsbSheetStream {
  public:
@@ -73,14 +73,14 @@ class XlsbSheetStream {
   PartProgress part_progress() const { return reader_.source().part_progress(); }
 
  private:
-  XlsbSheetStream(xlsb::RecordReader reader, const WorkbookTables& tables, std::string part_name)
+  XlsbSheetStream(RecordReader reader, const WorkbookTables& tables, std::string part_name)
       : reader_(std::move(reader)), tables_(&tables), part_name_(std::move(part_name)) {}
 
   Result<bool> next_cell(StreamedCell& cell);
   // Fills `cell` from a cell record's payload.
   Status read_cell(std::uint32_t type, std::span<const std::uint8_t> payload, StreamedCell& cell);
 
-  xlsb::RecordReader reader_;
+  RecordReader reader_;
   const WorkbookTables* tables_;
   std::optional<WorksheetPart> part_;  // The part read, when opened over one.
   ReportedExtent extent_;
@@ -95,4 +95,4 @@ class XlsbSheetStream {
   std::optional<std::uint32_t> failed_col_;  // The column of the cell record that failed.
 };
 
-}  // namespace gridpack
+}  // namespace gridpack::xlsb

@@ -11,7 +11,7 @@
 #include "workbook/workbook_reader.hpp"
 #include "xlsb/xlsb_sheet_stream.hpp"
 
-namespace gridpack {
+namespace gridpack::xlsb {
 
 // How the .xlsb format reads its workbook, shared strings and styles parts,
 // all records.
@@ -20,4 +20,4 @@ extern const PartReaders kXlsbPartReaders;
 // Opens a binary workbook and streams its worksheets.
 using XlsbWorkbook = WorkbookReader<XlsbSheetStream, kXlsbPartReaders>;
 
-}  // namespace gridpack
+}  // namespace gridpack::xlsb

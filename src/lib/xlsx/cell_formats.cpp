@@ -6,7 +6,7 @@
 
 #include "xml/xml_tokenizer.hpp"
 
-namespace gridpack {
+namespace gridpack::xlsx {
 namespace {
 
 std::optional<std::uint32_t> parse_format_id(std::string_view text) {
@@ -18,7 +18,7 @@ std::optional<std::uint32_t> parse_format_id(std::string_view text) {
 
 }  // namespace
 
-Result<CellFormats> parse_cell_formats(std::string_view xml) {
+Result<CellFormats> read_cell_formats(std::string_view xml) {
   XmlTokenizer tokenizer(std::make_unique<MemoryByteSource>(xml));
   CellFormats::Builder formats;
   bool in_formats = false;
@@ -58,4 +58,4 @@ Result<CellFormats> parse_cell_formats(std::string_view xml) {
   return formats.finish();
 }
 
-}  // namespace gridpack
+}  // namespace gridpack::xlsx

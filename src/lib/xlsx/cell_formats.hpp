@@ -8,9 +8,9 @@
 #include "core/error.hpp"
 #include "workbook/cell_formats.hpp"
 
-namespace gridpack {
+namespace gridpack::xlsx {
 
-// Parses a styles part: cellXfs entries and the custom numFmts they use.
-Result<CellFormats> parse_cell_formats(std::string_view xml);
+// Reads a styles part: cellXfs entries and the custom numFmts they use.
+Result<CellFormats> read_cell_formats(std::string_view xml);
 
-}  // namespace gridpack
+}  // namespace gridpack::xlsx

@@ -1,6 +1,6 @@
 #include "xlsx/cell_reference.hpp"
 
-namespace gridpack {
+namespace gridpack::xlsx {
 
 std::optional<std::uint32_t> parse_row_number(std::string_view text) {
   const char* const end = text.data() + text.size();
@@ -30,4 +30,4 @@ std::optional<SheetExtent> parse_dimension(std::string_view text) {
   return SheetExtent{first->row, first->col, last->row, last->col};
 }
 
-}  // namespace gridpack
+}  // namespace gridpack::xlsx

@@ -8,7 +8,7 @@
 
 #include "core/sheet_extent.hpp"
 
-namespace gridpack {
+namespace gridpack::xlsx {
 
 struct CellPosition {
   std::uint32_t row = 0;  // 0-based.
@@ -77,4 +77,4 @@ std::optional<std::uint32_t> parse_row_number(std::string_view text);
 // a part that is not a reference, or a last row or column before the first.
 std::optional<SheetExtent> parse_dimension(std::string_view text);
 
-}  // namespace gridpack
+}  // namespace gridpack::xlsx

@@ -10,7 +10,7 @@
 
 #include "xlsx/cell_reference.hpp"
 
-namespace gridpack {
+namespace gridpack::xlsx {
 
 struct CellTag {
   std::string_view reference;  // r, when has_reference.
@@ -30,4 +30,4 @@ struct CellTag {
   bool has_style_index = false;
 };
 
-}  // namespace gridpack
+}  // namespace gridpack::xlsx

@@ -12,7 +12,7 @@
 #include "core/compiler.hpp"
 #include "core/text_word.hpp"
 
-namespace gridpack {
+namespace gridpack::xlsx {
 namespace {
 
 // Whether `text` is digits with an optional fraction and exponent: the form
@@ -39,8 +39,9 @@ bool is_decimal_form(std::string_view text) {
 __extension__ typedef unsigned __int128 Uint128;  // A GCC/Clang type, not ISO C++.
 
 // Powers of ten that doubles hold exactly.
-constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr std::size_t kMaxExactScale = 22;
 constexpr std::uint64_t kExactIntegerLimit = std::uint64_t{1} << 53;  // Doubles hold every integer below.
 
@@ -82,8 +83,8 @@ bool eight_digits(std::uint64_t chunk) {
 // scales the first of every pair and adds the second in place.
 std::uint64_t eight_digit_value(std::uint64_t chunk) {
   chunk -= 0x3030303030303030u;
-  chunk = (chunk * (10 * 256 + 1)) >> 8;                                          // Two digits a byte.
-  chunk = ((chunk & 0x00FF00FF00FF00FFu) * (100 * 65536 + 1)) >> 16;              // Four digits a 16-bit lane.
+  chunk = (chunk * (10 * 256 + 1)) >> 8;                              // Two digits a byte.
+  chunk = ((chunk & 0x00FF00FF00FF00FFu) * (100 * 65536 + 1)) >> 16;  // Four digits a 16-bit lane.
   chunk = ((chunk & 0x0000FFFF0000FFFFu) * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32;  // Eight digits.
   return chunk & 0xFFFFFFFFu;
 }
@@ -175,7 +176,8 @@ class DecimalsOfDouble {
     const auto biased_exponent = static_cast<int>(bits >> 52);
     if (biased_exponent == 0 || biased_exponent > 2046) return false;
     const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-    const int exponent = biased_exponent - 1075 - 2 + static_cast<int>(scale);  // Of the midpoints, times 10^scale.
+    // The midpoints' exponent, times 10^scale.
+    const int exponent = biased_exponent - 1075 - 2 + static_cast<int>(scale);
     // With N below 2^64 and B * 5^scale below 2^117, shifts up to 63 and 7
     // keep both sides below 2^128.
     if (exponent < -63 || exponent > 7) return false;
@@ -205,8 +207,9 @@ class DecimalsOfDouble {
   // rounding x to nearest, ties to even, gives.
   bool is_nearest(std::uint64_t numerator) const {
     const Uint128 scaled = static_cast<Uint128>(numerator) << decimal_shift_;
-    const Uint128 distance = scaled > center_ ? scaled - center_ : center_ - scaled;  // 2^a times the distance.
-    const Uint128 half_unit = Uint128{1} << decimal_shift_;                           // Twice as much.
+    const Uint128 distance =
+        scaled > center_ ? scaled - center_ : center_ - scaled;  // 2^a times the distance.
+    const Uint128 half_unit = Uint128{1} << decimal_shift_;      // Twice as much.
     return 2 * distance < half_unit || (2 * distance == half_unit && numerator % 2 == 0);
   }
 
@@ -253,9 +256,10 @@ GRIDPACK_NOINLINE NumberTextForm read_generally(std::string_view text, double& n
 // A text laid out as cell texts lay numbers out but for trailing zeros, with
 // a fraction and 16 to 19 significant `digits` (their value `mantissa`) and
 // `scale` places.
-GRIDPACK_NOINLINE NumberTextForm read_long_fraction(std::string_view text, bool negative, std::uint64_t mantissa,
-                                                    std::size_t digits, std::size_t scale, bool trailing_zero,
-                                                    double& number, ShortNumberText& shortest) {
+GRIDPACK_NOINLINE NumberTextForm read_long_fraction(std::string_view text, bool negative,
+                                                    std::uint64_t mantissa, std::size_t digits,
+                                                    std::size_t scale, bool trailing_zero, double& number,
+                                                    ShortNumberText& shortest) {
   const std::size_t dropped = digits - 15;  // Significant digits past the 15th.
   // Those digits all in the fraction, and the 15th at most 22 places after
   // the point: the decimals of 15 digits are exact quotients.
@@ -329,7 +333,9 @@ NumberTextForm read_number_text(std::string_view text, double& number, ShortNumb
   std::uint64_t mantissa = 0;
   p = read_digit_run(p, end, mantissa);
   const auto integer_digits = static_cast<std::size_t>(p - integer_start);
-  if (integer_digits == 0 || (integer_digits > 1 && *integer_start == '0')) return read_generally(text, number);
+  if (integer_digits == 0 || (integer_digits > 1 && *integer_start == '0')) {
+    return read_generally(text, number);
+  }
   if (p == end) {
     // An integer: below 2^53, the double holds it and renders it as itself.
     if (integer_digits > 16 || mantissa >= kExactIntegerLimit) return read_generally(text, number);
@@ -349,7 +355,8 @@ NumberTextForm read_number_text(std::string_view text, double& number, ShortNumb
   p = read_digit_run(p, end, mantissa);
   if (p != end || p == fraction_start) return read_generally(text, number);
   const auto scale = static_cast<std::size_t>(end - fraction_start);
-  const auto digits = static_cast<std::size_t>(end - significant_start) - (whole_part ? 1 : 0);  // Not the point.
+  // The significant digits, not the point.
+  const auto digits = static_cast<std::size_t>(end - significant_start) - (whole_part ? 1 : 0);
   const bool trailing_zero = end[-1] == '0';
   if (digits > 15) {
     if (digits > 19) return read_generally(text, number);  // The mantissa wrapped.
@@ -484,4 +491,4 @@ std::optional<std::uint64_t> parse_unsigned_index(std::string_view text) {
   return overflow ? std::numeric_limits<std::uint64_t>::max() : value;
 }
 
-}  // namespace gridpack
+}  // namespace gridpack::xlsx

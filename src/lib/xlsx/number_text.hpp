@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-namespace gridpack {
+namespace gridpack::xlsx {
 
 // The correctly rounded double of a decimal text: an optional sign, digits
 // with an optional fraction and exponent ("1.", ".5" and "2E+3" included),
@@ -68,4 +68,4 @@ NumberTextForm read_number_text(std::string_view text, double& number, ShortNumb
 // not of that form; UINT64_MAX when it is but does not fit.
 std::optional<std::uint64_t> parse_unsigned_index(std::string_view text);
 
-}  // namespace gridpack
+}  // namespace gridpack::xlsx

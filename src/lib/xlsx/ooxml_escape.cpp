@@ -5,7 +5,7 @@
 #include <cstring>
 #include <optional>
 
-namespace gridpack {
+namespace gridpack::xlsx {
 namespace {
 
 // The code unit of an escape at text[i], if one is there.
@@ -60,4 +60,4 @@ void decode_ooxml_escapes(std::string& text) {
   text.resize(decode_ooxml_escapes(text.data(), 0, text.size()));
 }
 
-}  // namespace gridpack
+}  // namespace gridpack::xlsx

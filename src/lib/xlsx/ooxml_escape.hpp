@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace gridpack {
+namespace gridpack::xlsx {
 
 // Replaces every _xHHHH_ (four hex digits, either case) in `text` by the
 // UTF-8 of that UTF-16 code unit; two escapes forming a surrogate pair give
@@ -16,4 +16,4 @@ void decode_ooxml_escapes(std::string& text);
 // new end (the decoded text is never longer).
 std::size_t decode_ooxml_escapes(char* text, std::size_t begin, std::size_t end);
 
-}  // namespace gridpack
+}  // namespace gridpack::xlsx

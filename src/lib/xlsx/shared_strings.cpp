@@ -9,7 +9,7 @@
 #include "xml/xml_chars.hpp"
 #include "xml/xml_tokenizer.hpp"
 
-namespace gridpack {
+namespace gridpack::xlsx {
 namespace {
 
 // An entry takes at least "<si/>" in the part, which bounds the entry count
@@ -117,4 +117,4 @@ Result<SharedStringTable> read_shared_strings(std::unique_ptr<ByteSource> part) 
   }
 }
 
-}  // namespace gridpack
+}  // namespace gridpack::xlsx

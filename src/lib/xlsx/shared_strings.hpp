@@ -8,10 +8,10 @@
 #include "core/error.hpp"
 #include "workbook/shared_string_table.hpp"
 
-namespace gridpack {
+namespace gridpack::xlsx {
 
 // Reads a sharedStrings part: each entry is the text of its runs in order,
 // phonetic runs left out, _xHHHH_ escapes decoded.
 Result<SharedStringTable> read_shared_strings(std::unique_ptr<ByteSource> part);
 
-}  // namespace gridpack
+}  // namespace gridpack::xlsx

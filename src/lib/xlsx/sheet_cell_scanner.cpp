@@ -13,7 +13,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace gridpack {
+namespace gridpack::xlsx {
 namespace {
 
 // A double-quoted attribute value of printable ASCII other than '<' and
@@ -57,7 +57,8 @@ const char* reference_value(const char* p, const char* end, ScannedCell& cell) {
   if (digits == nullptr) return plain_ascii_value(p, end);
   const bool whole_word = end - digits >= 8;
   // The row digits of the last reference and its closing quote: the same row.
-  if (whole_word && cell.row_word_mask != 0 && (load_text_word(digits) & cell.row_word_mask) == cell.row_word) {
+  if (whole_word && cell.row_word_mask != 0 &&
+      (load_text_word(digits) & cell.row_word_mask) == cell.row_word) {
     cell.position = CellPosition{cell.row_word_row, static_cast<std::uint32_t>(col - 1)};
     cell.has_position = true;
     return digits + cell.row_word_digits;
@@ -141,7 +142,8 @@ const char* scan_plain_attributes(const char* p, const char* end, NameStart&& is
 // text "</f>". Returns the byte after the element, or nullptr. Kept out of
 // line: its table of names would otherwise weigh on every cell's call.
 GRIDPACK_NOINLINE const char* skip_formula(const char* p, const char* end) {
-  p = scan_plain_attributes(p, end, is_ascii_letter, is_ascii_name_char, [](std::string_view, std::string_view) {});
+  p = scan_plain_attributes(p, end, is_ascii_letter, is_ascii_name_char,
+                            [](std::string_view, std::string_view) {});
   if (p == nullptr) return nullptr;
   if (*p == '/') return starts_with_bytes(p, end, "/>") ? p + 2 : nullptr;
   const char* text_end = plain_text_end(p + 1, end);
@@ -151,7 +153,8 @@ GRIDPACK_NOINLINE const char* skip_formula(const char* p, const char* end) {
 // The end of the plain text of a v element starting at p (see
 // plain_text_end), reading it into cell.value_index on the way when
 // `shared_type` and it is one to eighteen digits.
-GRIDPACK_ALWAYS_INLINE const char* value_text_end(const char* const p, const char* end, bool shared_type, ScannedCell& cell) {
+GRIDPACK_ALWAYS_INLINE const char* value_text_end(const char* const p, const char* end, bool shared_type,
+                                                  ScannedCell& cell) {
   const char* q = p;
   if (shared_type) {
     // A shared string's index: a few digits.
@@ -210,7 +213,9 @@ inline std::uint64_t digits_value(std::uint64_t word, int digits) {
   return (value * 10000 + (value >> 32)) & 0xFFFFFFFFu;
 }
 
-constexpr std::uint64_t low_bytes(int n) { return n == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1; }
+constexpr std::uint64_t low_bytes(int n) {
+  return n == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+}
 
 // The form nearly every writer uses, in one pass with no choices to make:
 //
@@ -462,4 +467,4 @@ std::size_t scan_row_end(std::string_view window) {
   return starts_with_bytes(p, end, "</row>") ? static_cast<std::size_t>(p + 6 - begin) : 0;
 }
 
-}  // namespace gridpack
+}  // namespace gridpack::xlsx

@@ -21,7 +21,7 @@
 
 #include "xlsx/cell_tag.hpp"
 
-namespace gridpack {
+namespace gridpack::xlsx {
 
 // A matched cell: its start tag, with r and s read whenever they are in
 // their usual form, and its value.
@@ -75,4 +75,4 @@ std::size_t scan_row_start(std::string_view window, ScannedRowStart& row);
 // other than CR. Returns the number of bytes matched, or 0.
 std::size_t scan_row_end(std::string_view window);
 
-}  // namespace gridpack
+}  // namespace gridpack::xlsx

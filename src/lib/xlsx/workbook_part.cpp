@@ -4,9 +4,9 @@
 
 #include "xml/xml_tokenizer.hpp"
 
-namespace gridpack {
+namespace gridpack::xlsx {
 
-Result<WorkbookPart> parse_workbook_part(std::string_view xml) {
+Result<WorkbookPart> read_workbook_part(std::string_view xml) {
   XmlTokenizer tokenizer(std::make_unique<MemoryByteSource>(xml));
   WorkbookPart workbook;
   bool in_sheets = false;
@@ -44,4 +44,4 @@ Result<WorkbookPart> parse_workbook_part(std::string_view xml) {
   return workbook;
 }
 
-}  // namespace gridpack
+}  // namespace gridpack::xlsx

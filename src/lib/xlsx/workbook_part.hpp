@@ -7,10 +7,10 @@
 #include "core/error.hpp"
 #include "workbook/workbook_package.hpp"
 
-namespace gridpack {
+namespace gridpack::xlsx {
 
-// Parses the workbook part's XML. Elements are matched by local name, so any
+// Reads the workbook part's XML. Elements are matched by local name, so any
 // namespace prefix (or the strict namespace) is read alike.
-Result<WorkbookPart> parse_workbook_part(std::string_view xml);
+Result<WorkbookPart> read_workbook_part(std::string_view xml);
 
-}  // namespace gridpack
+}  // namespace gridpack::xlsx

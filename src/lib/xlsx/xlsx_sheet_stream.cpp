@@ -13,7 +13,7 @@
 #include "xlsx/sheet_cell_scanner.hpp"
 #include "xlsx/xlsx_sheet_stream.hpp"
 
-namespace gridpack {
+namespace gridpack::xlsx {
 namespace {
 
 // Depths of the sheet's elements: worksheet, sheetData, row, c, c's children.
@@ -65,7 +65,8 @@ Result<XlsxSheetStream> XlsxSheetStream::open(const WorksheetPart& part, const W
   return stream;
 }
 
-XlsxSheetStream::XlsxSheetStream(XmlTokenizer tokenizer, const WorksheetPart& part, const WorkbookTables& tables)
+XlsxSheetStream::XlsxSheetStream(XmlTokenizer tokenizer, const WorksheetPart& part,
+                                 const WorkbookTables& tables)
     : tokenizer_(std::move(tokenizer)), tables_(&tables), part_(part), part_name_(part.name()) {
   // Only the text of values and inline strings is kept; white space and any
   // other character data of the part stream past, whatever their length.
@@ -147,7 +148,9 @@ std::string XlsxSheetStream::position() const {
     case Place::before_rows:
       return stream_position(part_name_, std::nullopt, std::nullopt);
     case Place::after_unreadable_row:
-      if (previous_row_ < 0) return stream_position(part_name_, std::nullopt, std::nullopt) + ", its first row";
+      if (previous_row_ < 0) {
+        return stream_position(part_name_, std::nullopt, std::nullopt) + ", its first row";
+      }
       return stream_position(part_name_, std::nullopt, std::nullopt) +
              fmt::format(", the row after row {}", previous_row_ + 1);
     case Place::in_row:
@@ -325,7 +328,8 @@ Status XlsxSheetStream::read_cell(StreamedCell& cell) {
   CellHead head;
   switch (decide_cell_head(tag, head)) {
     case TagFault::none: break;
-    case TagFault::malformed_reference: return fail(fmt::format("malformed cell reference '{}'", tag.reference));
+    case TagFault::malformed_reference:
+      return fail(fmt::format("malformed cell reference '{}'", tag.reference));
     case TagFault::column_past_range: return fail("column number past the 32-bit range");
   }
   if (head.type == CellType::other) type_.assign(tag.type);  // Kept for the error message.
@@ -498,4 +502,4 @@ Status XlsxSheetStream::read_rich_text(std::string& out) {
   }
 }
 
-}  // namespace gridpack
+}  // namespace gridpack::xlsx

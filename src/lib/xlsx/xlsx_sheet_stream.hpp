@@ -27,7 +27,7 @@
 #include "xlsx/sheet_cell_scanner.hpp"
 #include "xml/xml_tokenizer.hpp"
 
-namespace gridpack {
+namespace gridpack::xlsx {
 
 class XlsxSheetStream {
  public:
@@ -183,4 +183,4 @@ class XlsxSheetStream {
   ScannedCell scanned_;
 };
 
-}  // namespace gridpack
+}  // namespace gridpack::xlsx

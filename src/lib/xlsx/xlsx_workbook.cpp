@@ -8,12 +8,12 @@
 #include "xlsx/workbook_part.hpp"
 #include "zip/zip_archive.hpp"
 
-namespace gridpack {
+namespace gridpack::xlsx {
 namespace {
 
 Result<WorkbookPart> read_workbook(const ZipArchive& archive, std::string_view part_name) {
   GRIDPACK_ASSIGN_OR_RETURN(const std::string xml, read_small_part(archive, part_name));
-  return parse_workbook_part(xml);
+  return read_workbook_part(xml);
 }
 
 Result<SharedStringTable> read_strings(const ZipArchive& archive, std::string_view part_name) {
@@ -23,11 +23,11 @@ Result<SharedStringTable> read_strings(const ZipArchive& archive, std::string_vi
 
 Result<CellFormats> read_styles(const ZipArchive& archive, std::string_view part_name) {
   GRIDPACK_ASSIGN_OR_RETURN(const std::string xml, read_small_part(archive, part_name));
-  return parse_cell_formats(xml);
+  return read_cell_formats(xml);
 }
 
 }  // namespace
 
 const PartReaders kXlsxPartReaders = {&read_workbook, &read_strings, &read_styles, "xlsx", "xlsb", ".bin"};
 
-}  // namespace gridpack
+}  // namespace gridpack::xlsx

@@ -10,7 +10,7 @@
 #include "workbook/workbook_reader.hpp"
 #include "xlsx/xlsx_sheet_stream.hpp"
 
-namespace gridpack {
+namespace gridpack::xlsx {
 
 // How the .xlsx format reads its workbook, shared strings and styles parts,
 // all XML.
@@ -19,4 +19,4 @@ extern const PartReaders kXlsxPartReaders;
 // Opens an Office Open XML workbook and streams its worksheets.
 using XlsxWorkbook = WorkbookReader<XlsxSheetStream, kXlsxPartReaders>;
 
-}  // namespace gridpack
+}  // namespace gridpack::xlsx

@@ -343,7 +343,8 @@ XmlTokenizer::Step XmlTokenizer::parse_xml_declaration(const char* p, const char
     if (q == end || *q != '=') return set_error("malformed XML declaration");
     q = skip_spaces(q + 1, end);
     if (q == end || (*q != '"' && *q != '\'')) return set_error("malformed XML declaration");
-    const char* close = static_cast<const char*>(std::memchr(q + 1, *q, static_cast<std::size_t>(end - q - 1)));
+    const char* close =
+        static_cast<const char*>(std::memchr(q + 1, *q, static_cast<std::size_t>(end - q - 1)));
     if (close == nullptr) return set_error("malformed XML declaration");
     values[index] = std::string_view(q + 1, static_cast<std::size_t>(close - q - 1));
     p = close + 1;
@@ -686,7 +687,8 @@ void XmlTokenizer::store_attribute(std::size_t index, std::string_view name, con
 void XmlTokenizer::place_decoded_values(std::size_t count) {
   for (std::size_t i = 0; i < count && !value_scratch_.empty(); ++i) {
     if (decoded_at_[i] != kNotDecoded) {
-      attributes_[i].value = std::string_view(value_scratch_.data() + decoded_at_[i], attributes_[i].value.size());
+      attributes_[i].value =
+          std::string_view(value_scratch_.data() + decoded_at_[i], attributes_[i].value.size());
     }
   }
 }
