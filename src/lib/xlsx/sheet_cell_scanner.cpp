@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/compiler.hpp"
+#include "core/swar_digits.hpp"
 #include "core/text_word.hpp"
 #include "xml/xml_chars.hpp"
 
@@ -185,29 +186,6 @@ constexpr std::uint64_t word_of(std::string_view text) {
   std::uint64_t word = 0;
   for (std::size_t i = text.size(); i-- > 0;) word = word << 8 | static_cast<unsigned char>(text[i]);
   return word;
-}
-
-// How many of the eight characters of `word` (a text word) are ASCII
-// digits before the first that is not, or 8 when all are.
-inline int leading_digits(std::uint64_t word) {
-  constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
-  constexpr std::uint64_t kZeros = 0x3030303030303030u;
-  // A byte is a digit when its high half is 3 both as it is and with 6
-  // added (0x3A..0x3F become 0x40..0x45). A carry out of a byte from 0xFA
-  // up changes only later bytes, which lie past that non-digit.
-  const std::uint64_t other = ((word & kHigh) ^ kZeros) | (((word + 0x0606060606060606u) & kHigh) ^ kZeros);
-  return other == 0 ? 8 : std::countr_zero(other) / 8;
-}
-
-// The number the first `digits` characters of `word` write, all ASCII
-// digits. REQUIRES: 1 <= digits <= 8.
-inline std::uint64_t digits_value(std::uint64_t word, int digits) {
-  // The digits moved to the top, below them zeros: eight digits, leading
-  // zeros included, combined pairwise, then in fours, then in eights.
-  std::uint64_t value = (word << (8 * (8 - digits))) & 0x0F0F0F0F0F0F0F0Fu;
-  value = (value * 10 + (value >> 8)) & 0x00FF00FF00FF00FFu;
-  value = (value * 100 + (value >> 16)) & 0x0000FFFF0000FFFFu;
-  return (value * 10000 + (value >> 32)) & 0xFFFFFFFFu;
 }
 
 constexpr std::uint64_t low_bytes(int n) { return n == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1; }
