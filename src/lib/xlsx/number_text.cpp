@@ -12,6 +12,7 @@
 #include "core/compiler.hpp"
 #include "core/swar_digits.hpp"
 #include "core/text_word.hpp"
+#include "core/uint128.hpp"
 
 namespace gridpack {
 namespace {
@@ -36,8 +37,6 @@ bool is_decimal_form(std::string_view text) {
   }
   return i == text.size();
 }
-
-__extension__ typedef unsigned __int128 Uint128;  // A GCC/Clang type, not ISO C++.
 
 // Powers of ten that doubles hold exactly.
 constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
