@@ -235,17 +235,11 @@ std::uint32_t DictionaryEncoder::find_or_insert_keyed(std::uint32_t key, std::st
     keys_ = 0;
     keys_ready_ = true;
   }
-  const std::uint64_t tag = static_cast<std::uint64_t>(key) << 32;
-  std::size_t pos = key_home(key) & key_mask_;
-  for (;;) {
-    const std::uint64_t slot = key_slots_[pos];
-    if (slot == 0) break;
-    if ((slot & 0xffffffff00000000ULL) == tag) return static_cast<std::uint32_t>(slot);
-    pos = (pos + 1) & key_mask_;
-  }
+  const std::size_t pos = key_slot(key);
+  if (key_slots_[pos] != 0) return static_cast<std::uint32_t>(key_slots_[pos]);
   // First sight of the key, as above.
   const std::uint32_t index = find_or_insert(value, hash_text(value));
-  key_slots_[pos] = tag | index;
+  key_slots_[pos] = (static_cast<std::uint64_t>(key) << 32) | index;
   if (++keys_ * 2 > key_slots_.size()) grow_keys();
   return index;
 }
