@@ -27,4 +27,10 @@ inline std::uint64_t load_text_word(const char* p) { return load_text_bytes<std:
 // The four bytes at p. REQUIRES: four bytes are readable at p.
 inline std::uint32_t load_text_half_word(const char* p) { return load_text_bytes<std::uint32_t>(p); }
 
+// The mask of the low n bytes of a text word: its first n characters.
+// REQUIRES: n <= 8.
+constexpr std::uint64_t text_prefix_mask(int n) {
+  return n == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+}
+
 }  // namespace gridpack

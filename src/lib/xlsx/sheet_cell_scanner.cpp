@@ -58,10 +58,10 @@ const char* reference_value(const char* p, const char* end, ScannedCell& cell) {
   if (digits == nullptr) return plain_ascii_value(p, end);
   const bool whole_word = end - digits >= 8;
   // The row digits of the last reference and its closing quote: the same row.
-  if (whole_word && cell.row_word_mask != 0 && (load_text_word(digits) & cell.row_word_mask) == cell.row_word) {
-    cell.position = CellPosition{cell.row_word_row, static_cast<std::uint32_t>(col - 1)};
+  if (whole_word && cell.row_cache.matches(load_text_word(digits))) {
+    cell.position = CellPosition{cell.row_cache.row(), static_cast<std::uint32_t>(col - 1)};
     cell.has_position = true;
-    return digits + cell.row_word_digits;
+    return digits + cell.row_cache.digits();
   }
   std::uint32_t row = 0;
   const char* const stop = scan_row_digits(digits, end, row);
@@ -73,13 +73,8 @@ const char* reference_value(const char* p, const char* end, ScannedCell& cell) {
   cell.position = CellPosition{row, static_cast<std::uint32_t>(col - 1)};
   cell.has_position = true;
   const auto count = static_cast<std::uint32_t>(stop - digits);
-  if (whole_word && count < 8) {
-    // The digits and the quote, which the word holds whole.
-    cell.row_word_mask = count == 7 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * (count + 1))) - 1;
-    cell.row_word = load_text_word(digits) & cell.row_word_mask;
-    cell.row_word_digits = count;
-    cell.row_word_row = row;
-  }
+  // The digits and the quote, when the word holds them whole.
+  if (whole_word && count < 8) cell.row_cache.fill(load_text_word(digits), count, row);
   return stop;
 }
 
@@ -188,8 +183,6 @@ constexpr std::uint64_t word_of(std::string_view text) {
   return word;
 }
 
-constexpr std::uint64_t low_bytes(int n) { return n == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1; }
-
 // The form nearly every writer uses, in one pass with no choices to make:
 //
 //   <c r="B2"[ s="3"][ t="s"]><v>42</v></c>     or     <c r="B2"[ s="3"][ t="s"]/>
@@ -204,7 +197,7 @@ GRIDPACK_ALWAYS_INLINE std::size_t scan_usual_cell(const char* const begin, cons
                                                    const char* const end, ScannedCell& cell) {
   // Every fixed-place load below lies within the first 56 bytes: the start
   // tag up to "<v>" is at most 6 + 3 + 9 + 1 + 4 + 9 + 1 + 6 + 1 + 3 bytes.
-  if ((load_text_word(p) & low_bytes(6)) != word_of("<c r=\"")) return 0;
+  if ((load_text_word(p) & text_prefix_mask(6)) != word_of("<c r=\"")) return 0;
   const char* q = p + 6;
   std::uint32_t col = static_cast<unsigned>(q[0] - 'A');
   if (col >= 26) return 0;
@@ -215,9 +208,9 @@ GRIDPACK_ALWAYS_INLINE std::size_t scan_usual_cell(const char* const begin, cons
   const char* const digits = q;
   const std::uint64_t digits_word = load_text_word(digits);
   std::uint32_t row;
-  if (cell.row_word_mask != 0 && (digits_word & cell.row_word_mask) == cell.row_word) {
-    row = cell.row_word_row;
-    q += cell.row_word_digits;
+  if (cell.row_cache.matches(digits_word)) {
+    row = cell.row_cache.row();
+    q += cell.row_cache.digits();
   } else {
     if (static_cast<unsigned>(*q - '1') >= 9) return 0;  // Also no leading zero.
     std::uint32_t number = 0;
@@ -228,12 +221,7 @@ GRIDPACK_ALWAYS_INLINE std::size_t scan_usual_cell(const char* const begin, cons
     if (*q != '"') return 0;
     row = number - 1;
     const auto count = static_cast<std::uint32_t>(q - digits);
-    if (count < 8) {
-      cell.row_word_mask = low_bytes(static_cast<int>(count) + 1);
-      cell.row_word = digits_word & cell.row_word_mask;
-      cell.row_word_digits = count;
-      cell.row_word_row = row;
-    }
+    if (count < 8) cell.row_cache.fill(digits_word, count, row);
   }
   cell.reference = std::string_view(p + 6, static_cast<std::size_t>(q - (p + 6)));
   cell.position = CellPosition{row, col};
@@ -243,7 +231,7 @@ GRIDPACK_ALWAYS_INLINE std::size_t scan_usual_cell(const char* const begin, cons
   bool has_type = false;
   bool shared_type = false;
   if (*q == ' ') {
-    if ((load_text_word(q) & low_bytes(4)) == word_of(" s=\"")) {
+    if ((load_text_word(q) & text_prefix_mask(4)) == word_of(" s=\"")) {
       const char* const text = q + 4;
       q = text;
       std::uint64_t index = 0;
@@ -258,11 +246,11 @@ GRIDPACK_ALWAYS_INLINE std::size_t scan_usual_cell(const char* const begin, cons
       ++q;
     }
     const std::uint64_t type_word = load_text_word(q);
-    if ((type_word & low_bytes(6)) == word_of(" t=\"s\"")) {
+    if ((type_word & text_prefix_mask(6)) == word_of(" t=\"s\"")) {
       cell.type = std::string_view(q + 4, 1);
       has_type = shared_type = true;
       q += 6;
-    } else if ((type_word & low_bytes(4)) == word_of(" t=\"")) {
+    } else if ((type_word & text_prefix_mask(4)) == word_of(" t=\"")) {
       const char* const text = q + 4;
       if (one_plain_byte_value(text)) {
         q = text + 1;  // "n", "b", "e" and the like.
@@ -281,7 +269,7 @@ GRIDPACK_ALWAYS_INLINE std::size_t scan_usual_cell(const char* const begin, cons
     if (q[1] != '>') return 0;
     length = static_cast<std::size_t>(q + 2 - begin);
   } else {
-    if ((load_text_word(q) & low_bytes(4)) != word_of("><v>")) return 0;
+    if ((load_text_word(q) & text_prefix_mask(4)) != word_of("><v>")) return 0;
     const char* const text = q + 4;
     const char* text_end = nullptr;
     // A shared string's index of one to seven digits, read a word at a time.
