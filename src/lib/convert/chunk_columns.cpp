@@ -225,14 +225,7 @@ void ChunkColumns::fill_table(std::uint64_t first) {
       if (kCountBytes ? k < column_count : slot < width) {
         GRIDPACK_DCHECK(!kWholeTable || slot < width);
         TextRef value;
-        if (entry.shared) {
-          std::uint32_t index;
-          std::memcpy(&index, begin, sizeof index);
-          GRIDPACK_DCHECK(strings != nullptr && index < strings->size());
-          value = TextRef::entry(index, (*strings)[index]);
-        } else {
-          value = TextRef::text(std::string_view(begin, static_cast<std::size_t>(end - begin)));
-        }
+        CellChunk::read_value(entry, begin, end, strings, value);
         // Summed unbounded: a 64-bit count does not overflow, and is cut
         // at the limit afterwards.
         if constexpr (kCountBytes) column_bytes[k] += value.view().size();
