@@ -4,10 +4,12 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/uint128.hpp"
+
 namespace gridpack::cli {
 
 std::strong_ordering JaroRatio::operator<=>(const JaroRatio& other) const {
-  __extension__ using Wide = unsigned __int128;  // The cross products need 128 bits.
+  using Wide = Uint128;  // The cross products need 128 bits.
   return Wide{numerator} * other.denominator <=> Wide{other.numerator} * denominator;
 }
 

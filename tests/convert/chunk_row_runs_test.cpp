@@ -37,6 +37,50 @@ TEST(ChunkRowRuns, CellEntriesMadeAsOneWordReadBackFieldByField) {
   }
 }
 
+// A walk over a run's carried bytes, each cell from the previous one's end,
+// reads every kind of cell as ref_of does: texts (empty too) as texts,
+// shared cells as the entry their index names.
+TEST(ChunkRowRuns, CellsDecodedOnAWalkOverTheirRunReadAsRefOf) {
+  struct Cell {
+    std::string_view text;  // Carried text, or
+    int shared;             // a shared index when not negative.
+    std::string_view view;
+    std::uint32_t key;
+  };
+  const SharedStringTable table = table_of({"zero", "one", "", "three"});
+  const Cell cases[] = {
+      {"abc", -1, "abc", TextRef::kTextKey},    {"", 3, "three", 3 + TextRef::kFirstEntryKey},
+      {"", -1, "", TextRef::kTextKey},          {"", 0, "zero", TextRef::kFirstEntryKey},
+      {"", 2, "", 2 + TextRef::kFirstEntryKey}, {"0123456789", -1, "0123456789", TextRef::kTextKey},
+      {"xy", -1, "xy", TextRef::kTextKey},
+  };
+  CellChunk chunk;
+  chunk.strings = &table;
+  for (std::uint32_t col = 0; const Cell& c : cases) {
+    if (c.shared < 0) {
+      chunk.append(9, col++, c.text);
+    } else {
+      chunk.append(9, col++, SharedStringRef{static_cast<std::uint32_t>(c.shared)});
+    }
+  }
+  std::size_t i = 0;
+  for (std::uint32_t run = 0; run < chunk.runs.size(); ++run) {
+    const char* const run_begin = chunk.carried.view().data() + chunk.runs[run].carried_begin;
+    const char* begin = run_begin;
+    for (; i < chunk.run_end(run); ++i) {
+      const char* const end = run_begin + chunk.cells[i].end_in_run;
+      TextRef value;
+      CellChunk::read_value(chunk.cells[i], begin, end, chunk.strings, value);
+      EXPECT_EQ(value.view(), cases[i].view) << "cell " << i;
+      EXPECT_EQ(value.key(), cases[i].key) << "cell " << i;
+      EXPECT_EQ(chunk.ref_of(run, i).key(), cases[i].key) << "cell " << i;
+      EXPECT_EQ(chunk.ref_of(run, i).view(), cases[i].view) << "cell " << i;
+      begin = end;
+    }
+  }
+  EXPECT_EQ(i, std::size(cases));
+}
+
 TEST(ChunkRowRuns, ARowCarryingMoreThanARunHoldsIsSplitAndReadsBackWhole) {
   const SharedStringTable table = table_of({"s0", "shared one"});
   ASSERT_EQ(chunk_run_limit(), 10u) << "the test's run limit is not the one linked";

@@ -17,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include "core/text_word.hpp"
 #include "xlsx/cell_reference.hpp"
 #include "xlsx/number_text.hpp"
 #include "xlsx/sheet_cell_scanner.hpp"
@@ -115,6 +116,48 @@ TEST(ScanSimpleCell, MatchesCellsInTheirUsualForm) {
     }
   }
 }
+
+// The cache of the last reference's row digits: it takes a reference of
+// the same row, digits and quote, and nothing else, however alike.
+struct RowCacheCase {
+  const char* name;
+  std::string cached;  // Row digits, then '"' and padding to eight bytes.
+  std::string probe;   // Eight bytes at the next reference's row digits.
+  bool matches;
+};
+
+const RowCacheCase kRowCacheCases[] = {
+    {"SameOneDigitRow", "7\"/><c r", "7\" s=\"3\"", true},
+    {"SameSevenDigitRow", "1048576\"", "1048576\"", true},
+    {"SameRowOtherBytesAfterTheQuote", "42\"><v>1", "42\" t=\"s", true},
+    {"LongerRowWithTheSamePrefix", "12\"/><c ", "123\"/><c", false},
+    {"ShorterRowThatPrefixesTheCachedOne", "123\"><v>", "12\"><v>1", false},
+    {"OtherRowOfAsManyDigits", "1000\"/><", "1001\"/><", false},
+    {"SevenDigitsDifferingInTheLast", "9999998\"", "9999999\"", false},
+    {"NoQuoteWhereTheCachedOneWas", "5\" s=\"1\"", "5 s=\"1\" ", false},
+};
+
+class RowWordCacheCases : public testing::TestWithParam<RowCacheCase> {};
+
+TEST_P(RowWordCacheCases, MatchesOnlyTheSameDigitsAndQuote) {
+  const RowCacheCase& c = GetParam();
+  ASSERT_EQ(c.cached.size(), 8u);
+  ASSERT_EQ(c.probe.size(), 8u);
+  const auto count = static_cast<std::uint32_t>(c.cached.find('"'));
+  RowWordCache cache;
+  EXPECT_FALSE(cache.matches(load_text_word(c.probe.data()))) << "an empty cache";
+  EXPECT_FALSE(cache.matches(0)) << "an empty cache";
+  cache.fill(load_text_word(c.cached.data()), count, 4711);
+  EXPECT_TRUE(cache.matches(load_text_word(c.cached.data())));
+  EXPECT_EQ(cache.matches(load_text_word(c.probe.data())), c.matches);
+  EXPECT_EQ(cache.digits(), count);
+  EXPECT_EQ(cache.row(), 4711u);
+}
+
+INSTANTIATE_TEST_SUITE_P(References, RowWordCacheCases, testing::ValuesIn(kRowCacheCases),
+                         [](const testing::TestParamInfo<RowCacheCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // A window cut anywhere inside a cell never matches, even when the bytes
 // past the cut (still in memory) would complete it.

@@ -93,6 +93,13 @@ const CellCase kCellCases[] = {
      "<row><c><v>1</v></c><c><v>2</v></c></row><row><c><v>3</v></c><c r=\"E2\"><v>4</v></c><c><v>5</v></c></row>"
      "<row r=\"7\"><c><v>6</v></c></row><row><c><v>7</v></c></row>",
      {"0,0 float 1", "0,1 float 2", "1,0 float 3", "1,4 float 4", "1,5 float 5", "6,0 float 6", "7,0 float 7"}},
+    {"a cell without r follows a cell of every path",
+     "<row r=\"1\"><c r=\"C1\" t=\"s\"><v>1</v></c><c><v>1</v></c>"
+     "<c r=\"F1\" t=\"inlineStr\"><is><t>x</t></is></c><c><v>2</v></c>"
+     "<c r=\"H1\" t=\"inlineStr\"><is><r><t>y</t></r></is></c><c><v>3</v></c>"
+     "<c r=\"MWLQKWU1\"><v>4</v></c><c><v>5</v></c></row>",
+     {"0,2 shared second", "0,3 float 1", "0,5 text x", "0,6 float 2", "0,7 text y", "0,8 float 3",
+      "0,4294967294 float 4", "ERROR"}},
     {"cell r wins over its row's r", "<row r=\"3\"><c r=\"B9\"><v>1</v></c><c><v>2</v></c></row>",
      {"8,1 float 1", "2,2 float 2"}},
     {"styled empty cells delivered", "<row r=\"2\"><c r=\"B2\" s=\"1\"/><c r=\"C2\" s=\"0\"></c></row>",

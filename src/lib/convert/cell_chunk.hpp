@@ -97,22 +97,36 @@ struct CellChunk {
   // The text of cell `i` of run `run`, from the arena or, for a shared
   // cell, from the table. REQUIRES: the cell lies in the run; for a shared
   // cell, `strings` is set and holds its index.
-  std::string_view text_of(std::uint32_t run, std::size_t i) const {
-    const std::uint64_t begin = carried_begin(run, i);
-    if (cells[i].shared) return (*strings)[shared_index(begin)];
-    return carried_text(run, i, begin);
-  }
+  std::string_view text_of(std::uint32_t run, std::size_t i) const { return ref_of(run, i).view(); }
 
   // Cell `i` of run `run` as a value by reference: its text and, for a
   // shared cell, the table entry it names. REQUIRES: as text_of, and the
   // text is shorter than 4 GiB.
   TextRef ref_of(std::uint32_t run, std::size_t i) const {
-    const std::uint64_t begin = carried_begin(run, i);
-    if (cells[i].shared) {
-      const std::uint32_t index = shared_index(begin);
-      return TextRef::entry(index, (*strings)[index]);
+    const char* const run_begin = carried.view().data() + runs[run].carried_begin;
+    const char* const begin = carried.view().data() + carried_begin(run, i);
+    TextRef value;
+    read_value(cells[i], begin, run_begin + cells[i].end_in_run, strings, value);
+    return value;
+  }
+
+  // Sets `value` to the value of a cell with entry `entry` that carries
+  // the arena's bytes [begin, end): its text, or the entry of `strings`
+  // whose index they hold. For walks over a run that keep their own place
+  // in the arena, where `begin` is the previous cell's end, and the table in
+  // a register; the value is set in place, which keeps the walks' stores
+  // of it field by field. REQUIRES: as ref_of, `strings` being the chunk's.
+  static void read_value(CellEntry entry, const char* begin, const char* end,
+                         const SharedStringTable* strings, TextRef& value) {
+    if (entry.shared) {
+      std::uint32_t index;
+      std::memcpy(&index, begin, sizeof index);
+      GRIDPACK_DCHECK(static_cast<std::size_t>(end - begin) == sizeof index);
+      GRIDPACK_DCHECK(strings != nullptr && index < strings->size());
+      value = TextRef::entry(index, (*strings)[index]);
+    } else {
+      value = TextRef::text(std::string_view(begin, static_cast<std::size_t>(end - begin)));
     }
-    return TextRef::text(carried_text(run, i, begin));
   }
 
   // Past the last cell of run `run`. REQUIRES: run < runs.size().
@@ -143,19 +157,6 @@ struct CellChunk {
     GRIDPACK_DCHECK(run < runs.size() && i < cells.size() && runs[run].first_cell <= i);
     const RowRun& r = runs[run];
     return i == r.first_cell ? r.carried_begin : r.carried_begin + cells[i - 1].end_in_run;
-  }
-
-  // What cell `i` of run `run`, which begins at `begin`, carries.
-  std::string_view carried_text(std::uint32_t run, std::size_t i, std::uint64_t begin) const {
-    return carried.view().substr(begin, runs[run].carried_begin + cells[i].end_in_run - begin);
-  }
-
-  // The index a shared cell carries from `begin`.
-  std::uint32_t shared_index(std::uint64_t begin) const {
-    std::uint32_t index;
-    std::memcpy(&index, carried.view().data() + begin, sizeof index);
-    GRIDPACK_DCHECK(strings != nullptr && index < strings->size());
-    return index;
   }
 
   // Starts a run for a cell of `row` carrying `bytes`, unless the last run

@@ -87,13 +87,14 @@ void ChunkColumns::lay_out(const CellChunk& chunk, std::uint64_t column_count,
   chunk_ = &chunk;
   column_count_ = column_count;
   first_column_ = first_column;
-  table_mode_ = false;
   const std::span<const CellEntry> cells = chunk.cells;
   const std::span<const RowRun> runs = chunk.runs;
-  rows_in_order_ = lay_out_rows_in_order(runs, cells.size());
-  if (rows_in_order_) {
+  const bool rows_in_order = lay_out_rows_in_order(runs, cells.size());
+  if (rows_in_order) {
+    layout_ = RowsInOrder{};
     row_count_ = row_end_.size();
   } else {
+    layout_ = RowsByRank{};
     row_count_ = RowRanks(chunk, rank_of_cell_, run_of_cell_).row_count();
   }
   const auto rank = [&](std::uint32_t i) { return rank_of_cell_[i]; };
@@ -127,7 +128,7 @@ void ChunkColumns::lay_out(const CellChunk& chunk, std::uint64_t column_count,
       if (k >= column_count) return;
       const std::uint32_t slot = fill[k]++;
       // Rows in order: arrival order is rank order.
-      if (!rows_in_order_ && slot > bucket_start_[k] && rank(bucket_[slot - 1]) > rank(i)) {
+      if (!rows_in_order && slot > bucket_start_[k] && rank(bucket_[slot - 1]) > rank(i)) {
         in_rank_order = false;
       }
       bucket_[slot] = i;
@@ -169,14 +170,12 @@ void ChunkColumns::lay_out_values(const CellChunk& chunk, std::uint64_t column_c
       column_count_ = column_count;
       first_column_ = first_column;
       row_count_ = rows;
-      rows_in_order_ = true;
-      table_mode_ = true;
-      table_width_ = width;
+      ValueTable& table = layout_.emplace<ValueTable>(ValueTable{0, width});
       column_bytes_.assign(column_count, 0);
       if (width == column_count) {
-        fill_table<true, true>(0);
+        fill_table<true, true>(table, 0);
       } else {
-        fill_table<true, false>(0);
+        fill_table<true, false>(table, 0);
       }
       // As lay_out counts them, cut at the limit. A column that reaches it
       // must be measured without the texts that later cells replace, which
@@ -194,11 +193,11 @@ void ChunkColumns::lay_out_values(const CellChunk& chunk, std::uint64_t column_c
 }
 
 template <bool kCountBytes, bool kWholeTable>
-void ChunkColumns::fill_table(std::uint64_t first) {
+void ChunkColumns::fill_table(ValueTable& table, std::uint64_t first) {
   static_assert(kCountBytes || !kWholeTable, "a table of every column is filled once, counting");
   const std::size_t rows = row_count_;
-  const std::uint64_t width = std::min(table_width_, column_count_ - first);
-  table_first_ = first;
+  const std::uint64_t width = std::min(table.width, column_count_ - first);
+  table.first = first;
   table_.assign(width * rows, TextRef::null());
   const std::span<const RowRun> runs = chunk_->runs;
   const CellEntry* const cells = chunk_->cells.data();
@@ -225,14 +224,7 @@ void ChunkColumns::fill_table(std::uint64_t first) {
       if (kCountBytes ? k < column_count : slot < width) {
         GRIDPACK_DCHECK(!kWholeTable || slot < width);
         TextRef value;
-        if (entry.shared) {
-          std::uint32_t index;
-          std::memcpy(&index, begin, sizeof index);
-          GRIDPACK_DCHECK(strings != nullptr && index < strings->size());
-          value = TextRef::entry(index, (*strings)[index]);
-        } else {
-          value = TextRef::text(std::string_view(begin, static_cast<std::size_t>(end - begin)));
-        }
+        CellChunk::read_value(entry, begin, end, strings, value);
         // Summed unbounded: a 64-bit count does not overflow, and is cut
         // at the limit afterwards.
         if constexpr (kCountBytes) column_bytes[k] += value.view().size();
@@ -245,12 +237,13 @@ void ChunkColumns::fill_table(std::uint64_t first) {
 
 std::span<const TextRef> ChunkColumns::column_values(std::uint64_t k) {
   GRIDPACK_DCHECK(k < column_count_);
-  if (!table_mode_) {
+  ValueTable* const table = std::get_if<ValueTable>(&layout_);
+  if (table == nullptr) {
     column_refs(k, table_);
     return table_;
   }
-  if (k - table_first_ >= table_width_) fill_table<false, false>(k - k % table_width_);
-  return std::span<const TextRef>(table_).subspan((k - table_first_) * row_count_, row_count_);
+  if (k - table->first >= table->width) fill_table<false, false>(*table, k - k % table->width);
+  return std::span<const TextRef>(table_).subspan((k - table->first) * row_count_, row_count_);
 }
 
 bool ChunkColumns::lay_out_rows_in_order(std::span<const RowRun> runs, std::size_t cell_count) {
@@ -283,6 +276,16 @@ Status ChunkColumns::check_text_limit() const {
 }
 
 void ChunkColumns::column_refs(std::uint64_t k, std::vector<TextRef>& out) const {
+  GRIDPACK_DCHECK(!std::holds_alternative<ValueTable>(layout_));
+  if (std::holds_alternative<RowsInOrder>(layout_)) {
+    column_refs_of<RowsInOrder>(k, out);
+  } else {
+    column_refs_of<RowsByRank>(k, out);
+  }
+}
+
+template <typename RowLayout>
+void ChunkColumns::column_refs_of(std::uint64_t k, std::vector<TextRef>& out) const {
   out.assign(row_count_, TextRef::null());
   // A column's cells lie a row's width apart in the chunk, so each is
   // likely a cache miss: the walk asks for the cells a few places ahead,
@@ -303,28 +306,15 @@ void ChunkColumns::column_refs(std::uint64_t k, std::vector<TextRef>& out) const
       const std::uint32_t ahead = cells[j + kCellDistance];
       prefetch(&chunk_->cells[ahead]);
       if (ahead > 0) prefetch(&chunk_->cells[ahead - 1]);
-      if (!rows_in_order_) {
-        prefetch(&rank_of_cell_[ahead]);
-        prefetch(&run_of_cell_[ahead]);
-      }
+      RowLayout::prefetch_place(*this, ahead);
     }
     if (j + kCarriedDistance < count) {
       const std::uint32_t ahead = cells[j + kCarriedDistance];
-      if (rows_in_order_) {
-        ahead_run = run_from(ahead_run, ahead);
-        chunk_->prefetch_carried(ahead_run, ahead);
-      } else {
-        chunk_->prefetch_carried(run_of_cell_[ahead], ahead);
-      }
+      ahead_run = RowLayout::run_of(*this, ahead_run, ahead);
+      chunk_->prefetch_carried(ahead_run, ahead);
     }
     const std::uint32_t cell = cells[j];
-    if (rows_in_order_) {
-      while (row_end_[row] <= cell) ++row;
-      run = run_from(run, cell);
-    } else {
-      row = rank_of_cell_[cell];
-      run = run_of_cell_[cell];
-    }
+    RowLayout::place(*this, cell, row, run);
     out[row] = chunk_->ref_of(run, cell);
   }
 }

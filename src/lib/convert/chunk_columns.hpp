@@ -8,10 +8,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <variant>
 #include <vector>
 
 #include "columnar/text_ref.hpp"
 #include "convert/cell_chunk.hpp"
+#include "core/compiler.hpp"
 #include "core/dcheck.hpp"
 #include "core/error.hpp"
 
@@ -73,20 +75,11 @@ class ChunkColumns {
   // without a table (column_values then calls column_refs).
   template <typename Visit>
   void for_each_row(std::uint64_t k, Visit&& visit) const {
-    GRIDPACK_DCHECK(!table_mode_);
-    auto next = bucket_.begin() + bucket_start_[k];
-    const auto end = bucket_.begin() + bucket_start_[k + 1];
-    std::uint32_t run = 0;
-    for (std::uint32_t r = 0; r < row_count_; ++r) {
-      std::uint32_t chosen = kNoCell;
-      if (rows_in_order_) {
-        while (next != end && *next < row_end_[r]) chosen = *next++;
-        if (chosen != kNoCell) run = run_from(run, chosen);
-      } else {
-        while (next != end && rank_of_cell_[*next] == r) chosen = *next++;
-        if (chosen != kNoCell) run = run_of_cell_[chosen];
-      }
-      visit(chosen, run);
+    GRIDPACK_DCHECK(!std::holds_alternative<ValueTable>(layout_));
+    if (std::holds_alternative<RowsInOrder>(layout_)) {
+      for_each_row_of<RowsInOrder>(k, visit);
+    } else {
+      for_each_row_of<RowsByRank>(k, visit);
     }
   }
 
@@ -99,17 +92,82 @@ class ChunkColumns {
   void column_refs(std::uint64_t k, std::vector<TextRef>& out) const;
 
  private:
-  // Fills table_ with columns [first, first + table_width_) (fewer at the
-  // end), in one pass over the chunk's cells; with kCountBytes, adds every
-  // in-range cell's text size to column_bytes_ on the way. kWholeTable
-  // tells that the block holds every column.
+  // The layouts a chunk may have. Each is a value replaced whole by the
+  // next layout; the buffers below keep their storage from one to the next.
+  //
+  // Laid out by lay_out, every row's cells one after another, rows
+  // ascending (as in a chunk that is a whole row group): output row r is
+  // cells [row_end_[r - 1], row_end_[r]), and a cell's run is found by
+  // walking the runs forward; neither rank nor run is kept per cell.
+  struct RowsInOrder {
+    // Whether `cell` lies in output row r. REQUIRES: cell lies in row r or later.
+    static bool in_row(const ChunkColumns& c, std::uint32_t cell, std::uint32_t r) {
+      return cell < c.row_end_[r];
+    }
+    // Moves `row` and `run` forward to those of `cell`. REQUIRES: cells
+    // come in ascending order.
+    static void place(const ChunkColumns& c, std::uint32_t cell, std::uint32_t& row, std::uint32_t& run) {
+      while (c.row_end_[row] <= cell) ++row;
+      run = c.run_from(run, cell);
+    }
+    static std::uint32_t run_of(const ChunkColumns& c, std::uint32_t from, std::uint32_t cell) {
+      return c.run_from(from, cell);
+    }
+    static void prefetch_place(const ChunkColumns&, std::uint32_t) {}
+  };
+  // Laid out by lay_out, rows that came back out of order: rank_of_cell_
+  // and run_of_cell_ give each cell's output row and run.
+  struct RowsByRank {
+    static bool in_row(const ChunkColumns& c, std::uint32_t cell, std::uint32_t r) {
+      return c.rank_of_cell_[cell] == r;
+    }
+    static void place(const ChunkColumns& c, std::uint32_t cell, std::uint32_t& row, std::uint32_t& run) {
+      row = c.rank_of_cell_[cell];
+      run = c.run_of_cell_[cell];
+    }
+    static std::uint32_t run_of(const ChunkColumns& c, std::uint32_t, std::uint32_t cell) {
+      return c.run_of_cell_[cell];
+    }
+    static void prefetch_place(const ChunkColumns& c, std::uint32_t cell) {
+      prefetch(&c.rank_of_cell_[cell]);
+      prefetch(&c.run_of_cell_[cell]);
+    }
+  };
+  // Laid out by lay_out_values, rows ascending, into table_: columns
+  // [first, first + width) of the batch, each row_count_ values.
+  struct ValueTable {
+    std::uint64_t first = 0;
+    std::uint64_t width = 0;
+  };
+  using Layout = std::variant<RowsInOrder, RowsByRank, ValueTable>;
+
+  // for_each_row for a chunk laid out as `RowLayout`.
+  template <typename RowLayout, typename Visit>
+  void for_each_row_of(std::uint64_t k, Visit& visit) const {
+    auto next = bucket_.begin() + bucket_start_[k];
+    const auto end = bucket_.begin() + bucket_start_[k + 1];
+    std::uint32_t run = 0;
+    for (std::uint32_t r = 0; r < row_count_; ++r) {
+      std::uint32_t chosen = kNoCell;
+      while (next != end && RowLayout::in_row(*this, *next, r)) chosen = *next++;
+      if (chosen != kNoCell) run = RowLayout::run_of(*this, run, chosen);
+      visit(chosen, run);
+    }
+  }
+
+  // column_refs for a chunk laid out as `RowLayout`.
+  template <typename RowLayout>
+  void column_refs_of(std::uint64_t k, std::vector<TextRef>& out) const;
+
+  // Fills table_ with columns [first, first + table.width) (fewer at the
+  // end), in one pass over the chunk's cells, and sets table.first; with
+  // kCountBytes, adds every in-range cell's text size to column_bytes_ on
+  // the way. kWholeTable tells that the block holds every column.
   template <bool kCountBytes, bool kWholeTable>
-  void fill_table(std::uint64_t first);
+  void fill_table(ValueTable& table, std::uint64_t first);
 
   // Whether every row's cells follow one another, rows ascending, as in a
-  // chunk that is a whole row group: output row r is then cells
-  // [row_end_[r - 1], row_end_[r]), and neither rank nor run is kept per
-  // cell.
+  // chunk that is a whole row group, setting row_end_ for RowsInOrder.
   bool lay_out_rows_in_order(std::span<const RowRun> runs, std::size_t cell_count);
 
   // The run that holds `cell`, searched forward from run `from`.
@@ -123,16 +181,12 @@ class ChunkColumns {
   std::uint64_t column_count_ = 0;
   std::uint32_t first_column_ = 0;
   std::size_t row_count_ = 0;
-  bool rows_in_order_ = false;
-  // Laid out by lay_out_values into table_: columns [table_first_,
-  // table_first_ + table_width_) of the batch, each row_count_ values.
-  // Otherwise table_ holds the last column column_values gathered.
-  bool table_mode_ = false;
-  std::uint64_t table_first_ = 0;
-  std::uint64_t table_width_ = 0;
+  Layout layout_;
+  // A ValueTable's columns; in the other layouts, the last column
+  // column_values gathered.
   std::vector<TextRef> table_;
-  std::vector<std::uint32_t> row_end_;       // When rows_in_order_: per row, past its last cell.
-  std::vector<std::uint32_t> rank_of_cell_;  // Otherwise: per cell, its row's output rank,
+  std::vector<std::uint32_t> row_end_;       // RowsInOrder: per row, past its last cell.
+  std::vector<std::uint32_t> rank_of_cell_;  // RowsByRank: per cell, its row's output rank,
   std::vector<std::uint32_t> run_of_cell_;   // and the run that holds it.
   std::vector<std::uint32_t> bucket_start_;  // Per column: where its cells start in bucket_.
   std::vector<std::uint32_t> bucket_;        // In-range cells by column, each in rank order.

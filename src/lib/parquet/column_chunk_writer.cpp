@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "core/dcheck.hpp"
+#include "core/text_word.hpp"
 #include "parquet/plain_encoder.hpp"
 #include "parquet/rle_bit_packed.hpp"
 #include "parquet/statistics.hpp"
@@ -59,14 +60,9 @@ class RefRows {
 // The `width` bytes at `p` (8 or 4) as an unsigned number whose order is
 // their order byte by byte.
 std::uint64_t ordered_bytes(const char* p, int width) {
-  if (width == 8) {
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    return std::endian::native == std::endian::little ? std::byteswap(v) : v;
-  }
-  std::uint32_t v;
-  std::memcpy(&v, p, 4);
-  return std::endian::native == std::endian::little ? std::byteswap(v) : v;
+  // A text word has the first byte lowest: swapped, it is the highest.
+  if (width == 8) return std::byteswap(load_text_word(p));
+  return std::byteswap(load_text_half_word(p));
 }
 
 // Whether `a` sorts before `b` byte by byte, as std::string_view's operator<

@@ -5,19 +5,13 @@
 #include <cstring>
 
 #include "core/compiler.hpp"
+#include "core/text_word.hpp"
+#include "core/uint128.hpp"
 
 namespace gridpack::parquet {
 namespace {
 
 constexpr std::size_t kInitialSlots = 64;  // For a chunk expected to be small.
-
-std::uint64_t load64(const char* p) {
-  std::uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-
-__extension__ typedef unsigned __int128 Uint128;  // A GCC/Clang type, not ISO C++.
 
 std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
   // 64x64->128 multiply folded: cheap and spreads every input bit.
@@ -25,21 +19,31 @@ std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
   return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
 }
 
-std::uint32_t load32(const char* p) {
-  std::uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
 // Equality of two n-byte texts. Most cell texts are short, and a call to
 // memcmp per lookup costs more than these few overlapping loads.
 bool equal_bytes(const char* a, const char* b, std::size_t n) {
   if (n >= 8) {
     if (n > 16) return std::memcmp(a, b, n) == 0;
-    return load64(a) == load64(b) && load64(a + n - 8) == load64(b + n - 8);
+    return load_text_word(a) == load_text_word(b) && load_text_word(a + n - 8) == load_text_word(b + n - 8);
   }
-  if (n >= 4) return load32(a) == load32(b) && load32(a + n - 4) == load32(b + n - 4);
+  if (n >= 4) {
+    return load_text_half_word(a) == load_text_half_word(b) &&
+           load_text_half_word(a + n - 4) == load_text_half_word(b + n - 4);
+  }
   return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
+}
+
+// Copies the n bytes at src (kWidth <= n <= 2 * kWidth) as their first and
+// their last kWidth bytes, which overlap or meet: both read before either
+// is written, in fixed-size copies that compile to a load and a store each.
+template <std::size_t kWidth>
+void copy_ends(char* dst, const char* src, std::size_t n) {
+  char head[kWidth];
+  char tail[kWidth];
+  std::memcpy(head, src, kWidth);
+  std::memcpy(tail, src + n - kWidth, kWidth);
+  std::memcpy(dst, head, kWidth);
+  std::memcpy(dst + n - kWidth, tail, kWidth);
 }
 
 // Copies n bytes; a short text with a few overlapping loads and stores
@@ -48,15 +52,9 @@ void copy_bytes(char* dst, const char* src, std::size_t n) {
   if (n > 16) {
     std::memcpy(dst, src, n);
   } else if (n >= 8) {
-    const std::uint64_t head = load64(src);
-    const std::uint64_t tail = load64(src + n - 8);
-    std::memcpy(dst, &head, 8);
-    std::memcpy(dst + n - 8, &tail, 8);
+    copy_ends<8>(dst, src, n);
   } else if (n >= 4) {
-    const std::uint32_t head = load32(src);
-    const std::uint32_t tail = load32(src + n - 4);
-    std::memcpy(dst, &head, 4);
-    std::memcpy(dst + n - 4, &tail, 4);
+    copy_ends<4>(dst, src, n);
   } else if (n > 0) {
     dst[0] = src[0];
     dst[n / 2] = src[n / 2];
@@ -95,22 +93,18 @@ GRIDPACK_ALWAYS_INLINE std::uint64_t hash_text(std::string_view value) {
   std::size_t n = value.size();
   std::uint64_t h = kSeed0 ^ (n * kSeed1);
   while (n >= 16) {
-    h = mix(load64(p) ^ kSeed1, load64(p + 8) ^ h);
+    h = mix(load_text_word(p) ^ kSeed1, load_text_word(p + 8) ^ h);
     p += 16;
     n -= 16;
   }
   std::uint64_t a = 0;
   std::uint64_t b = 0;
   if (n >= 8) {
-    a = load64(p);
-    b = load64(p + n - 8);  // Overlaps a when n < 16; fine for hashing.
+    a = load_text_word(p);
+    b = load_text_word(p + n - 8);  // Overlaps a when n < 16; fine for hashing.
   } else if (n >= 4) {
-    std::uint32_t lo;
-    std::uint32_t hi;
-    std::memcpy(&lo, p, 4);
-    std::memcpy(&hi, p + n - 4, 4);
-    a = lo;
-    b = hi;
+    a = load_text_half_word(p);
+    b = load_text_half_word(p + n - 4);
   } else if (n > 0) {
     a = (static_cast<std::uint64_t>(static_cast<unsigned char>(p[0])) << 16) |
         (static_cast<std::uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8) |
@@ -241,17 +235,11 @@ std::uint32_t DictionaryEncoder::find_or_insert_keyed(std::uint32_t key, std::st
     keys_ = 0;
     keys_ready_ = true;
   }
-  const std::uint64_t tag = static_cast<std::uint64_t>(key) << 32;
-  std::size_t pos = key_home(key) & key_mask_;
-  for (;;) {
-    const std::uint64_t slot = key_slots_[pos];
-    if (slot == 0) break;
-    if ((slot & 0xffffffff00000000ULL) == tag) return static_cast<std::uint32_t>(slot);
-    pos = (pos + 1) & key_mask_;
-  }
+  const std::size_t pos = key_slot(key);
+  if (key_slots_[pos] != 0) return static_cast<std::uint32_t>(key_slots_[pos]);
   // First sight of the key, as above.
   const std::uint32_t index = find_or_insert(value, hash_text(value));
-  key_slots_[pos] = tag | index;
+  key_slots_[pos] = (static_cast<std::uint64_t>(key) << 32) | index;
   if (++keys_ * 2 > key_slots_.size()) grow_keys();
   return index;
 }

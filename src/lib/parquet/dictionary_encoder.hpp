@@ -89,11 +89,18 @@ class DictionaryEncoder {
       return (slot >> 32) == chunk_stamp_ ? static_cast<std::uint32_t>(slot) : kNoEntry;
     }
     if (!keys_ready_) return kNoEntry;
+    const std::uint64_t slot = key_slots_[key_slot(key)];
+    return slot != 0 ? static_cast<std::uint32_t>(slot) : kNoEntry;
+  }
+  // Where `key` is in key_slots_, or the empty slot where it goes: probing
+  // on from its home slot ends at one or the other, as the table is kept at
+  // most half full. REQUIRES: keys_ready_.
+  std::size_t key_slot(std::uint32_t key) const {
     const std::uint64_t tag = static_cast<std::uint64_t>(key) << 32;
-    for (std::size_t pos = key_home(key) & key_mask_;; pos = (pos + 1) & key_mask_) {
+    std::size_t pos = key_home(key) & key_mask_;
+    for (;; pos = (pos + 1) & key_mask_) {
       const std::uint64_t slot = key_slots_[pos];
-      if (slot == 0) return kNoEntry;
-      if ((slot & 0xffffffff00000000ULL) == tag) return static_cast<std::uint32_t>(slot);
+      if (slot == 0 || (slot & 0xffffffff00000000ULL) == tag) return pos;
     }
   }
   // Fibonacci hashing: the multiply spreads consecutive keys across the table.

@@ -10,7 +10,9 @@
 
 #include "core/ascii.hpp"
 #include "core/compiler.hpp"
+#include "core/swar_digits.hpp"
 #include "core/text_word.hpp"
+#include "core/uint128.hpp"
 
 namespace gridpack::xlsx {
 namespace {
@@ -35,8 +37,6 @@ bool is_decimal_form(std::string_view text) {
   }
   return i == text.size();
 }
-
-__extension__ typedef unsigned __int128 Uint128;  // A GCC/Clang type, not ISO C++.
 
 // Powers of ten that doubles hold exactly.
 constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
@@ -69,26 +69,6 @@ constexpr std::uint64_t kPowersOfTenU64[] = {1u,
                                              100'000'000'000'000u,
                                              1'000'000'000'000'000u};
 
-// Whether the eight bytes of `chunk` (in text order from its lowest byte)
-// are all ASCII digits: each byte's high nibble is 3, also after adding 6,
-// which carries into it from the low nibbles 10 to 15.
-bool eight_digits(std::uint64_t chunk) {
-  constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0u;
-  constexpr std::uint64_t kThrees = 0x3030303030303030u;
-  return (chunk & kHighNibbles) == kThrees && ((chunk + 0x0606060606060606u) & kHighNibbles) == kThrees;
-}
-
-// The value of eight digits: neighbouring digits are joined into values of
-// two, then four, then eight digits, each step one multiplication that
-// scales the first of every pair and adds the second in place.
-std::uint64_t eight_digit_value(std::uint64_t chunk) {
-  chunk -= 0x3030303030303030u;
-  chunk = (chunk * (10 * 256 + 1)) >> 8;                              // Two digits a byte.
-  chunk = ((chunk & 0x00FF00FF00FF00FFu) * (100 * 65536 + 1)) >> 16;  // Four digits a 16-bit lane.
-  chunk = ((chunk & 0x0000FFFF0000FFFFu) * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32;  // Eight digits.
-  return chunk & 0xFFFFFFFFu;
-}
-
 // Reads the run of digits at p (before `end`) onto `mantissa`, eight at a
 // time while it can, and returns the byte after it. Past 19 digits the
 // mantissa wraps: callers count the digits.
@@ -96,7 +76,7 @@ GRIDPACK_ALWAYS_INLINE const char* read_digit_run(const char* p, const char* end
   while (end - p >= 8) {
     const std::uint64_t chunk = load_text_word(p);
     if (!eight_digits(chunk)) break;
-    mantissa = mantissa * 100'000'000u + eight_digit_value(chunk);
+    mantissa = mantissa * 100'000'000u + eight_digits_value(chunk);
     p += 8;
   }
   while (p != end) {

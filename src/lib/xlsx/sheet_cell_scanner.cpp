@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/compiler.hpp"
+#include "core/swar_digits.hpp"
 #include "core/text_word.hpp"
 #include "xml/xml_chars.hpp"
 
@@ -57,11 +58,10 @@ const char* reference_value(const char* p, const char* end, ScannedCell& cell) {
   if (digits == nullptr) return plain_ascii_value(p, end);
   const bool whole_word = end - digits >= 8;
   // The row digits of the last reference and its closing quote: the same row.
-  if (whole_word && cell.row_word_mask != 0 &&
-      (load_text_word(digits) & cell.row_word_mask) == cell.row_word) {
-    cell.position = CellPosition{cell.row_word_row, static_cast<std::uint32_t>(col - 1)};
+  if (whole_word && cell.row_cache.matches(load_text_word(digits))) {
+    cell.position = CellPosition{cell.row_cache.row(), static_cast<std::uint32_t>(col - 1)};
     cell.has_position = true;
-    return digits + cell.row_word_digits;
+    return digits + cell.row_cache.digits();
   }
   std::uint32_t row = 0;
   const char* const stop = scan_row_digits(digits, end, row);
@@ -73,13 +73,8 @@ const char* reference_value(const char* p, const char* end, ScannedCell& cell) {
   cell.position = CellPosition{row, static_cast<std::uint32_t>(col - 1)};
   cell.has_position = true;
   const auto count = static_cast<std::uint32_t>(stop - digits);
-  if (whole_word && count < 8) {
-    // The digits and the quote, which the word holds whole.
-    cell.row_word_mask = count == 7 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * (count + 1))) - 1;
-    cell.row_word = load_text_word(digits) & cell.row_word_mask;
-    cell.row_word_digits = count;
-    cell.row_word_row = row;
-  }
+  // The digits and the quote, when the word holds them whole.
+  if (whole_word && count < 8) cell.row_cache.fill(load_text_word(digits), count, row);
   return stop;
 }
 
@@ -190,33 +185,6 @@ constexpr std::uint64_t word_of(std::string_view text) {
   return word;
 }
 
-// How many of the eight characters of `word` (a text word) are ASCII
-// digits before the first that is not, or 8 when all are.
-inline int leading_digits(std::uint64_t word) {
-  constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
-  constexpr std::uint64_t kZeros = 0x3030303030303030u;
-  // A byte is a digit when its high half is 3 both as it is and with 6
-  // added (0x3A..0x3F become 0x40..0x45). A carry out of a byte from 0xFA
-  // up changes only later bytes, which lie past that non-digit.
-  const std::uint64_t other = ((word & kHigh) ^ kZeros) | (((word + 0x0606060606060606u) & kHigh) ^ kZeros);
-  return other == 0 ? 8 : std::countr_zero(other) / 8;
-}
-
-// The number the first `digits` characters of `word` write, all ASCII
-// digits. REQUIRES: 1 <= digits <= 8.
-inline std::uint64_t digits_value(std::uint64_t word, int digits) {
-  // The digits moved to the top, below them zeros: eight digits, leading
-  // zeros included, combined pairwise, then in fours, then in eights.
-  std::uint64_t value = (word << (8 * (8 - digits))) & 0x0F0F0F0F0F0F0F0Fu;
-  value = (value * 10 + (value >> 8)) & 0x00FF00FF00FF00FFu;
-  value = (value * 100 + (value >> 16)) & 0x0000FFFF0000FFFFu;
-  return (value * 10000 + (value >> 32)) & 0xFFFFFFFFu;
-}
-
-constexpr std::uint64_t low_bytes(int n) {
-  return n == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
-}
-
 // The form nearly every writer uses, in one pass with no choices to make:
 //
 //   <c r="B2"[ s="3"][ t="s"]><v>42</v></c>     or     <c r="B2"[ s="3"][ t="s"]/>
@@ -231,7 +199,7 @@ GRIDPACK_ALWAYS_INLINE std::size_t scan_usual_cell(const char* const begin, cons
                                                    const char* const end, ScannedCell& cell) {
   // Every fixed-place load below lies within the first 56 bytes: the start
   // tag up to "<v>" is at most 6 + 3 + 9 + 1 + 4 + 9 + 1 + 6 + 1 + 3 bytes.
-  if ((load_text_word(p) & low_bytes(6)) != word_of("<c r=\"")) return 0;
+  if ((load_text_word(p) & text_prefix_mask(6)) != word_of("<c r=\"")) return 0;
   const char* q = p + 6;
   std::uint32_t col = static_cast<unsigned>(q[0] - 'A');
   if (col >= 26) return 0;
@@ -242,9 +210,9 @@ GRIDPACK_ALWAYS_INLINE std::size_t scan_usual_cell(const char* const begin, cons
   const char* const digits = q;
   const std::uint64_t digits_word = load_text_word(digits);
   std::uint32_t row;
-  if (cell.row_word_mask != 0 && (digits_word & cell.row_word_mask) == cell.row_word) {
-    row = cell.row_word_row;
-    q += cell.row_word_digits;
+  if (cell.row_cache.matches(digits_word)) {
+    row = cell.row_cache.row();
+    q += cell.row_cache.digits();
   } else {
     if (static_cast<unsigned>(*q - '1') >= 9) return 0;  // Also no leading zero.
     std::uint32_t number = 0;
@@ -255,12 +223,7 @@ GRIDPACK_ALWAYS_INLINE std::size_t scan_usual_cell(const char* const begin, cons
     if (*q != '"') return 0;
     row = number - 1;
     const auto count = static_cast<std::uint32_t>(q - digits);
-    if (count < 8) {
-      cell.row_word_mask = low_bytes(static_cast<int>(count) + 1);
-      cell.row_word = digits_word & cell.row_word_mask;
-      cell.row_word_digits = count;
-      cell.row_word_row = row;
-    }
+    if (count < 8) cell.row_cache.fill(digits_word, count, row);
   }
   cell.reference = std::string_view(p + 6, static_cast<std::size_t>(q - (p + 6)));
   cell.position = CellPosition{row, col};
@@ -270,7 +233,7 @@ GRIDPACK_ALWAYS_INLINE std::size_t scan_usual_cell(const char* const begin, cons
   bool has_type = false;
   bool shared_type = false;
   if (*q == ' ') {
-    if ((load_text_word(q) & low_bytes(4)) == word_of(" s=\"")) {
+    if ((load_text_word(q) & text_prefix_mask(4)) == word_of(" s=\"")) {
       const char* const text = q + 4;
       q = text;
       std::uint64_t index = 0;
@@ -285,11 +248,11 @@ GRIDPACK_ALWAYS_INLINE std::size_t scan_usual_cell(const char* const begin, cons
       ++q;
     }
     const std::uint64_t type_word = load_text_word(q);
-    if ((type_word & low_bytes(6)) == word_of(" t=\"s\"")) {
+    if ((type_word & text_prefix_mask(6)) == word_of(" t=\"s\"")) {
       cell.type = std::string_view(q + 4, 1);
       has_type = shared_type = true;
       q += 6;
-    } else if ((type_word & low_bytes(4)) == word_of(" t=\"")) {
+    } else if ((type_word & text_prefix_mask(4)) == word_of(" t=\"")) {
       const char* const text = q + 4;
       if (one_plain_byte_value(text)) {
         q = text + 1;  // "n", "b", "e" and the like.
@@ -308,7 +271,7 @@ GRIDPACK_ALWAYS_INLINE std::size_t scan_usual_cell(const char* const begin, cons
     if (q[1] != '>') return 0;
     length = static_cast<std::size_t>(q + 2 - begin);
   } else {
-    if ((load_text_word(q) & low_bytes(4)) != word_of("><v>")) return 0;
+    if ((load_text_word(q) & text_prefix_mask(4)) != word_of("><v>")) return 0;
     const char* const text = q + 4;
     const char* text_end = nullptr;
     // A shared string's index of one to seven digits, read a word at a time.

@@ -19,9 +19,42 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/text_word.hpp"
 #include "xlsx/cell_tag.hpp"
 
 namespace gridpack::xlsx {
+
+// The row digits of the last reference read, with its closing quote, as
+// the low bytes of a text word (see core/text_word.hpp), and the row they
+// name: the cells of a row repeat them, and comparing one word is cheaper
+// than reading the number again. With the quote, digits that only begin
+// the next reference's row never match; an empty cache matches nothing.
+class RowWordCache {
+ public:
+  // Whether `word`, the text word at a reference's row digits, starts with
+  // the cached digits and quote.
+  bool matches(std::uint64_t word) const { return mask_ != 0 && (word & mask_) == word_; }
+  // The cached row digits' count and the 0-based row they name.
+  // REQUIRES: the last call to matches returned true.
+  std::uint32_t digits() const { return digits_; }
+  std::uint32_t row() const { return row_; }
+
+  // Caches the `count` row digits that start `word`, naming 0-based `row`,
+  // and the quote after them. REQUIRES: 1 <= count <= 7 (the quote is in
+  // the word) and byte `count` of `word` is the quote.
+  void fill(std::uint64_t word, std::uint32_t count, std::uint32_t row) {
+    mask_ = text_prefix_mask(static_cast<int>(count) + 1);
+    word_ = word & mask_;
+    digits_ = count;
+    row_ = row;
+  }
+
+ private:
+  std::uint64_t word_ = 0;
+  std::uint64_t mask_ = 0;
+  std::uint32_t digits_ = 0;
+  std::uint32_t row_ = 0;
+};
 
 // A matched cell: its start tag, with r and s read whenever they are in
 // their usual form, and its value.
@@ -35,15 +68,8 @@ struct ScannedCell : CellTag {
   // shared-string index, read on the way. False says nothing otherwise.
   bool has_value_index = false;
   std::uint64_t value_index = 0;
-  // The row digits of the last reference read, with its closing quote, as
-  // the low bytes of a text word (see core/text_word.hpp), and the row they
-  // name: the cells of a row repeat them, and comparing one word is cheaper
-  // than reading the number again. Kept from call to call when the same
-  // ScannedCell is passed again; an empty mask caches nothing.
-  std::uint64_t row_word = 0;
-  std::uint64_t row_word_mask = 0;
-  std::uint32_t row_word_digits = 0;
-  std::uint32_t row_word_row = 0;
+  // Kept from call to call when the same ScannedCell is passed again.
+  RowWordCache row_cache;
 };
 
 // Matches one cell element in the form above at the start of `window`,

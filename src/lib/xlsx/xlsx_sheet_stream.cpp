@@ -204,9 +204,7 @@ bool XlsxSheetStream::take_other_scanned_cell(const ScannedCell& scanned, Stream
     // A value the general path refuses is left to it for the error.
     if (!set_value(cell.value, head.type, head.style, scanned.value)) return false;
   }
-  cell.row = head.position.row;
-  cell.col = head.position.col;
-  next_col_ = std::uint64_t{head.position.col} + 1;
+  place_cell(cell, head.position);
   return true;
 }
 
@@ -333,9 +331,7 @@ Status XlsxSheetStream::read_cell(StreamedCell& cell) {
     case TagFault::column_past_range: return fail("column number past the 32-bit range");
   }
   if (head.type == CellType::other) type_.assign(tag.type);  // Kept for the error message.
-  cell.row = head.position.row;
-  cell.col = head.position.col;
-  next_col_ = std::uint64_t{cell.col} + 1;
+  place_cell(cell, head.position);
   Status read = read_cell_content(cell, head.type, head.style);
   in_cell_ = !read;  // A cell that failed is where the stream stands.
   open_cell_ = head.position;

@@ -142,9 +142,7 @@ class XlsxSheetStream {
     // path's error to report.
     if (scanned.has_value_index && scanned.has_position && !positions_only_) [[likely]] {
       if (!tables_->try_set_shared_text(cell.value, scanned.value_index)) return false;
-      cell.row = scanned.position.row;
-      cell.col = scanned.position.col;
-      next_col_ = std::uint64_t{scanned.position.col} + 1;
+      place_cell(cell, scanned.position);
       return true;
     }
     return take_other_scanned_cell(scanned, cell);
@@ -157,6 +155,13 @@ class XlsxSheetStream {
   bool take_scanned_row_start(const ScannedRowStart& row, std::size_t length);
   // Opens row `row` (0-based) for the cells that follow, by either path.
   void enter_row(std::uint64_t row);
+  // Puts `cell` at `position`, by either path: a following cell without r
+  // goes in the next column.
+  void place_cell(StreamedCell& cell, CellPosition position) {
+    cell.row = position.row;
+    cell.col = position.col;
+    next_col_ = std::uint64_t{position.col} + 1;
+  }
 
   XmlTokenizer tokenizer_;
   const WorkbookTables* tables_;
