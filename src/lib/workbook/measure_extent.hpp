@@ -43,10 +43,9 @@ Result<SheetExtent> measure_cells(Stream& stream) {
 // kept.
 class ReportedExtent {
  public:
-  // The sheet declares `extent`, readable. A later call replaces it.
-  void declare(const SheetExtent& extent) { declared_ = extent; }
-  // The sheet's dimension cannot be read: it counts as not declared.
-  void declare_unreadable() { declared_.reset(); }
+  // The sheet declares a dimension: `extent` as read, or nullopt when it
+  // cannot be read, which counts as not declared. A later call replaces it.
+  void declare(const std::optional<SheetExtent>& extent) { declared_ = extent; }
 
   // Whether the sheet declares a dimension that can be read.
   bool declared() const { return declared_.has_value(); }

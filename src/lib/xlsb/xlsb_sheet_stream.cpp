@@ -99,11 +99,7 @@ Result<XlsbSheetStream> XlsbSheetStream::open(std::unique_ptr<ByteSource> part, 
     if (header.type == record::kBeginSheetData) return stream;
     if (header.type == record::kSheetDimension) {
       GRIDPACK_ASSIGN_OR_RETURN(const auto payload, stream.reader_.read_payload());
-      if (const std::optional<SheetExtent> extent = read_dimension(payload)) {
-        stream.extent_.declare(*extent);
-      } else {
-        stream.extent_.declare_unreadable();
-      }
+      stream.extent_.declare(read_dimension(payload));
     }
   }
 }

@@ -90,12 +90,7 @@ Status XlsxSheetStream::read_to_sheet_data() {
       // "1:4") says nothing of the columns: the sheet is measured, as one
       // that declares none.
       const std::string_view* ref = tokenizer_.attribute("ref");
-      const std::optional<SheetExtent> extent = ref != nullptr ? parse_dimension(*ref) : std::nullopt;
-      if (extent) {
-        extent_.declare(*extent);
-      } else {
-        extent_.declare_unreadable();
-      }
+      extent_.declare(ref != nullptr ? parse_dimension(*ref) : std::nullopt);
     } else if (depth == kSheetDataDepth && local == "sheetData") {
       return {};
     }
