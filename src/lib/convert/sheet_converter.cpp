@@ -52,21 +52,22 @@ std::vector<std::string> make_column_names(const std::map<std::uint32_t, std::st
   // occurrences keep their names, and no two columns share one.
   std::unordered_set<std::string> taken(names.begin(), names.end());
   // Per name met so far, where the search for its next suffix resumes:
-  // every smaller one is taken, and taken names stay taken.
+  // every smaller one is taken, and taken names stay taken. The keys view
+  // first occurrences, which keep their text, so repeats are renamed in
+  // place.
   std::unordered_map<std::string_view, std::uint64_t> next_suffix;
-  std::vector<std::string> result = names;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const auto [entry, first] = next_suffix.try_emplace(names[i], 2);
+  for (std::string& name : names) {
+    const auto [entry, first] = next_suffix.try_emplace(name, 2);
     if (first) continue;
     std::uint64_t& n = entry->second;
     std::string candidate;
     do {
-      candidate = fmt::format("{}_{}", names[i], n++);
+      candidate = fmt::format("{}_{}", entry->first, n++);
     } while (taken.contains(candidate));
-    result[i] = candidate;
-    taken.insert(std::move(candidate));
+    taken.insert(candidate);
+    name = std::move(candidate);
   }
-  return result;
+  return names;
 }
 
 Result<std::unique_ptr<SheetConverter>> SheetConverter::create(const ConversionConfig& config,
