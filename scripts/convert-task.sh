@@ -19,9 +19,9 @@
 # The line is LINE when given; else $SLURM_ARRAY_TASK_ID (a Slurm array job
 # submitted with --array=1-<lines>, as scripts/slurm-convert.sh does); else
 # $JOB_COMPLETION_INDEX + 1 (a Kubernetes Indexed Job counts from 0).
-# Every task reads one workbook and writes one file no other task writes
-# (list-workbooks.sh refuses a list where two outputs are the same file,
-# even in names that differ only in case), so tasks need nothing from each
+# Every task reads one workbook and writes one file (or folder) no other
+# task writes (list-workbooks.sh refuses a list where two outputs are the
+# same, even in names that differ only in case), so tasks need nothing from each
 # other; the scheduler records each task's exit status and may retry a
 # task alone.
 #
