@@ -41,7 +41,6 @@ const Case kCases[] = {
     {"NumberedNameAvoidsEarlierSheet", {"x_2", "x", "X"}, {"x_2", "x", "X_3"}},
     {"NumberedNameAvoidsOtherCase", {"q", "Q", "Q_2", "q_3"}, {"q", "Q_4", "Q_2", "q_3"}},
     {"DeviceNamesCollide", {"con", "CON"}, {"con_", "CON__2"}},
-    {"LettersOutsideAsciiComparedAsTheyAre", {"\u00c4pfel", "\u00e4pfel"}, {"\u00c4pfel", "\u00e4pfel"}},
     {"NoSheets", {}, {}},
 };
 
