@@ -9,11 +9,12 @@
 #include <utility>
 
 #include "cli/console_sink.hpp"
-#include "cli/input_extension.hpp"
 #include "cli/status_drawer.hpp"
 #include "cli/status_line.hpp"
 #include "cli/terminal_style.hpp"
 #include "convert/convert.hpp"
+#include "convert/output_sink.hpp"
+#include "naming/workbook_format.hpp"
 #include "platform/console.hpp"
 #include "platform/interrupt.hpp"
 #include "platform/standard_streams.hpp"
@@ -23,7 +24,22 @@ namespace gridpack::cli {
 namespace {
 
 constexpr int kConversionFailedStatus = 1;
+constexpr int kUsageStatus = 2;
 constexpr int kAbnormalStatus = 101;
+
+// The exit status of a conversion that failed with an error of `kind`.
+int exit_status(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::usage: return kUsageStatus;
+    case ErrorKind::internal: return kAbnormalStatus;
+    case ErrorKind::interrupted: return kInterruptedStatus;
+    case ErrorKind::conversion:
+    case ErrorKind::input:
+    case ErrorKind::output:
+    case ErrorKind::out_of_memory: break;
+  }
+  return kConversionFailedStatus;
+}
 
 // The final error: the outermost message after "Error converting file: ",
 // then each cause on its own line, outermost first.
@@ -46,7 +62,7 @@ int dispatch(std::span<const std::string_view> words, const EntryServices& servi
   }
 
   ConversionConfig config = to_conversion_config(std::move(*parsed));
-  const std::optional<WorkbookFormat> format = workbook_format(input_extension(config.input_path));
+  const std::optional<WorkbookFormat> format = workbook_format_of(config.input_path);
   if (!format) {
     services.write_stderr("Error: Unsupported file extension. Please use .xlsx or .xlsb\n");
     return kConversionFailedStatus;
@@ -57,16 +73,16 @@ int dispatch(std::span<const std::string_view> words, const EntryServices& servi
   stage = "the conversion";
   const Status outcome = (*convert)(std::move(config));
   if (!outcome) {
-    // A fatal stop (a thread that could not be started, a writer thread
-    // that ended abnormally) is reported alone, as an abnormal end.
-    if (const Error* stop = outcome.error().fatal_stop()) {
-      services.write_stderr(stop->message() + "\n");
-      return kAbnormalStatus;
+    const Error& deciding = outcome.error().deciding();
+    switch (deciding.own_kind()) {
+      // The program itself went wrong (a writer thread that ended
+      // abnormally): its message alone, as an abnormal end.
+      case ErrorKind::internal: services.write_stderr(deciding.message() + "\n"); break;
+      // Memory that could not be had is one message, wherever it arose.
+      case ErrorKind::out_of_memory: services.write_stderr(failure_report(deciding)); break;
+      default: services.write_stderr(failure_report(outcome.error())); break;
     }
-    // Memory that could not be had is one message, wherever it arose.
-    const Error* out_of_memory = outcome.error().out_of_memory_stop();
-    services.write_stderr(failure_report(out_of_memory != nullptr ? *out_of_memory : outcome.error()));
-    return kConversionFailedStatus;
+    return exit_status(deciding.own_kind());
   }
   return 0;
 }
@@ -122,9 +138,9 @@ int run_program(std::span<const std::string_view> words, const EntryServices& se
     return dispatch(words, services, stage);
   } catch (const std::bad_alloc&) {
     // The conversion turns its own into values; this is one outside it.
-    services.write_stderr(failure_report(
-        Error::out_of_memory(std::string("an allocation failed during ") + stage)));
-    return kConversionFailedStatus;
+    const Error error = Error::out_of_memory(std::string("an allocation failed during ") + stage);
+    services.write_stderr(failure_report(error));
+    return exit_status(error.kind());
   } catch (const std::exception& e) {
     services.write_stderr(std::string("gridpack: abnormal termination in ") + stage + ": " +
                           e.what() + "\n");
@@ -137,10 +153,13 @@ int run_program(std::span<const std::string_view> words, const EntryServices& se
 
 int run_entry(std::span<const std::string_view> words) {
   EntryServices services;
+  // The outputs are files whose temporary files an interrupt removes.
   services.convert_xlsx = [](ConversionConfig config) {
+    config.make_sink = output_file_sinks(&interrupt_removals());
     return convert_on_console(std::move(config), convert_xlsx);
   };
   services.convert_xlsb = [](ConversionConfig config) {
+    config.make_sink = output_file_sinks(&interrupt_removals());
     return convert_on_console(std::move(config), convert_xlsb);
   };
   services.write_stdout = print_stdout;

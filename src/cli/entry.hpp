@@ -10,12 +10,14 @@
 // there (cli/status_line.hpp); it is gone before the final line or error.
 //
 // Exit statuses: 0 success, help or version; 1 unsupported extension, a
-// failed conversion or memory that could not be had; 2 wrong command line;
-// 101 an exception escaped
+// failed conversion or memory that could not be had; 2 wrong command line,
+// or a conversion refused as a usage error; 101 an exception escaped
 // (reported with a diagnostic naming the stage where it arose) or the
-// conversion met a fatal stop (reported with the fatal error's message
-// alone); 130, 143 or 129 when interrupted by SIGINT, SIGTERM or SIGHUP
-// (130 for every interrupt on Windows).
+// conversion failed with an internal error (reported with that error's
+// message alone); 130, 143 or 129 when interrupted by SIGINT, SIGTERM or
+// SIGHUP (130 for every interrupt on Windows, and for a conversion that
+// ended with the interrupted error). The status of a failed conversion
+// comes from its error's kind (core/error.hpp) alone.
 #pragma once
 
 #include <functional>

@@ -8,7 +8,7 @@
 #include "cli/help_text.hpp"
 #include "cli/jaro.hpp"
 #include "cli/option_table.hpp"
-#include "cli/path_name.hpp"
+#include "naming/path_name.hpp"
 #include "cli/unsigned_number.hpp"
 #include "core/utf8.hpp"
 

@@ -132,6 +132,20 @@ TEST(RunProgram, ReportsTheOutermostMessageThenEachCause) {
        "Error converting file: Out of memory\n"
        "  caused by: starting thread gp-writer\n"
        "  caused by: Resource temporarily unavailable\n"},
+      {"an input error wrapped in context",
+       Error("Worker channel closed", Error(ErrorKind::input, "Failed to read cell", Error("bad record"))), 1,
+       "Error converting file: Worker channel closed\n"
+       "  caused by: Failed to read cell\n"
+       "  caused by: bad record\n"},
+      {"an output error", Error(ErrorKind::output, "Failed to create output file", Error("cannot create 'b'")), 1,
+       "Error converting file: Failed to create output file\n"
+       "  caused by: cannot create 'b'\n"},
+      {"a usage error", Error(ErrorKind::usage, "Options exclude each other"), 2,
+       "Error converting file: Options exclude each other\n"},
+      {"interrupted through the stop token, under context",
+       Error("Worker channel closed", Error::interrupted()), 130,
+       "Error converting file: Worker channel closed\n"
+       "  caused by: Interrupted\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,7 +162,7 @@ TEST(RunProgram, AFatalStopIsAnAbnormalEndWithItsOwnMessage) {
   // However deep in the chain the fatal error sits, its message alone is
   // printed, with status 101.
   h.outcome = gridpack::unexpected(
-      Error("Failed to read cell", Error::fatal("failed to spawn thread: Resource temporarily unavailable")));
+      Error("Failed to read cell", Error::internal("failed to spawn thread: Resource temporarily unavailable")));
   EXPECT_EQ(h.run({"-i", "a.xlsx", "-o", "b"}), 101);
   EXPECT_EQ(h.err, "failed to spawn thread: Resource temporarily unavailable\n");
   EXPECT_EQ(h.out, "");

@@ -16,4 +16,13 @@ Status convert_xlsb(ConversionConfig config, ProgressSink& sink, ConversionProgr
   return run_conversion<xlsb::XlsbWorkbook>(std::move(config), "XLSB", sink, progress);
 }
 
+Status convert_workbook(WorkbookFormat format, ConversionConfig config, ProgressSink& sink,
+                        ConversionProgress* progress) {
+  switch (format) {
+    case WorkbookFormat::xlsx: return convert_xlsx(std::move(config), sink, progress);
+    case WorkbookFormat::xlsb: return convert_xlsb(std::move(config), sink, progress);
+  }
+  return convert_xlsx(std::move(config), sink, progress);
+}
+
 }  // namespace gridpack
