@@ -5,11 +5,15 @@
 # time (default: one per core), with GNU parallel. Each conversion is its
 # own gridpack process; nothing is shared between them.
 #
-#   scripts/convert-folder.sh [--keep-extension] SOURCE TARGET [JOBS]
+#   scripts/convert-folder.sh [--keep-extension] [--all-sheets] SOURCE TARGET [JOBS]
 #
 # The workbooks and their outputs are those scripts/list-workbooks.sh
 # lists: sub/report.xlsx becomes TARGET/sub/report.parquet, or with
-# --keep-extension TARGET/sub/report.xlsx.parquet; Office's lock files
+# --keep-extension TARGET/sub/report.xlsx.parquet. With --all-sheets every
+# sheet of each workbook is converted (gridpack --all-sheets) into the
+# workbook's output folder: TARGET/sub/report/<sheet>.parquet, or with
+# --keep-extension TARGET/sub/report.xlsx/<sheet>.parquet, and the
+# manifest names the folder (sub/report/). Office's lock files
 # (~$name.xlsx) are skipped with a line each. Workbooks whose outputs would
 # be the same file (names compared ignoring case) are refused before
 # anything is converted or written: each group is named and the script
@@ -31,12 +35,17 @@
 set -euo pipefail
 
 keep_extension=()
-if [[ ${1:-} == --keep-extension ]]; then
-  keep_extension=(--keep-extension)
+all_sheets=()
+while (($# > 0)); do
+  case $1 in
+    --keep-extension) keep_extension=(--keep-extension) ;;
+    --all-sheets) all_sheets=(--all-sheets) ;;
+    *) break ;;
+  esac
   shift
-fi
+done
 if (($# < 2 || $# > 3)); then
-  echo "usage: $0 [--keep-extension] SOURCE TARGET [JOBS]" >&2
+  echo "usage: $0 [--keep-extension] [--all-sheets] SOURCE TARGET [JOBS]" >&2
   exit 2
 fi
 source_dir=$(cd "$1" && pwd)
@@ -48,7 +57,7 @@ task="$root/scripts/convert-task.sh"
 list=$(mktemp)
 trap 'rm -f "$list"' EXIT
 # Refuses clashing outputs (status 2) before TARGET is touched.
-"$root/scripts/list-workbooks.sh" "${keep_extension[@]}" "$source_dir" >"$list"
+"$root/scripts/list-workbooks.sh" "${keep_extension[@]}" "${all_sheets[@]}" "$source_dir" >"$list"
 
 mkdir -p "$2"
 target_dir=$(cd "$2" && pwd)
@@ -62,10 +71,12 @@ rm -f "$joblog" "$manifest"  # parallel appends to an existing log
 convert_one() {
   local line
   line=$(book=$1 awk -F '\t' '$1 == ENVIRON["book"] { print NR; exit }' "$list")
-  GRIDPACK=$gridpack "$task" "$list" "$source_dir" "$target_dir" "$line" >/dev/null
+  # shellcheck disable=SC2086 # the option, or no word at all
+  GRIDPACK=$gridpack "$task" $sheets_option "$list" "$source_dir" "$target_dir" "$line" >/dev/null
 }
 export -f convert_one
-export gridpack task list source_dir target_dir
+sheets_option=${all_sheets[*]}  # An array is not exported: the option, or nothing.
+export gridpack task list source_dir target_dir sheets_option
 
 status=0
 cut -f 1 "$list" | tr '\n' '\0' |

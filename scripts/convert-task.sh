@@ -2,19 +2,26 @@
 # One task of an array job on a cluster: converts the workbook named on one
 # line of LIST into its Parquet file under TARGET.
 #
-#   convert-task.sh LIST SOURCE TARGET [LINE]
+#   convert-task.sh [--all-sheets] LIST SOURCE TARGET [LINE]
 #
 # A line of LIST, as scripts/list-workbooks.sh writes it, is the workbook's
 # path relative to SOURCE, a tab, and the output's path relative to TARGET;
 # a line without the tab is refused (exit 2), as its output would be named
 # by no check that it is the only one of its name.
 #
+# With --all-sheets every sheet of the workbook is converted, by gridpack
+# --all-sheets, into the output folder: the line's output is then a folder,
+# with a closing slash, as list-workbooks.sh --all-sheets writes it
+# (sub/report/ gives TARGET/sub/report/<sheet>.parquet). A line whose
+# output is a folder without --all-sheets, or a file with it, is refused
+# (exit 2): the list was made for the other way of converting.
+#
 # The line is LINE when given; else $SLURM_ARRAY_TASK_ID (a Slurm array job
 # submitted with --array=1-<lines>, as scripts/slurm-convert.sh does); else
 # $JOB_COMPLETION_INDEX + 1 (a Kubernetes Indexed Job counts from 0).
-# Every task reads one workbook and writes one file no other task writes
-# (list-workbooks.sh refuses a list where two outputs are the same file,
-# even in names that differ only in case), so tasks need nothing from each
+# Every task reads one workbook and writes one file (or folder) no other
+# task writes (list-workbooks.sh refuses a list where two outputs are the
+# same, even in names that differ only in case), so tasks need nothing from each
 # other; the scheduler records each task's exit status and may retry a
 # task alone.
 #
@@ -28,8 +35,13 @@
 #SBATCH --job-name=gridpack
 set -euo pipefail
 
+all_sheets=false
+if [[ ${1:-} == --all-sheets ]]; then
+  all_sheets=true
+  shift
+fi
 if (($# < 3 || $# > 4)); then
-  echo "usage: $0 LIST SOURCE TARGET [LINE]" >&2
+  echo "usage: $0 [--all-sheets] LIST SOURCE TARGET [LINE]" >&2
   exit 2
 fi
 list=$1 source_dir=$2 target_dir=$3
@@ -59,18 +71,32 @@ if [[ $entry != *$'\t'* ]]; then
 fi
 book=${entry%%$'\t'*}
 output="$target_dir/${entry#*$'\t'}"
+if $all_sheets && [[ $output != */ ]]; then
+  echo "$0: line $line of $list names an output file, not a folder; scripts/list-workbooks.sh --all-sheets writes a list for --all-sheets" >&2
+  exit 2
+fi
+if ! $all_sheets && [[ $output == */ ]]; then
+  echo "$0: line $line of $list names an output folder, not a file; give --all-sheets to convert every sheet into it" >&2
+  exit 2
+fi
 gridpack=${GRIDPACK:-gridpack}
+sheets=()
+if $all_sheets; then
+  output=${output%/}
+  sheets=(--all-sheets)
+fi
 mkdir -p "$(dirname "$output")"
 
 # Progress is dropped; gridpack's error lines are kept, tagged with the book.
 status=0
-error=$("$gridpack" --input "$source_dir/$book" --output "$output" 2>&1 >/dev/null) || status=$?
+error=$("$gridpack" --input "$source_dir/$book" --output "$output" "${sheets[@]}" 2>&1 >/dev/null) || status=$?
 if ((status != 0)); then
   echo "$book: ${error:-gridpack ended with status $status}" >&2
   exit "$status"
 fi
 # A successful conversion always leaves its file (with no rows for a sheet
-# with no row below its header); a success without one is reported.
+# with no row below its header), or its folder; a success without one is
+# reported.
 if [[ ! -e $output ]]; then
   echo "$book: gridpack reported success but $output does not exist" >&2
   exit 1

@@ -7,16 +7,19 @@
 # scripts/slurm-convert.sh convert what this list says, and
 # scripts/convert-task.sh takes it as its LIST.
 #
-#   scripts/list-workbooks.sh [--keep-extension] SOURCE >LIST
+#   scripts/list-workbooks.sh [--keep-extension] [--all-sheets] SOURCE >LIST
 #
 # A workbook's output is its path with the extension replaced:
 # sub/report.xlsx becomes sub/report.parquet. With --keep-extension the
-# extension stays in the name: sub/report.xlsx.parquet.
+# extension stays in the name: sub/report.xlsx.parquet. With --all-sheets
+# the output is a folder, for gridpack --all-sheets to write one file per
+# sheet into, written with a closing slash: sub/report/ (with
+# --keep-extension too, sub/report.xlsx/).
 #
 # Office's lock files (~$report.xlsx, present while a workbook is open) are
 # not workbooks: each is skipped with a line on standard error.
 #
-# Outputs that would be the same file are refused before anything is
+# Outputs that would be the same file (or folder) are refused before anything is
 # listed: when two workbooks' outputs are equal ignoring case (targets get
 # copied to file systems that ignore case), the script names each such
 # group on standard error, lists nothing and exits 2. Case is folded as the
@@ -27,13 +30,23 @@
 set -euo pipefail
 
 keep_extension=false
-if [[ ${1:-} == --keep-extension ]]; then
-  keep_extension=true
+all_sheets=false
+while (($# > 0)); do
+  case $1 in
+    --keep-extension) keep_extension=true ;;
+    --all-sheets) all_sheets=true ;;
+    *) break ;;
+  esac
   shift
-fi
+done
 if (($# != 1)); then
-  echo "usage: $0 [--keep-extension] SOURCE" >&2
+  echo "usage: $0 [--keep-extension] [--all-sheets] SOURCE" >&2
   exit 2
+fi
+if $all_sheets; then
+  ending=/ kind=folder
+else
+  ending=.parquet kind=file
 fi
 cd "$1"
 # The folding of ${name,,} follows the shell's own locale.
@@ -59,9 +72,9 @@ while IFS= read -r book; do
     continue
   fi
   if $keep_extension; then
-    output="$book.parquet"
+    output="$book$ending"
   else
-    output="${book%.*}.parquet"
+    output="${book%.*}$ending"
   fi
   keyed+=("${output,,}"$'\t'"$book"$'\t'"$output")
 done < <(find -L . "${books[@]}" | sed 's|^\./||' | LC_ALL=C sort)
@@ -76,12 +89,12 @@ clashes=$(printf '%s\n' "${keyed[@]}" | LC_ALL=C sort -t $'\t' -k1,1 -s | awk -F
   function flush() { if (count > 1) printf "  %s:\n%s", first, members }')
 if [[ -n $clashes ]]; then
   {
-    echo "$0: these workbooks would write the same output file (names compared ignoring case), so none is converted:"
+    echo "$0: these workbooks would write the same output $kind (names compared ignoring case), so none is converted:"
     printf '%s\n' "$clashes"
     if $keep_extension; then
       echo "Their names differ only in case: rename all but one in each group."
     else
-      echo "Rename all but one in each group, or give --keep-extension first to name each output <name>.<ext>.parquet."
+      echo "Rename all but one in each group, or give --keep-extension first to name each output <name>.<ext>$ending."
     fi
   } >&2
   exit 2

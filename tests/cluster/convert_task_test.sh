@@ -4,7 +4,10 @@
 # 0-based completion index, an explicit line, and the first winning), what
 # it prints and writes for a success and for a failure (which leaves a file
 # already at its output path as it was), and that bad numbering or a line
-# naming no output is a usage error that converts nothing.
+# naming no output is a usage error that converts nothing. With
+# --all-sheets (gridpack replaced by a stand-in that records its arguments):
+# the output folder gridpack is given, and a list made for the other way of
+# converting refused.
 #
 #   convert_task_test.sh PROJECT_DIR GRIDPACK
 set -euo pipefail
@@ -69,6 +72,55 @@ for case in "${cases[@]}"; do
   [[ $output == *"$want_text"* ]] || problems+=("output lacks '$want_text'")
   if [[ -n $want_file && -f $target/$want_file ]] && ! cmp -s "$target/$want_file" "$scratch/expected.parquet"; then
     problems+=("$want_file differs from gridpack's own conversion of the sample")
+  fi
+  if ((${#problems[@]} == 0)); then
+    echo "ok   $name"
+  else
+    echo "FAIL $name: $(IFS=';'; echo "${problems[*]}")"
+    echo "     output: $output"
+    failures=$((failures + 1))
+  fi
+done
+
+# --all-sheets, with a stand-in for gridpack: it records its arguments and
+# makes its output folder with one sheet's file in it.
+fake="$scratch/fake-gridpack"
+cat >"$fake" <<'FAKE'
+#!/usr/bin/env bash
+printf '%s\n' "$*" >"$FAKE_RECORD"
+mkdir -p "$4" && : >"$4/Data.parquet"
+FAKE
+chmod +x "$fake"
+printf '%s\t%s\n' first.xlsx first/ "sub dir/second.xlsx" "sub dir/second/" first.xlsx first.parquet \
+  >"$scratch/sheets.txt"
+
+# name | option | line | status | gridpack's arguments ({source}, {target}) | text expected in the output
+sheet_cases=(
+  "all sheets into the line's folder|--all-sheets|1|0|--input {source}/first.xlsx --output {target}/first --all-sheets|first.xlsx: wrote {target}/first"
+  "a folder's parent made|--all-sheets|2|0|--input {source}/sub dir/second.xlsx --output {target}/sub dir/second --all-sheets|wrote {target}/sub dir/second"
+  "a file line refused with --all-sheets|--all-sheets|3|2||line 3 of $scratch/sheets.txt names an output file, not a folder"
+  "a folder line refused without --all-sheets||1|2||line 1 of $scratch/sheets.txt names an output folder, not a file; give --all-sheets"
+)
+for case in "${sheet_cases[@]}"; do
+  IFS='|' read -r name option line want_status want_args want_text <<<"$case"
+  target="$scratch/out"
+  rm -rf "$target" "$scratch/record"
+  want_args=${want_args//\{source\}/$source_dir}
+  want_args=${want_args//\{target\}/$target}
+  want_text=${want_text//\{target\}/$target}
+  args=()
+  [[ -n $option ]] && args+=("$option")
+  args+=("$scratch/sheets.txt" "$source_dir" "$target" "$line")
+  status=0
+  output=$(env -u SLURM_ARRAY_TASK_ID -u JOB_COMPLETION_INDEX GRIDPACK="$fake" FAKE_RECORD="$scratch/record" \
+    "$task" "${args[@]}" 2>&1) || status=$?
+  got_args=$(cat "$scratch/record" 2>/dev/null || true)
+  problems=()
+  ((status == want_status)) || problems+=("exit status $status, expected $want_status")
+  [[ $got_args == "$want_args" ]] || problems+=("gridpack was run with '$got_args', expected '$want_args'")
+  [[ $output == *"$want_text"* ]] || problems+=("output lacks '$want_text'")
+  if ((want_status != 0)) && [[ -e $target ]]; then
+    problems+=("a refused line made $target")
   fi
   if ((${#problems[@]} == 0)); then
     echo "ok   $name"

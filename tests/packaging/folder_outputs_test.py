@@ -5,7 +5,8 @@ stand-in for sbatch that runs the array's tasks here one after another.
 
 Each case is a folder of workbooks, Office lock files, a truncated workbook
 and files an earlier run left in the target; a script run on it with or
-without --keep-extension; and what must follow: the exit status, lines of
+without --keep-extension or --all-sheets (then with a stand-in for gridpack);
+and what must follow: the exit status, lines of
 the console, the Parquet files in the target (each byte for byte gridpack's
 own conversion of its workbook, or the earlier run's file untouched), and
 the manifest or the list of books. A refused run must leave the target as
@@ -43,10 +44,32 @@ done
 echo 4242
 """
 
+# Stands in for a gridpack with --all-sheets: records its arguments, one
+# run a line, and writes the input's path into its output (into
+# <output>/Data.parquet with --all-sheets); an input named broken fails.
+FAKE_GRIDPACK = r"""#!/usr/bin/env bash
+set -euo pipefail
+printf '%s\n' "$*" >>"$GRIDPACK_RECORD"
+input=$2 output=$4
+if [[ $input == *broken* ]]; then
+  echo "Error converting file: cut short" >&2
+  exit 1
+fi
+if [[ ${5:-} == --all-sheets ]]; then
+  mkdir -p "$output"
+  output=$output/Data.parquet
+fi
+printf '%s' "$input" >"$output"
+"""
+
 CLASH = "{lister}: these workbooks would write the same output file (names compared ignoring case), so none is converted:"
 RENAME_OR_KEEP = ("Rename all but one in each group, or give --keep-extension first to name each "
                   "output <name>.<ext>.parquet.")
 RENAME = "Their names differ only in case: rename all but one in each group."
+CLASH_FOLDER = ("{lister}: these workbooks would write the same output folder (names compared ignoring case), "
+                "so none is converted:")
+RENAME_OR_KEEP_FOLDER = ("Rename all but one in each group, or give --keep-extension first to name each "
+                         "output <name>.<ext>/.")
 LOCK = "skipped {}: an Office lock file (present while the workbook is open), not a workbook"
 
 # Files of a case: path -> what it holds. "book" a workbook of its own
@@ -61,7 +84,52 @@ LOCK = "skipped {}: an Office lock file (present while the workbook is open), no
 # the folders and {lister} for scripts/list-workbooks.sh.
 # Sbatch: the arguments the stand-in for sbatch was given.
 # Logs: a task's log under the target -> text it must hold.
+# Fake: run FAKE_GRIDPACK in place of gridpack (each output then holds its
+# workbook's path); calls: the argument lines it must have been given, in
+# any order, {source} and {target} standing for the folders.
 CASES = [
+    dict(name="all-sheets: each workbook's sheets in its own folder, the manifest naming it",
+         script="folder", options=["--all-sheets"], fake=True,
+         files={"report.xlsx": "book", "sub/other.xlsb": "xlsb"},
+         status=0,
+         outputs={"report/Data.parquet": "report.xlsx", "sub/other/Data.parquet": "sub/other.xlsb"},
+         rows=[("report.xlsx", "report/", "converted"), ("sub/other.xlsb", "sub/other/", "converted")],
+         calls=["--input {source}/report.xlsx --output {target}/report --all-sheets",
+                "--input {source}/sub/other.xlsb --output {target}/sub/other --all-sheets"],
+         lines=["converted 2 of 2 workbooks into {target}; job log {target}/joblog.tsv, "
+                "manifest {target}/manifest.tsv"]),
+    dict(name="all-sheets: folders equal ignoring case or extension refused",
+         script="folder", options=["--all-sheets"], fake=True,
+         files={"a.xlsx": "book", "a.xlsb": "xlsb", "A.XLSX": "book", "sub/q.xlsx": "book", "Sub/Q.xlsm": "book",
+                "fine.xlsx": "book"},
+         status=2, outputs=None,
+         lines=[CLASH_FOLDER, "  A/:", "    A.XLSX", "    a.xlsb", "    a.xlsx", "  Sub/Q/:", "    Sub/Q.xlsm",
+                "    sub/q.xlsx", RENAME_OR_KEEP_FOLDER]),
+    dict(name="all-sheets with keep-extension: a folder per workbook of one name",
+         script="folder", options=["--all-sheets", "--keep-extension"], fake=True,
+         files={"report.xlsx": "book", "report.xlsb": "xlsb"},
+         status=0,
+         outputs={"report.xlsx/Data.parquet": "report.xlsx", "report.xlsb/Data.parquet": "report.xlsb"},
+         rows=[("report.xlsb", "report.xlsb/", "converted"), ("report.xlsx", "report.xlsx/", "converted")],
+         calls=["--input {source}/report.xlsb --output {target}/report.xlsb --all-sheets",
+                "--input {source}/report.xlsx --output {target}/report.xlsx --all-sheets"],
+         lines=["converted 2 of 2 workbooks into {target}; job log {target}/joblog.tsv, "
+                "manifest {target}/manifest.tsv"]),
+    dict(name="all-sheets with keep-extension still refuses names differing in case",
+         script="folder", options=["--keep-extension", "--all-sheets"], fake=True,
+         files={"report.xlsx": "book", "Report.xlsx": "book"},
+         status=2, outputs=None,
+         lines=[CLASH_FOLDER, "  Report.xlsx/:", "    Report.xlsx", "    report.xlsx", RENAME]),
+    dict(name="all-sheets: a failure among good workbooks",
+         script="folder", options=["--all-sheets"], fake=True,
+         files={"a.xlsx": "book", "broken.xlsx": "book"},
+         status=1, outputs={"a/Data.parquet": "a.xlsx"},
+         rows=[("a.xlsx", "a/", "converted"), ("broken.xlsx", "broken/", "failed")],
+         calls=["--input {source}/a.xlsx --output {target}/a --all-sheets",
+                "--input {source}/broken.xlsx --output {target}/broken --all-sheets"],
+         lines=["converted 1 of 2 workbooks into {target}; job log {target}/joblog.tsv, "
+                "manifest {target}/manifest.tsv",
+                "failed (1):", "  exit 1  convert_one broken.xlsx"]),
     dict(name="clash of case and extension refused",
          script="folder", options=[],
          files={"report.xlsx": "book", "report.XLSX": "book", "report.xlsb": "xlsb",
@@ -201,11 +269,16 @@ def run_case(project, gridpack, scratch, case):
     before = sorted(str(p.relative_to(scratch)) for p in scratch.rglob("*"))
 
     env = dict(os.environ, GRIDPACK=gridpack)
+    fake = scratch / "bin"
+    fake.mkdir()
+    if case.get("fake"):
+        (fake / "gridpack").write_text(FAKE_GRIDPACK)
+        (fake / "gridpack").chmod(0o755)
+        env["GRIDPACK"] = str(fake / "gridpack")
+        env["GRIDPACK_RECORD"] = str(fake / "record")
     if case["script"] == "folder":
         command = [project / "scripts" / "convert-folder.sh", *case["options"], source, target, "2"]
     else:
-        fake = scratch / "bin"
-        fake.mkdir()
         (fake / "sbatch").write_text(FAKE_SBATCH)
         (fake / "sbatch").chmod(0o755)
         env["PATH"] = f"{fake}:{env['PATH']}"
@@ -240,6 +313,10 @@ def run_case(project, gridpack, scratch, case):
             if path.read_bytes() != case["earlier"][output]:
                 problems.append(f"the earlier run's {output} was changed")
             continue
+        if case.get("fake"):
+            if path.read_text() != str(source / book):
+                problems.append(f"{output} is not the fake's output for {book}")
+            continue
         expected = scratch / "expected.parquet"
         subprocess.run([gridpack, "-i", str(source / book), "-o", str(expected)],
                        check=True, capture_output=True)
@@ -255,6 +332,12 @@ def run_case(project, gridpack, scratch, case):
         if listing.is_file() else None
     if got != rows:
         problems.append(f"{listing.name} holds {got}, expected {rows}")
+    if "calls" in case:
+        want = sorted(c.format(target=target, source=source) for c in case["calls"])
+        record = scratch / "bin" / "record"
+        got = sorted(record.read_text().splitlines()) if record.is_file() else None
+        if got != want:
+            problems.append(f"gridpack was run with {got}, expected {want}")
     if "sbatch" in case:
         want = [a.format(target=target, source=source, project=project) for a in case["sbatch"]]
         record = scratch / "sbatch-arguments"

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <utility>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -13,6 +16,7 @@
 
 #include "support/zip_writer.hpp"
 #include "workbook/cell_text.hpp"
+#include "workbook/sheet_entry.hpp"
 #include "xlsb/xlsb_test_parts.hpp"
 #include "xlsb/xlsb_workbook.hpp"
 #include "xlsx/xlsx_book.hpp"
@@ -233,6 +237,131 @@ TEST(ReaderCore, BothFormatsListEverySheetInDeclarationOrder) {
   ASSERT_TRUE(xlsb_book) << xlsb_book.error().chain();
   EXPECT_EQ(xlsx_book->sheet_names(), names);
   EXPECT_EQ(xlsb_book->sheet_names(), names);
+}
+
+// What each reader lists about a sheet: its kind, from the full relationship
+// type of its part, and its state, from the workbook's entry for it.
+struct KindCase {
+  const char* name;      // The sheet's name, and the case's.
+  std::string type;      // The full relationship type URI.
+  const char* state;     // The .xlsx state attribute, or nullptr for none.
+  std::uint32_t hs_state;  // The .xlsb entry's visibility.
+  SheetKind kind;
+  SheetState expected_state;
+};
+
+const std::string kTransitional = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+const std::string kStrict = "http://purl.oclc.org/ooxml/officeDocument/relationships/";
+const std::string kMicrosoft = "http://schemas.microsoft.com/office/2006/relationships/";
+
+const KindCase kKindCases[] = {
+    {"Plain", kTransitional + "worksheet", nullptr, 0, SheetKind::worksheet, SheetState::visible},
+    {"Shown", kTransitional + "worksheet", "visible", 0, SheetKind::worksheet, SheetState::visible},
+    {"Hidden", kTransitional + "worksheet", "hidden", 1, SheetKind::worksheet, SheetState::hidden},
+    {"Deep", kTransitional + "worksheet", "veryHidden", 2, SheetKind::worksheet, SheetState::very_hidden},
+    {"OddState", kTransitional + "worksheet", "folded", 7, SheetKind::worksheet, SheetState::visible},
+    {"Chart", kTransitional + "chartsheet", "hidden", 1, SheetKind::chart_sheet, SheetState::hidden},
+    {"Dialog", kTransitional + "dialogsheet", nullptr, 0, SheetKind::dialog_sheet, SheetState::visible},
+    {"Macro", kMicrosoft + "xlMacrosheet", "veryHidden", 2, SheetKind::macro_sheet, SheetState::very_hidden},
+    {"IntlMacro", kMicrosoft + "xlIntlMacrosheet", nullptr, 0, SheetKind::macro_sheet, SheetState::visible},
+    {"StrictSheet", kStrict + "worksheet", nullptr, 0, SheetKind::worksheet, SheetState::visible},
+    {"StrictChart", kStrict + "chartsheet", nullptr, 0, SheetKind::chart_sheet, SheetState::visible},
+    {"StrictDialog", kStrict + "dialogsheet", nullptr, 0, SheetKind::dialog_sheet, SheetState::visible},
+    // A type no sheet kind has, and a chart sheet's segment in a foreign
+    // namespace: listed as worksheets, for opening them to say why not.
+    {"Unknown", kTransitional + "customXml", nullptr, 0, SheetKind::worksheet, SheetState::visible},
+    {"ForeignChart", "http://example.com/relationships/chartsheet", nullptr, 0, SheetKind::worksheet,
+     SheetState::visible},
+};
+
+// One workbook holding every case's sheet, in table order; sheet i's
+// relationship type is written as a placeholder and then replaced by the
+// case's full URI.
+std::string kinds_workbook(Format format) {
+  const auto placeholder = [](std::size_t i) { return "kind-" + std::to_string(i); };
+  Members members;
+  if (format == Format::xlsx) {
+    test_support::Book book;
+    for (std::size_t i = 0; i < std::size(kKindCases); ++i) {
+      book.sheets.push_back({kKindCases[i].name, test_support::sheet_xml(""), placeholder(i)});
+    }
+    members = test_support::book_members(book);
+    for (const KindCase& c : kKindCases) {
+      if (c.state == nullptr) continue;
+      replace_in(member(members, "xl/workbook.xml"), "<sheet name=\"" + std::string(c.name) + "\"",
+                 "<sheet state=\"" + std::string(c.state) + "\" name=\"" + c.name + "\"");
+    }
+  } else {
+    std::vector<test_support::SheetSpec> specs;
+    Members parts;
+    for (std::size_t i = 0; i < std::size(kKindCases); ++i) {
+      const std::string name = kKindCases[i].name;
+      const std::string target = "worksheets/sheet" + std::to_string(i + 1) + ".bin";
+      specs.push_back({std::u16string(name.begin(), name.end()), "rId" + std::to_string(i + 1), placeholder(i),
+                       target, kKindCases[i].hs_state});
+      parts.push_back({"xl/" + target, test_support::worksheet(test_support::RecordWriter(),
+                                                               test_support::dimension(0, 0, 0, 0))});
+    }
+    members = test_support::package_members(specs, std::move(parts));
+  }
+  for (std::size_t i = 0; i < std::size(kKindCases); ++i) {
+    replace_in(member(members, spelled(format, "xl/_rels/workbook.{ext}.rels")),
+               "\"" + kTransitional + placeholder(i) + "\"", "\"" + kKindCases[i].type + "\"");
+  }
+  return test_support::build_zip(members);
+}
+
+template <typename Workbook>
+std::vector<SheetEntry> listed_sheets(const std::string& bytes) {
+  auto workbook = Workbook::open_memory(bytes);
+  if (!workbook) throw std::runtime_error(workbook.error().chain());
+  return workbook->sheets();
+}
+
+class SheetKindTest : public ::testing::TestWithParam<Format> {};
+
+TEST_P(SheetKindTest, EverySheetListedWithItsKindAndState) {
+  const Format format = GetParam();
+  const std::string bytes = kinds_workbook(format);
+  const std::vector<SheetEntry> sheets = format == Format::xlsx ? listed_sheets<xlsx::XlsxWorkbook>(bytes)
+                                                                : listed_sheets<xlsb::XlsbWorkbook>(bytes);
+  ASSERT_EQ(sheets.size(), std::size(kKindCases));
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    const KindCase& c = kKindCases[i];
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(sheets[i].name, c.name);
+    EXPECT_EQ(sheet_kind_word(sheets[i].kind), sheet_kind_word(c.kind));
+    EXPECT_EQ(static_cast<int>(sheets[i].state), static_cast<int>(c.expected_state));
+  }
+}
+
+// Opening a sheet by name refuses what is not a worksheet as it always did,
+// whatever the kind the listing gives it.
+TEST_P(SheetKindTest, OpeningBySheetNameKeepsItsReasons) {
+  const Format format = GetParam();
+  const std::string bytes = kinds_workbook(format);
+  const auto open = [&](const std::string& name) {
+    return format == Format::xlsx ? outcome<xlsx::XlsxWorkbook>(bytes, name) : outcome<xlsb::XlsbWorkbook>(bytes, name);
+  };
+  EXPECT_EQ(open("Hidden"), "no cells");
+  EXPECT_EQ(open("Chart"), "sheet refused: sheet 'Chart' is a chart sheet");
+  EXPECT_EQ(open("StrictChart"), "sheet refused: sheet 'StrictChart' is a chart sheet");
+  EXPECT_EQ(open("Dialog"), "sheet refused: sheet 'Dialog' is not a worksheet");
+  EXPECT_EQ(open("Macro"), "sheet refused: sheet 'Macro' is not a worksheet");
+  EXPECT_EQ(open("Unknown"), "sheet refused: sheet 'Unknown' is not a worksheet");
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SheetKindTest, ::testing::Values(Format::xlsx, Format::xlsb),
+                         [](const auto& info) { return std::string(info.param == Format::xlsx ? "xlsx" : "xlsb"); });
+
+TEST(SheetKindWord, EachKindHasItsWord) {
+  const std::pair<SheetKind, const char*> words[] = {
+      {SheetKind::worksheet, "worksheet"},
+      {SheetKind::chart_sheet, "chart sheet"},
+      {SheetKind::dialog_sheet, "dialog sheet"},
+      {SheetKind::macro_sheet, "macro sheet"},
+  };
+  for (const auto& [kind, word] : words) EXPECT_EQ(sheet_kind_word(kind), word);
 }
 
 }  // namespace

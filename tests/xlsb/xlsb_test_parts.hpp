@@ -79,6 +79,7 @@ struct SheetSpec {
   std::string rel_id;
   std::string rel_type;  // Last segment: "worksheet", "chartsheet", ...
   std::string target;    // As written in the relationships part.
+  std::uint32_t state = 0;  // The entry's visibility: 0 visible, 1 hidden, 2 very hidden.
 };
 
 // A workbook part declaring `sheets`, with the date system flag.
@@ -90,7 +91,7 @@ inline std::string workbook_part(const std::vector<SheetSpec>& sheets, bool date
   std::uint32_t tab = 1;
   for (const auto& s : sheets) {
     Payload entry;
-    entry.u32(0).u32(tab++);
+    entry.u32(s.state).u32(tab++);
     if (s.rel_id.empty()) {
       entry.u32(0xFFFFFFFF);
     } else {

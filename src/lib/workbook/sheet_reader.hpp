@@ -1,7 +1,8 @@
 // The contract of a workbook reader, as the conversion procedure uses it.
 //
 // A SheetReader opens a workbook from a path, lists every sheet it declares
-// in declaration order, offers its shared-string table (unchanged and alive
+// in declaration order (by name, and with each one's kind and state),
+// offers its shared-string table (unchanged and alive
 // as long as the workbook, wherever the workbook is moved), and opens the
 // CellStream of a sheet given its exact name. A CellStream reports the sheet's extent (a SheetExtent, or a
 // Result<SheetExtent> where finding it reads the sheet, as for a sheet
@@ -31,6 +32,7 @@
 #include "core/sheet_extent.hpp"
 #include "workbook/cell_value.hpp"
 #include "workbook/shared_string_table.hpp"
+#include "workbook/sheet_entry.hpp"
 
 namespace gridpack {
 
@@ -49,6 +51,7 @@ concept SheetReader = std::movable<Workbook> &&
     requires(const Workbook& workbook, const std::string& path, std::string_view name) {
       { Workbook::open(path) } -> std::same_as<Result<Workbook>>;
       { workbook.sheet_names() } -> std::same_as<const std::vector<std::string>&>;
+      { workbook.sheets() } -> std::same_as<const std::vector<SheetEntry>&>;
       { workbook.shared_strings() } -> std::same_as<const SharedStringTable&>;
       { workbook.date1904() } -> std::same_as<bool>;
       { workbook.open_sheet(name) } -> std::same_as<Result<typename Workbook::Stream>>;

@@ -22,13 +22,15 @@ const Relationship* find_internal(const std::vector<Relationship>& rels, std::st
   return nullptr;
 }
 
-// The part and type of the internal relationship with id `id`, when there is one.
+// The part, type and kind of the internal relationship with id `id`, when
+// there is one.
 void resolve_sheet(SheetEntry& sheet, const std::vector<Relationship>& rels) {
   if (sheet.relationship_id.empty()) return;
   for (const Relationship& rel : rels) {
     if (!rel.external && rel.id == sheet.relationship_id) {
       sheet.part = rel.target;
       sheet.relationship_type = rel.type;
+      sheet.kind = sheet_kind_of_relationship(rel.type);
       return;
     }
   }
@@ -117,7 +119,7 @@ Result<WorksheetPart> WorkbookPackage::find_worksheet(std::string_view name) con
   for (const SheetEntry& sheet : sheets_) {
     if (sheet.name != name) continue;
     if (sheet.part.empty()) return sheet_without_part(name);
-    if (is_relationship_type(sheet.relationship_type, "chartsheet")) return sheet_is_chart_sheet(name);
+    if (sheet.kind == SheetKind::chart_sheet) return sheet_is_chart_sheet(name);
     if (!is_relationship_type(sheet.relationship_type, "worksheet")) return sheet_is_not_worksheet(name);
     return WorksheetPart(*archive_, sheet.part);
   }

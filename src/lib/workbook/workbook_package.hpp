@@ -18,20 +18,11 @@
 #include "core/byte_source.hpp"
 #include "core/error.hpp"
 #include "platform/input_file.hpp"
+#include "workbook/sheet_entry.hpp"
 #include "workbook/workbook_tables.hpp"
 #include "zip/zip_archive.hpp"
 
 namespace gridpack {
-
-// One sheet the workbook part declares.
-struct SheetEntry {
-  std::string name;
-  std::string relationship_id;  // Empty when the entry names no part.
-  // Filled by the walk from the workbook's relationships; empty when the
-  // relationship id leads nowhere.
-  std::string part;               // The sheet's part name.
-  std::string relationship_type;  // The full type URI.
-};
 
 // What a format's workbook part declares.
 struct WorkbookPart {
@@ -89,6 +80,9 @@ class WorkbookPackage {
 
   // Every declared sheet's name, in declaration order, whatever its kind.
   const std::vector<std::string>& sheet_names() const { return sheet_names_; }
+
+  // Every declared sheet, in declaration order: its name, kind and state.
+  const std::vector<SheetEntry>& sheets() const { return sheets_; }
 
   const WorkbookTables& tables() const { return tables_; }
 

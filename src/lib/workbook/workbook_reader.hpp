@@ -43,6 +43,11 @@ class WorkbookReader {
   // Every declared sheet's name, in declaration order, whatever its kind.
   const std::vector<std::string>& sheet_names() const { return package_->sheet_names(); }
 
+  // Every declared sheet, in declaration order: its name, its kind (from
+  // the relationship type of its part) and its state (visible, hidden or
+  // very hidden). open_sheet() opens only worksheets.
+  const std::vector<SheetEntry>& sheets() const { return package_->sheets(); }
+
   // The table that the shared_text cells of every sheet name by index. It
   // lives on the heap with the package, so it stays where it is when the
   // workbook is moved, until the workbook is gone.

@@ -25,8 +25,18 @@ Result<SheetEntry> read_sheet_entry_at(std::span<const std::uint8_t> payload, st
   return entry;
 }
 
-// A sheet entry: visibility and tab id (4 bytes each), relationship id, name.
-Result<SheetEntry> read_sheet_entry(std::span<const std::uint8_t> payload) {
+// The visibility that opens a sheet entry: 0 visible, 1 hidden, 2 very
+// hidden; shown for any other value.
+Result<SheetState> read_sheet_state(std::span<const std::uint8_t> payload) {
+  PayloadCursor cursor(payload);
+  GRIDPACK_ASSIGN_OR_RETURN(const std::uint32_t state, cursor.u32());
+  if (state == 1) return SheetState::hidden;
+  if (state == 2) return SheetState::very_hidden;
+  return SheetState::visible;
+}
+
+// The sheet entry's relationship id and name.
+Result<SheetEntry> read_sheet_entry_names(std::span<const std::uint8_t> payload) {
   bool exact = false;
   auto entry = read_sheet_entry_at(payload, 8, exact);
   if (entry && exact) return entry;
@@ -35,6 +45,13 @@ Result<SheetEntry> read_sheet_entry(std::span<const std::uint8_t> payload) {
   bool wider_exact = false;
   auto wider = read_sheet_entry_at(payload, 12, wider_exact);
   if (wider && wider_exact) return wider;
+  return entry;
+}
+
+// A sheet entry: visibility and tab id (4 bytes each), relationship id, name.
+Result<SheetEntry> read_sheet_entry(std::span<const std::uint8_t> payload) {
+  GRIDPACK_ASSIGN_OR_RETURN(SheetEntry entry, read_sheet_entry_names(payload));
+  GRIDPACK_ASSIGN_OR_RETURN(entry.state, read_sheet_state(payload));
   return entry;
 }
 

@@ -5,6 +5,17 @@
 #include "xml/xml_tokenizer.hpp"
 
 namespace gridpack::xlsx {
+namespace {
+
+// A sheet element's state attribute; shown when absent or of another value.
+SheetState sheet_state(const std::string_view* state) {
+  if (state == nullptr) return SheetState::visible;
+  if (*state == "hidden") return SheetState::hidden;
+  if (*state == "veryHidden") return SheetState::very_hidden;
+  return SheetState::visible;
+}
+
+}  // namespace
 
 Result<WorkbookPart> read_workbook_part(std::string_view xml) {
   XmlTokenizer tokenizer(std::make_unique<MemoryByteSource>(xml));
@@ -39,6 +50,7 @@ Result<WorkbookPart> read_workbook_part(std::string_view xml) {
       SheetEntry& sheet = workbook.sheets.emplace_back();
       sheet.name = *name;
       sheet.relationship_id = *id;
+      sheet.state = sheet_state(tokenizer.attribute("state"));
     }
   }
   return workbook;
