@@ -209,6 +209,7 @@ TEST(BatchWriter, OutputFileErrors) {
   const auto missing_folder = run_writer(dir.path("nowhere/o.parquet"), {{0, {"a"}}});
   ASSERT_FALSE(missing_folder.status);
   EXPECT_EQ(missing_folder.status.error().message(), "Failed to create output file");
+  EXPECT_EQ(missing_folder.status.error().kind(), ErrorKind::output);
   EXPECT_NE(missing_folder.status.error().cause(), nullptr);
   EXPECT_EQ(missing_folder.stdout_text, "");
   EXPECT_FALSE(std::filesystem::exists(dir.path("nowhere")));
