@@ -9,30 +9,47 @@
 // conversion runs with standard error on a terminal, a status line shows
 // there (cli/status_line.hpp); it is gone before the final line or error.
 //
+// With --all-sheets every worksheet is converted into the folder given as
+// the output (convert/all_sheets.hpp); a sheet that fails prints "Error
+// converting sheet <name>: " and its outermost message, then its causes as
+// above, and the run goes on to the next sheet, ending with status 1.
+//
 // Exit statuses: 0 success, help or version; 1 unsupported extension, a
-// failed conversion or memory that could not be had; 2 wrong command line;
-// 101 an exception escaped
+// failed conversion or memory that could not be had; 2 wrong command line,
+// or a conversion refused as a usage error; 101 an exception escaped
 // (reported with a diagnostic naming the stage where it arose) or the
-// conversion met a fatal stop (reported with the fatal error's message
-// alone); 130, 143 or 129 when interrupted by SIGINT, SIGTERM or SIGHUP
-// (130 for every interrupt on Windows).
+// conversion failed with an internal error (reported with that error's
+// message alone); 130, 143 or 129 when interrupted by SIGINT, SIGTERM or
+// SIGHUP (130 for every interrupt on Windows, and for a conversion that
+// ended with the interrupted error). The status of a failed conversion
+// comes from its error's kind (core/error.hpp) alone.
 #pragma once
 
 #include <functional>
+#include <string>
 #include <span>
 #include <string_view>
 
 #include "cli/args.hpp"
 #include "cli/option_parser.hpp"
+#include "convert/all_sheets.hpp"
 #include "convert/conversion_config.hpp"
 #include "core/error.hpp"
 
 namespace gridpack::cli {
 
+// The text that reports a worksheet's failure in a run over every sheet.
+using SheetFailureText = std::function<std::string(const std::string& sheet, const Error& error)>;
+
 // What the entry reaches outside itself; tests replace these.
 struct EntryServices {
   std::function<Status(ConversionConfig)> convert_xlsx;
   std::function<Status(ConversionConfig)> convert_xlsb;
+  // --all-sheets: every worksheet into the folder config.output_path, each
+  // failed sheet's report (from the text given) written to standard error
+  // as it fails.
+  std::function<Result<SheetsOutcome>(WorkbookFormat, ConversionConfig, const SheetFailureText&)>
+      convert_all_sheets;
   std::function<void(std::string_view)> write_stdout;  // Whole texts; failures ignored.
   std::function<void(std::string_view)> write_stderr;
   ParseStyles styles;

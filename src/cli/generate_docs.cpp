@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/input_extension.hpp"
+#include "naming/workbook_format.hpp"
 #include "cli/option_table.hpp"
 #include "core/version.hpp"
 
@@ -110,10 +110,10 @@ std::string joined_patterns(bool (*wanted)(const OptionSpec&)) {
 // followed by `separator`, the last one excepted.
 std::string input_extensions(std::string_view separator) {
   std::string out;
-  for (const std::string_view extension : gridpack::cli::kXlsxExtensions) {
+  for (const std::string_view extension : gridpack::kXlsxExtensions) {
     out += std::string(extension) + std::string(separator);
   }
-  return out + std::string(gridpack::cli::kXlsbExtension);
+  return out + std::string(gridpack::kXlsbExtension);
 }
 
 // Every word bash offers after "-": the long names, then the short ones.

@@ -8,7 +8,7 @@
 #include "cli/help_text.hpp"
 #include "cli/jaro.hpp"
 #include "cli/option_table.hpp"
-#include "cli/path_name.hpp"
+#include "naming/path_name.hpp"
 #include "cli/unsigned_number.hpp"
 #include "core/utf8.hpp"
 
@@ -164,7 +164,7 @@ gridpack::expected<Args, ParseExit> Parser::run() {
       if (spec.id == OptionId::help) {
         return gridpack::unexpected(ParseExit{0, help_text(program_, styles_.stdout_style), {}});
       }
-      return gridpack::unexpected(ParseExit{0, version_text(), {}});
+      if (spec.id == OptionId::version) return gridpack::unexpected(ParseExit{0, version_text(), {}});
     }
 
     if (std::ranges::find(given_, spec.id) != given_.end()) {
@@ -173,7 +173,10 @@ gridpack::expected<Args, ParseExit> Parser::run() {
                                          std::nullopt, UsageForm::full));
     }
     given_.push_back(spec.id);
-    if (option.attached) {
+    if (spec.kind == ValueKind::flag) {
+      // A flag that is given holds its own name as its value.
+      values_[static_cast<std::size_t>(spec.id)] = spec.long_name;
+    } else if (option.attached) {
       if (auto error = take_value(spec.id, *option.attached)) return gridpack::unexpected(std::move(*error));
     } else {
       waiting = &spec;
@@ -195,6 +198,17 @@ gridpack::expected<Args, ParseExit> Parser::run() {
   }
 
   const auto value_of = [&](OptionId id) { return values_[static_cast<std::size_t>(id)]; };
+  // Every sheet leaves none to choose: the first sheet option given, in
+  // the order given, is refused.
+  if (value_of(OptionId::all_sheets)) {
+    for (const OptionId id : given_) {
+      if (id != OptionId::sheet_name && id != OptionId::sheet_index) continue;
+      return gridpack::unexpected(error_block("the argument '" + painted_option(OptionId::all_sheets, Style::literal) +
+                                                  "' cannot be used with '" + painted_option(id, Style::literal) +
+                                                  "'",
+                                              std::nullopt, UsageForm::context));
+    }
+  }
   const auto number_of = [&](OptionId id) -> std::uint64_t {
     // Typed values were read when taken; this reads the defaults, which always succeed.
     const auto word = value_of(id).value_or(option_spec(id).default_word);
@@ -205,6 +219,7 @@ gridpack::expected<Args, ParseExit> Parser::run() {
   args.output = std::string(*value_of(OptionId::output));
   if (const auto name = value_of(OptionId::sheet_name)) args.sheet_name = std::string(*name);
   if (value_of(OptionId::sheet_index)) args.sheet_index = number_of(OptionId::sheet_index);
+  args.all_sheets = value_of(OptionId::all_sheets).has_value();
   args.skip_rows = number_of(OptionId::skip_rows);
   args.batch_size = number_of(OptionId::batch_size);
   return args;

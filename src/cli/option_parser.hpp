@@ -12,6 +12,9 @@
 //   prints help and "-Vx" prints the version. An unknown first letter is
 //   reported as "-" and that letter, whatever follows it.
 // - A flag given an attached value ("--help=x") is a usage error.
+// - --all-sheets with --sheet-name or --sheet-index is a usage error, "the
+//   argument '--all-sheets' cannot be used with '<the first of them given>'",
+//   once every word is read and the required options are there.
 // - An unrecognised option or bare word that is not well-formed UTF-8 is
 //   reported with the invalid UTF-8 message, since it cannot be quoted.
 #pragma once

@@ -10,7 +10,7 @@
 
 namespace gridpack::cli {
 
-enum class OptionId { input, output, sheet_name, sheet_index, skip_rows, batch_size, help, version };
+enum class OptionId { input, output, all_sheets, sheet_name, sheet_index, skip_rows, batch_size, help, version };
 
 enum class ValueKind {
   path,              // any non-empty word, kept as raw bytes
@@ -33,7 +33,7 @@ struct OptionSpec {
   std::string_view manual;
 };
 
-inline constexpr std::size_t kOptionCount = 8;
+inline constexpr std::size_t kOptionCount = 9;
 
 inline constexpr std::array<OptionSpec, kOptionCount> kOptions{{
     {OptionId::input, "--input", 'i', "INPUT", true, "", ValueKind::path,
@@ -41,7 +41,17 @@ inline constexpr std::array<OptionSpec, kOptionCount> kOptions{{
      "Input Excel file path (.xlsx or .xlsb). The extension, in any case, chooses the reader; "
      ".xlsm, .xltx, .xltm and .xlam are read as .xlsx."},
     {OptionId::output, "--output", 'o', "OUTPUT", true, "", ValueKind::path,
-     "Output Parquet file path", "Output Parquet file path. An existing file is replaced."},
+     "Output Parquet file path", "Output Parquet file path (with --all-sheets, the folder of the "
+     "outputs). An existing file is replaced."},
+    {OptionId::all_sheets, "--all-sheets", '\0', "", false, "", ValueKind::flag,
+     "Convert every worksheet into the folder OUTPUT",
+     "Convert every worksheet, in workbook order and hidden ones included, each into "
+     "OUTPUT/<sheet name>.parquet: OUTPUT is a folder, made when missing (its parent must exist). "
+     "Characters a Windows file name cannot hold, and dots or spaces at the end, become _; a device "
+     "name such as CON gets a _ after it; names that are then the same but for letter case get _2, "
+     "_3, ... in workbook order. Chart, dialog and macro sheets are skipped with a line each. A sheet "
+     "that fails is reported and the others are still converted; the status is then 1. Cannot be "
+     "used with --sheet-name or --sheet-index."},
     {OptionId::sheet_name, "--sheet-name", '\0', "SHEET_NAME", false, "", ValueKind::text,
      "Sheet name to process (optional, defaults to first sheet)",
      "Sheet name to process. Without it (and without --sheet-index) the first sheet is "

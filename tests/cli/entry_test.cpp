@@ -18,6 +18,7 @@ struct Harness {
   std::optional<ConversionConfig> config;
   Status outcome;
   bool throws = false;
+  std::vector<std::pair<std::string, Error>> sheet_failures;  // What a run over every sheet meets.
 
   EntryServices services() {
     EntryServices s;
@@ -31,6 +32,14 @@ struct Harness {
     };
     s.convert_xlsx = record("xlsx");
     s.convert_xlsb = record("xlsb");
+    s.convert_all_sheets = [this](WorkbookFormat format, ConversionConfig c,
+                                  const SheetFailureText& failure_text) -> Result<SheetsOutcome> {
+      calls.emplace_back(format == WorkbookFormat::xlsb ? "all xlsb" : "all xlsx");
+      config = std::move(c);
+      for (const auto& [sheet, error] : sheet_failures) err += failure_text(sheet, error);
+      if (!outcome) return gridpack::unexpected(outcome.error());
+      return SheetsOutcome{3, sheet_failures.size()};
+    };
     s.write_stdout = [this](std::string_view t) { out += t; };
     s.write_stderr = [this](std::string_view t) { err += t; };
     return s;
@@ -132,6 +141,20 @@ TEST(RunProgram, ReportsTheOutermostMessageThenEachCause) {
        "Error converting file: Out of memory\n"
        "  caused by: starting thread gp-writer\n"
        "  caused by: Resource temporarily unavailable\n"},
+      {"an input error wrapped in context",
+       Error("Worker channel closed", Error(ErrorKind::input, "Failed to read cell", Error("bad record"))), 1,
+       "Error converting file: Worker channel closed\n"
+       "  caused by: Failed to read cell\n"
+       "  caused by: bad record\n"},
+      {"an output error", Error(ErrorKind::output, "Failed to create output file", Error("cannot create 'b'")), 1,
+       "Error converting file: Failed to create output file\n"
+       "  caused by: cannot create 'b'\n"},
+      {"a usage error", Error(ErrorKind::usage, "Options exclude each other"), 2,
+       "Error converting file: Options exclude each other\n"},
+      {"interrupted through the stop token, under context",
+       Error("Worker channel closed", Error::interrupted()), 130,
+       "Error converting file: Worker channel closed\n"
+       "  caused by: Interrupted\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,10 +171,51 @@ TEST(RunProgram, AFatalStopIsAnAbnormalEndWithItsOwnMessage) {
   // However deep in the chain the fatal error sits, its message alone is
   // printed, with status 101.
   h.outcome = gridpack::unexpected(
-      Error("Failed to read cell", Error::fatal("failed to spawn thread: Resource temporarily unavailable")));
+      Error("Failed to read cell", Error::internal("failed to spawn thread: Resource temporarily unavailable")));
   EXPECT_EQ(h.run({"-i", "a.xlsx", "-o", "b"}), 101);
   EXPECT_EQ(h.err, "failed to spawn thread: Resource temporarily unavailable\n");
   EXPECT_EQ(h.out, "");
+}
+
+TEST(RunProgram, EverySheetReportsEachFailedSheetAndEndsWithOne) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, Error>> failures;
+    Status outcome;
+    int status;
+    const char* err;
+  } cases[] = {
+      {"every sheet converted", {}, {}, 0, ""},
+      {"a sheet failed",
+       {{"Bad", Error(ErrorKind::input, "Failed to read cell", Error("part xl/worksheets/sheet2.xml, row 2"))}},
+       {},
+       1,
+       "Error converting sheet Bad: Failed to read cell\n"
+       "  caused by: part xl/worksheets/sheet2.xml, row 2\n"},
+      {"two failed, one out of memory",
+       {{"A", Error("Worker channel closed", Error::out_of_memory("building a record batch"))},
+        {"B c", Error::internal("writer thread ended abnormally: boom")}},
+       {},
+       1,
+       "Error converting sheet A: Out of memory\n"
+       "  caused by: building a record batch\n"
+       "Error converting sheet B c: writer thread ended abnormally: boom\n"},
+      {"the workbook cannot be opened", {}, gridpack::unexpected(Error(ErrorKind::input, "Failed to open Excel file")), 1,
+       "Error converting file: Failed to open Excel file\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    h.sheet_failures = c.failures;
+    h.outcome = c.outcome;
+    EXPECT_EQ(h.run({"-i", "book.XLSB", "-o", "dir", "--all-sheets", "--batch-size", "7"}), c.status);
+    EXPECT_EQ(h.calls, std::vector<std::string>{"all xlsb"});
+    ASSERT_TRUE(h.config.has_value());
+    EXPECT_EQ(h.config->output_path, "dir");
+    EXPECT_EQ(h.config->batch_size, 7u);
+    EXPECT_EQ(h.err, c.err);
+    EXPECT_EQ(h.out, "");
+  }
 }
 
 TEST(RunProgram, EscapedExceptionIsAbnormalTermination) {

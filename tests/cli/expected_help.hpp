@@ -14,6 +14,7 @@ inline const std::string kHelpAfterProgramName =
     "Options:\n"
     "  -i, --input <INPUT>              Input Excel file path (.xlsx or .xlsb)\n"
     "  -o, --output <OUTPUT>            Output Parquet file path\n"
+    "      --all-sheets                 Convert every worksheet into the folder OUTPUT\n"
     "      --sheet-name <SHEET_NAME>    Sheet name to process (optional, defaults to first sheet)\n"
     "      --sheet-index <SHEET_INDEX>  Sheet index to process (optional, starts from 0)\n"
     "      --skip-rows <SKIP_ROWS>      Number of rows to skip [default: 0]\n"

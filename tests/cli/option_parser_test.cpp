@@ -58,6 +58,10 @@ std::vector<Case> cases() {
   Args skip7 = paths("a.xlsx", "b");
   skip7.skip_rows = 7;
 
+  Args every_sheet = paths("a.xlsx", "dir");
+  every_sheet.all_sheets = true;
+  every_sheet.skip_rows = 1;
+
   return {
       {"separate values", {"-i", "book.xlsx", "-o", "out.parquet"},
        paths("book.xlsx", "out.parquet")},
@@ -81,6 +85,7 @@ std::vector<Case> cases() {
       {"lone dash is a value", {"-i", "-", "-o", "b"}, paths("-", "b")},
       {"path value need not be UTF-8", {"-i", "\xff.xlsx", "-o", "b"}, paths("\xff.xlsx", "b")},
       {"trailing double dash", {"-i", "a.xlsx", "-o", "b", "--"}, paths("a.xlsx", "b")},
+      {"every sheet", {"--all-sheets", "-i", "a.xlsx", "--skip-rows", "1", "-o", "dir"}, every_sheet},
 
       {"help", {"--help"}, ParseExit{0, kHelp, ""}},
       {"short help without required options", {"-h"}, ParseExit{0, kHelp, ""}},
@@ -200,6 +205,30 @@ std::vector<Case> cases() {
        usage(usage_error("invalid UTF-8 was detected in one or more arguments", kFullUsage))},
       {"unknown word not UTF-8", {"--\xff"},
        usage(usage_error("invalid UTF-8 was detected in one or more arguments", kFullUsage))},
+      {"every sheet with a sheet name",
+       {"-i", "a.xlsx", "-o", "d", "--all-sheets", "--sheet-name", "S"},
+       usage(usage_error("the argument '--all-sheets' cannot be used with '--sheet-name <SHEET_NAME>'",
+                         "\nUsage: gridpack --input <INPUT> --output <OUTPUT> --all-sheets "
+                         "--sheet-name <SHEET_NAME>\n"))},
+      {"every sheet after a sheet index", {"--sheet-index", "1", "-i", "a.xlsx", "-o", "d", "--all-sheets"},
+       usage(usage_error("the argument '--all-sheets' cannot be used with '--sheet-index <SHEET_INDEX>'",
+                         "\nUsage: gridpack --input <INPUT> --output <OUTPUT> --sheet-index <SHEET_INDEX> "
+                         "--all-sheets\n"))},
+      {"every sheet with both: the first given is named",
+       {"--all-sheets", "--sheet-index=0", "--sheet-name", "S", "-i", "a.xlsx", "-o", "d"},
+       usage(usage_error("the argument '--all-sheets' cannot be used with '--sheet-index <SHEET_INDEX>'",
+                         "\nUsage: gridpack --input <INPUT> --output <OUTPUT> --all-sheets "
+                         "--sheet-index <SHEET_INDEX> --sheet-name <SHEET_NAME>\n"))},
+      {"a missing required option before the sheet options", {"--all-sheets", "--sheet-name", "S", "-i", "a"},
+       usage(usage_error("the following required arguments were not provided:\n"
+                         "  --output <OUTPUT>",
+                         "\nUsage: gridpack --input <INPUT> --output <OUTPUT> --all-sheets "
+                         "--sheet-name <SHEET_NAME>\n"))},
+      {"every sheet twice", {"--all-sheets", "-i", "a.xlsx", "--all-sheets"},
+       usage(usage_error("the argument '--all-sheets' cannot be used multiple times", kFullUsage))},
+      {"every sheet with a value", {"--all-sheets=yes"},
+       usage(usage_error("unexpected value 'yes' for '--all-sheets' found; no more were expected",
+                         kFullUsage))},
       {"flag with a value", {"--version=2"},
        usage(usage_error("unexpected value '2' for '--version' found; no more were expected",
                          kFullUsage))},

@@ -70,8 +70,11 @@ WriterRun run_writer(const std::string& path,
   const parquet::WriterSettings settings = parquet::build_writer_settings(batch_size);
   ColumnStoragePool column_pool;
   EncodedRowGroupPool row_group_pool;
+  const OutputSinkFactory make_sink = output_file_sinks();
   run.status = run_batch_writer(
-      BatchWriterContext{std::move(rx), path, kSchema, settings, sink, control, column_pool, row_group_pool});
+      BatchWriterContext{std::move(rx), path,           kSchema,         settings,
+                         sink,          control,        column_pool,     row_group_pool,
+                         make_sink,     std::stop_token()});
   run.stderr_text = sink.warning_text();
   run.stdout_text = sink.progress_text();
   return run;
@@ -206,6 +209,7 @@ TEST(BatchWriter, OutputFileErrors) {
   const auto missing_folder = run_writer(dir.path("nowhere/o.parquet"), {{0, {"a"}}});
   ASSERT_FALSE(missing_folder.status);
   EXPECT_EQ(missing_folder.status.error().message(), "Failed to create output file");
+  EXPECT_EQ(missing_folder.status.error().kind(), ErrorKind::output);
   EXPECT_NE(missing_folder.status.error().cause(), nullptr);
   EXPECT_EQ(missing_folder.stdout_text, "");
   EXPECT_FALSE(std::filesystem::exists(dir.path("nowhere")));

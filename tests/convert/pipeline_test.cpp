@@ -111,7 +111,7 @@ TEST_P(PipelineWithBusySlots, TheConverterWaitsOnceOneChunkMoreThanBusySlotsExis
   // pool can take in before the converter must wait.
   const std::uint32_t chunks = 200;
   WriterGate gate;
-  Pipeline pipeline(PipelineSetup{0, slots, out, parquet::build_writer_settings(1)}, gate);
+  Pipeline pipeline(PipelineSetup{0, slots, out, parquet::build_writer_settings(1), {}, {}}, gate);
   ASSERT_TRUE(pipeline.start_workers(make_utf8_schema({"h"})));
   ASSERT_TRUE(pipeline.start_writer());
 

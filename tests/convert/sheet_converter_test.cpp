@@ -139,6 +139,7 @@ TEST(SheetConverter, WriterFailureReachesTheCaller) {
   const ConverterRun small = convert_cells({{0, 0, "h"}, {1, 0, "v"}}, SheetExtent{0, 0, 1, 0}, config_for(out));
   ASSERT_FALSE(small.status);
   EXPECT_EQ(small.status.error().message(), "Failed to create output file");
+  EXPECT_EQ(small.status.error().kind(), ErrorKind::output);
   EXPECT_EQ(small.stdout_text, "Sheet dimensions: rows 0-1, cols 0-0\nFound headers: 1 columns\n");
 
   // Many chunks: once the workers have stopped, sending fails first.
@@ -149,6 +150,8 @@ TEST(SheetConverter, WriterFailureReachesTheCaller) {
   EXPECT_TRUE(large.status.error().message() == "Worker channel closed" ||
               large.status.error().message() == "Failed to create output file")
       << large.status.error().message();
+  // Either way the error is the output's.
+  EXPECT_EQ(large.status.error().kind(), ErrorKind::output) << large.status.error().chain();
 }
 
 // A sink that notes every line reported after the test says the converter

@@ -70,6 +70,53 @@ TEST(OutputFile, TheOutputChangesOnlyAtClose) {
   EXPECT_EQ(entries(dir.root()), 1u);
 }
 
+// Records what an output file tells its watch, one line per call; the
+// file's path is checked when it is created.
+class RecordingWatch final : public TemporaryFileWatch {
+ public:
+  Registration creating(const std::string& path) override {
+    calls.push_back("creating");
+    existed_when_told = std::filesystem::exists(path);
+    temporary = path;
+    return 7;
+  }
+  void renaming(Registration r) override { calls.push_back("renaming " + std::to_string(r)); }
+  void placed(Registration r) override { calls.push_back("placed " + std::to_string(r)); }
+  void gone(Registration r) override { calls.push_back("gone " + std::to_string(r)); }
+
+  std::vector<std::string> calls;
+  std::string temporary;
+  bool existed_when_told = true;
+};
+
+TEST(OutputFile, TellsItsWatchAboutItsTemporaryFile) {
+  const struct {
+    const char* name;
+    bool close;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"closed: renamed and placed", true, {"creating", "renaming 7", "placed 7"}},
+      {"dropped unclosed: gone", false, {"creating", "gone 7"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::TempDir dir;
+    RecordingWatch watch;
+    {
+      auto file = OutputFile::create(dir.path("out.parquet"), &watch);
+      ASSERT_TRUE(file);
+      EXPECT_TRUE(std::filesystem::exists(watch.temporary));
+      ASSERT_TRUE(file->write("bytes"));
+      if (c.close) {
+        ASSERT_TRUE(file->close());
+      }
+    }
+    EXPECT_FALSE(watch.existed_when_told) << "told only once the file existed";
+    EXPECT_EQ(watch.calls, c.calls);
+    EXPECT_FALSE(std::filesystem::exists(watch.temporary));
+  }
+}
+
 TEST(OutputFile, DroppedUnclosedLeavesTheOutputAsItWas) {
   const struct {
     const char* name;

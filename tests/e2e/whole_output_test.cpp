@@ -395,8 +395,8 @@ TEST(OutputPath, AFifoIsWrittenDirectly) {
 // Interrupted half-way: the temporary file goes, the file at the output path
 // stays byte for byte, and the status tells the signal.
 
-// A sheet of `rows` rows of four numbers.
-std::string large_book(int rows) {
+// The part of a sheet of `rows` rows of four numbers.
+std::string large_sheet_part(int rows) {
   std::string xml;
   xml.reserve(static_cast<std::size_t>(rows) * 140);
   xml += "<row r=\"1\">" + inline_cell("A1", "a") + inline_cell("B1", "b") + inline_cell("C1", "c") +
@@ -407,11 +407,19 @@ std::string large_book(int rows) {
            ".5</v></c><c r=\"C" + n + "\"><v>" + std::to_string(r * 7) + "</v></c><c r=\"D" + n + "\"><v>" +
            std::to_string(r % 1000) + "</v></c></row>";
   }
-  return xlsx_sheet(xml, "A1:D" + std::to_string(rows));
+  return sheet_xml(xml, "A1:D" + std::to_string(rows));
+}
+
+// A workbook of that one sheet.
+std::string large_book(int rows) {
+  Book book;
+  book.sheets.push_back({"S", large_sheet_part(rows)});
+  return build_book(book);
 }
 
 // Starts gridpack without waiting for it; its output goes to files in `dir`.
-pid_t start_conversion(const TempDir& dir, const std::string& in, const std::string& out) {
+pid_t start_conversion(const TempDir& dir, const std::string& in, const std::string& out,
+                       const std::vector<std::string>& extra = {}) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   const std::string stdout_path = dir.path("stdout.txt");
@@ -419,6 +427,7 @@ pid_t start_conversion(const TempDir& dir, const std::string& in, const std::str
   posix_spawn_file_actions_addopen(&actions, 1, stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::vector<std::string> words = {GRIDPACK_EXECUTABLE, "-i", in, "-o", out};
+  words.insert(words.end(), extra.begin(), extra.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -504,6 +513,45 @@ TEST(Interrupt, LeavesThePreviousOutputAndNoTemporaryFile) {
     EXPECT_TRUE(read_bytes(dir.path("out.parquet")) == previous) << "the previous output changed";
     EXPECT_EQ(names_in(dir), (std::vector<std::string>{"book.xlsx", "out.parquet", "stderr.txt", "stdout.txt"}));
   }
+}
+
+// Every sheet into a folder, interrupted in the second sheet: the first
+// sheet's file, in place, stays; the second's temporary file goes; the
+// third is never begun.
+TEST(Interrupt, AllSheetsKeepsTheFinishedSheetsAndNoTemporaryFile) {
+  Book book;
+  book.sheets.push_back({"First", sheet_xml(kThreeByThree, "A1:C3")});
+  book.sheets.push_back({"Second", large_sheet_part(1'000'000)});
+  book.sheets.push_back({"Third", sheet_xml(kThreeByThree, "A1:C3")});
+  TempDir dir;
+  const std::string in = dir.write_file("book.xlsx", build_book(book));
+  const std::string out = dir.path("sheets");
+  const pid_t pid = start_conversion(dir, in, out, {"--all-sheets"});
+  ASSERT_GT(pid, 0);
+  // The second sheet's temporary file exists from its first data row on.
+  const auto second_started = [&] {
+    if (!fs::exists(out)) return false;
+    for (const auto& entry : fs::directory_iterator(out)) {
+      if (entry.path().filename().string().starts_with(".Second.parquet.gridpack-")) return true;
+    }
+    return false;
+  };
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!second_started() && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(second_started());
+  ::kill(pid, SIGINT);
+  EXPECT_EQ(exit_status(pid), 130);
+  EXPECT_EQ(read_bytes(dir.path("stderr.txt")), "Error converting file: Interrupted\n");
+  const std::string printed = read_bytes(dir.path("stdout.txt"));
+  EXPECT_NE(printed.find("Processing sheet: Second\n"), std::string::npos);
+  EXPECT_EQ(printed.find("Processing sheet: Third"), std::string::npos);
+  EXPECT_EQ(printed.find("Converted "), std::string::npos);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(out)) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"First.parquet"});
+  EXPECT_EQ(dump_parquet(out + "/First.parquet"), kThreeByThreeData);
 }
 
 // An interrupt that comes once the output is in place finds nothing to

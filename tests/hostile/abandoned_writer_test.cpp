@@ -45,8 +45,11 @@ TEST(AbandonedWriter, LeavesNoFooterWhenTheConversionWasAbandoned) {
     const parquet::WriterSettings settings = parquet::build_writer_settings(10);
     ColumnStoragePool column_pool;
     EncodedRowGroupPool row_group_pool;
+    const OutputSinkFactory make_sink = output_file_sinks();
     const Status status = run_batch_writer(
-        BatchWriterContext{std::move(rx), path, schema, settings, sink, control, column_pool, row_group_pool});
+        BatchWriterContext{std::move(rx), path,           schema,          settings,
+                           sink,          control,        column_pool,     row_group_pool,
+                           make_sink,     std::stop_token()});
     const std::string out = sink.progress_text();
 
     const std::string bytes = file_text(path);

@@ -7,23 +7,17 @@
 #include <utility>
 #include <variant>
 
-#include "core/utf8.hpp"
 #include "parquet/file_writer.hpp"
-#include "platform/output_file.hpp"
 
 namespace gridpack {
 
 Status run_batch_writer(BatchWriterContext context) {
-  auto file = OutputFile::create(context.output_path);
-  if (!file) return fail("Failed to create output file", std::move(file).error());
-  for (const std::string& leftover : file->removed_leftovers()) {
-    context.sink.progress(
-        fmt::format("Removed leftover temporary file of an earlier run: {}", to_display_text(leftover)));
-  }
+  auto output = context.make_sink(context.output_path, context.sink);
+  if (!output) return fail(ErrorKind::output, "Failed to create output file", std::move(output).error());
   context.output_path.clear();
   context.output_path.shrink_to_fit();
 
-  auto created = parquet::FileWriter::create(std::move(*file), context.schema, context.settings);
+  auto created = parquet::FileWriter::create(std::move(*output), context.schema, context.settings);
   if (!created) return fail("Failed to create parquet writer", std::move(created).error());
   std::unique_ptr<parquet::FileWriter> writer = std::move(*created);
 
@@ -32,7 +26,10 @@ Status run_batch_writer(BatchWriterContext context) {
   std::unordered_map<std::uint64_t, SequencedBatch> pending_batches;
 
   const WriterControl& control = context.control;
-  const auto abandoned = [&control] { return control.abandoned.load(std::memory_order_acquire); };
+  const std::stop_token& stop = context.stop;
+  const auto abandoned = [&control, &stop] {
+    return control.abandoned.load(std::memory_order_acquire) || stop.stop_requested();
+  };
   const auto write = [&writer](SequencedBatch& batch) -> Status {
     if (auto* group = std::get_if<parquet::EncodedRowGroup>(&batch.content)) {
       return writer->append_row_group(*group);
@@ -78,6 +75,7 @@ Status run_batch_writer(BatchWriterContext context) {
   context.batches.close();
   // The channel also closes when a failed conversion drops its converter;
   // closing the file then would leave a valid file short of rows.
+  if (stop.stop_requested()) return unexpected<Error>(Error::interrupted());
   if (abandoned()) return fail("Conversion abandoned");
 
   // A batch numbered past the written ones means one before it never came,

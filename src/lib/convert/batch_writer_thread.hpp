@@ -5,9 +5,11 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "columnar/schema.hpp"
+#include "convert/output_sink.hpp"
 #include "convert/progress_sink.hpp"
 #include "convert/sequenced_batch.hpp"
 #include "convert/storage_pool.hpp"
@@ -32,9 +34,9 @@ struct WriterControl {
 
 // What the writer thread works with: the batch channel's receiving end, the
 // output path, the schema and the file's settings, where progress goes,
-// what the converter tells it, and the pools that written batches leave
-// their storage in. The references belong to the pipeline and outlive the
-// writer.
+// what the converter tells it, the pools that written batches leave their
+// storage in, what makes the output's sink and the caller's stop token. The
+// references belong to the pipeline and outlive the writer.
 struct BatchWriterContext {
   ChannelReceiver<SequencedBatch> batches;
   std::string output_path;
@@ -44,11 +46,14 @@ struct BatchWriterContext {
   const WriterControl& control;
   ColumnStoragePool& column_pool;       // Columns of batches written from rows.
   EncodedRowGroupPool& row_group_pool;  // Row groups appended as they came.
+  const OutputSinkFactory& make_sink;
+  std::stop_token stop;
 };
 
-// Creates the output file, with the progress line "Removed leftover
-// temporary file of an earlier run: <path>" for each temporary file of a
-// killed run to the same output that it removed, then writes the batches
+// Makes the output's sink (for the output file, with the progress line
+// "Removed leftover temporary file of an earlier run: <path>" for each
+// temporary file of a killed run to the same output that it removed;
+// convert/output_sink.hpp), then writes the batches
 // received strictly in sequence order 0, 1, 2, ..., keeping early arrivals
 // until their turn, and closes the file once the channel is closed. A batch a worker has encoded
 // is appended as it is; one sent as rows is cut into row groups here.
@@ -62,7 +67,8 @@ struct BatchWriterContext {
 // rows behind; batches left waiting also get a warning line.
 // When the control says the conversion was abandoned, the writer stops
 // taking batches, drops the file the same way and returns "Conversion
-// abandoned".
+// abandoned"; when a stop is requested, it does the same and returns the
+// interrupted error ("Interrupted").
 Status run_batch_writer(BatchWriterContext context);
 
 }  // namespace gridpack

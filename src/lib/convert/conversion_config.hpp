@@ -1,10 +1,15 @@
-// What one conversion is asked to do, as given on the command line.
+// What one conversion is asked to do: the values of the command line, and
+// what a caller of the library gives besides them (where the bytes go, a
+// stop token).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
+
+#include "convert/output_sink.hpp"
 
 namespace gridpack {
 
@@ -19,6 +24,13 @@ struct ConversionConfig {
   // chunks that may exist at once: one per processor when unset, which is
   // what the command line always leaves it. Tests set it.
   std::optional<std::size_t> busy_slots;
+  // What makes the sink the Parquet bytes go to, given the output path: the
+  // output file at that path when empty (convert/output_sink.hpp).
+  OutputSinkFactory make_sink;
+  // A stop requested here cancels the conversion: it ends with the
+  // interrupted error ("Interrupted") and the sink is dropped unclosed, so
+  // that nothing is left at the output.
+  std::stop_token stop;
 };
 
 }  // namespace gridpack

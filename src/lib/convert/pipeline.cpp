@@ -37,6 +37,8 @@ Pipeline::Pipeline(PipelineSetup setup, ProgressSink& sink)
       busy_slots_(busy_slots_for(setup.busy_slots)),
       first_column_(setup.first_column),
       output_path_(std::move(setup.output_path)),
+      make_sink_(setup.make_sink ? std::move(setup.make_sink) : output_file_sinks()),
+      stop_(std::move(setup.stop)),
       settings_(std::move(setup.settings)),
       chunk_receiver_(ChannelReceiver<CellChunk>(), static_cast<std::ptrdiff_t>(busy_slots_)),
       chunk_pool_(1 + busy_slots_) {
@@ -72,8 +74,10 @@ Status Pipeline::start_workers(SchemaPtr schema) {
 }
 
 Status Pipeline::start_writer() {
-  BatchWriterContext context{std::move(*batch_receiver_), output_path_, schema_,     settings_,
-                             sink_,                       writer_control_, column_pool_, row_group_pool_};
+  BatchWriterContext context{std::move(*batch_receiver_), output_path_,    schema_,
+                             settings_,                   sink_,           writer_control_,
+                             column_pool_,                row_group_pool_, make_sink_,
+                             stop_};
   batch_receiver_.reset();
   GRIDPACK_ASSIGN_OR_RETURN(writer_,
                             spawn_thread("gp-writer", [this, context = std::move(context)]() mutable {
@@ -164,6 +168,10 @@ Status Pipeline::workers_gone() {
 }
 
 Status Pipeline::finish(std::uint64_t batches_sent) {
+  if (stop_requested()) {
+    stop();
+    return unexpected<Error>(Error::interrupted());
+  }
   chunk_sender_.reset();
   for (auto& worker : workers_) {
     if (worker.joinable()) worker.join();
@@ -180,7 +188,7 @@ Status Pipeline::finish(std::uint64_t batches_sent) {
   writer_.join();
   if (writer_ended_abnormally_) {
     return gridpack::unexpected<Error>(
-        Error::fatal(fmt::format("writer thread ended abnormally: {}", writer_diagnostic_)));
+        Error::internal(fmt::format("writer thread ended abnormally: {}", writer_diagnostic_)));
   }
   return std::move(writer_status_);
 }

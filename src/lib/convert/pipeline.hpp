@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <utility>
@@ -36,6 +37,7 @@
 #include "convert/batch_workspace.hpp"
 #include "convert/batch_writer_thread.hpp"
 #include "convert/cell_chunk.hpp"
+#include "convert/output_sink.hpp"
 #include "convert/progress_sink.hpp"
 #include "convert/sequenced_batch.hpp"
 #include "convert/shared_chunk_receiver.hpp"
@@ -54,6 +56,11 @@ struct PipelineSetup {
   std::optional<std::size_t> busy_slots;
   std::string output_path;
   parquet::WriterSettings settings;  // The output file's, footer entries included.
+  // What makes the output's sink: the output file at output_path when empty.
+  OutputSinkFactory make_sink;
+  // A stop requested here cancels the conversion: the writer stops taking
+  // batches and drops its output, and finish() fails with "Interrupted".
+  std::stop_token stop;
 };
 
 class Pipeline {
@@ -80,6 +87,9 @@ class Pipeline {
     return chunk_pool_.take_or_make(std::forward<Make>(make));
   }
 
+  // Whether the caller asked the conversion to stop.
+  bool stop_requested() const { return stop_.stop_requested(); }
+
   // Whether chunks can still be sent: not after finish() or stop().
   bool accepts_chunks() const { return chunk_sender_.has_value(); }
 
@@ -99,8 +109,10 @@ class Pipeline {
 
   // Closes the chunk channel, waits for the workers, tells the writer how
   // many batches were sent and the first worker error, closes the batch
-  // channel and returns the writer's result: a fatal error when the writer
-  // thread ended abnormally, success when it never started.
+  // channel and returns the writer's result: an internal error when the
+  // writer thread ended abnormally, success when it never started. When a
+  // stop was requested, stops every thread instead, as stop() does, and
+  // returns "Interrupted".
   Status finish(std::uint64_t batches_sent);
 
   // Stops the threads and returns "Worker channel closed", wrapping what
@@ -129,6 +141,8 @@ class Pipeline {
   const std::size_t busy_slots_;
   const std::uint32_t first_column_;
   const std::string output_path_;
+  const OutputSinkFactory make_sink_;
+  const std::stop_token stop_;
   const parquet::WriterSettings settings_;  // The one copy the workers and the writer share.
   SchemaPtr schema_;                        // Set when the workers start.
 

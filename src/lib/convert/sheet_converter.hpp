@@ -95,12 +95,15 @@ class SheetConverter {
   // has none, it fails with "Header row {h} has no cells; the first later
   // row with cells is {r}" and writes nothing. Fails with
   // "Missing record batch {n}" when a chunk sent never reached the file, the
-  // error a batch worker ended with as its cause; with a fatal error when
+  // error a batch worker ended with as its cause; with an internal error when
   // the writer thread ended abnormally. REQUIRES: called at most once.
   Status finish();
 
   // Data rows begun after the first one.
   std::uint64_t total_rows() const { return total_rows_; }
+
+  // Whether the caller asked the conversion to stop (config.stop).
+  bool stop_requested() const { return pipeline_.stop_requested(); }
 
  private:
   SheetConverter(const ConversionConfig& config, const SheetExtent& extent, ProgressSink& sink,

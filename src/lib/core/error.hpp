@@ -15,54 +15,79 @@
 
 namespace gridpack {
 
+// What kind of failure an error is: what decides how a caller reacts to
+// it (the program's exit status among others). An error that names no kind
+// of its own takes the kind of what it wraps; see Error::kind().
+enum class ErrorKind : unsigned char {
+  conversion,     // The conversion could not be done; no kind more precise was named.
+  usage,          // What was asked cannot be done as asked (options that exclude each other).
+  input,          // The workbook cannot be opened or read.
+  output,         // The output cannot be created or written.
+  out_of_memory,  // Memory, or a thread, could not be had.
+  interrupted,    // The caller cancelled the conversion.
+  internal,       // The program itself went wrong (a thread that ended abnormally).
+};
+
 class Error {
  public:
   explicit Error(std::string message) : message_(std::move(message)) {}
   Error(std::string message, Error cause)
       : message_(std::move(message)),
         cause_(std::make_shared<const Error>(std::move(cause))) {}
-
-  // An error that stops the program at once with status 101 instead of
-  // failing the conversion: a thread that cannot be started, a writer
-  // thread that ended abnormally. Context may still be added around it.
-  static Error fatal(std::string message) {
-    Error error(std::move(message));
-    error.fatal_ = true;
-    return error;
+  Error(ErrorKind kind, std::string message) : message_(std::move(message)), kind_(kind) {}
+  Error(ErrorKind kind, std::string message, Error cause) : Error(std::move(message), std::move(cause)) {
+    kind_ = kind;
   }
+
+  // The program itself went wrong (a writer thread that ended abnormally):
+  // reported with its own message alone, however much context is added
+  // around it.
+  static Error internal(std::string message) { return Error(ErrorKind::internal, std::move(message)); }
 
   // Memory that could not be had, or a thread that could not be started:
   // "Out of memory", wrapping `what` was being allocated or started (with
   // its size where known), which wraps the system's reason when there is
-  // one. Context added around it is dropped again by out_of_memory_stop(),
-  // so the user reads one message for it wherever it arose.
+  // one. Context added around it is dropped again by deciding(), so the
+  // user reads one message for it wherever it arose.
   static Error out_of_memory(std::string what) {
-    Error error(kOutOfMemory, Error(std::move(what)));
-    error.out_of_memory_ = true;
-    return error;
+    return Error(ErrorKind::out_of_memory, kOutOfMemory, Error(std::move(what)));
   }
   static Error out_of_memory(std::string what, Error reason) {
-    Error error(kOutOfMemory, Error(std::move(what), std::move(reason)));
-    error.out_of_memory_ = true;
-    return error;
+    return Error(ErrorKind::out_of_memory, kOutOfMemory, Error(std::move(what), std::move(reason)));
   }
   static constexpr const char* kOutOfMemory = "Out of memory";
 
-  // The first fatal error of the chain, outermost first, or nullptr.
-  const Error* fatal_stop() const {
+  // A conversion cancelled by its caller: "Interrupted".
+  static Error interrupted() { return Error(ErrorKind::interrupted, kInterrupted); }
+  static constexpr const char* kInterrupted = "Interrupted";
+
+  // The error of the chain whose kind is the chain's: the first, outermost
+  // first, that is out of memory, interrupted or internal, wherever it
+  // sits, since those end any conversion the same way; else the first that
+  // names any kind; else this one.
+  const Error& deciding() const {
+    const Error* named = nullptr;
     for (const Error* e = this; e != nullptr; e = e->cause()) {
-      if (e->fatal_) return e;
+      switch (e->kind_) {
+        case ErrorKind::out_of_memory:
+        case ErrorKind::interrupted:
+        case ErrorKind::internal: return *e;
+        case ErrorKind::conversion: break;
+        case ErrorKind::usage:
+        case ErrorKind::input:
+        case ErrorKind::output:
+          if (named == nullptr) named = e;
+          break;
+      }
     }
-    return nullptr;
+    return named != nullptr ? *named : *this;
   }
 
-  // The first out-of-memory error of the chain, outermost first, or nullptr.
-  const Error* out_of_memory_stop() const {
-    for (const Error* e = this; e != nullptr; e = e->cause()) {
-      if (e->out_of_memory_) return e;
-    }
-    return nullptr;
-  }
+  // The kind of the whole chain: that of deciding().
+  ErrorKind kind() const { return deciding().kind_; }
+
+  // The kind this error was made with, whatever it wraps.
+  ErrorKind own_kind() const { return kind_; }
 
   // The outermost message: the last context added, or the error's own text.
   const std::string& message() const { return message_; }
@@ -83,8 +108,7 @@ class Error {
  private:
   std::string message_;
   std::shared_ptr<const Error> cause_;  // Shared so that errors stay cheap to copy.
-  bool fatal_ = false;
-  bool out_of_memory_ = false;
+  ErrorKind kind_ = ErrorKind::conversion;
 };
 
 // A value of type T or the Error that prevented it: expected<T, Error> with
@@ -125,6 +149,14 @@ using Status = Result<void>;
 // The failed result wrapping `cause` under a context message.
 [[nodiscard]] inline unexpected<Error> fail(std::string message, Error cause) {
   return unexpected<Error>(Error(std::move(message), std::move(cause)));
+}
+
+// The same, for an error of the given kind.
+[[nodiscard]] inline unexpected<Error> fail(ErrorKind kind, std::string message) {
+  return unexpected<Error>(Error(kind, std::move(message)));
+}
+[[nodiscard]] inline unexpected<Error> fail(ErrorKind kind, std::string message, Error cause) {
+  return unexpected<Error>(Error(kind, std::move(message), std::move(cause)));
 }
 
 // Wraps a failed result's error under `context`; a success passes unchanged.

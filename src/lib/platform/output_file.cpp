@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "core/utf8.hpp"
-#include "platform/interrupt.hpp"
 
 namespace gridpack {
 namespace {
@@ -16,6 +15,17 @@ constexpr std::size_t kMaxNameInTemporary = 100;
 
 // The random part of a temporary name: 64 bits in hexadecimal.
 constexpr std::size_t kRandomDigits = 16;
+
+// The watch of an output file made without one.
+class NoWatch final : public TemporaryFileWatch {
+ public:
+  Registration creating(const std::string&) override { return -1; }
+  void renaming(Registration) override {}
+  void placed(Registration) override {}
+  void gone(Registration) override {}
+};
+
+NoWatch no_watch;
 
 }  // namespace
 
@@ -85,9 +95,10 @@ Error OutputFile::cannot_create_temporary(std::string_view final_path, Error rea
                std::move(reason));
 }
 
-Result<OutputFile> OutputFile::create(const std::string& path) {
-  GRIDPACK_ASSIGN_OR_RETURN(Opened opened, open_native(path));
-  OutputFile file(std::move(opened));
+Result<OutputFile> OutputFile::create(const std::string& path, TemporaryFileWatch* watch) {
+  TemporaryFileWatch& told = watch != nullptr ? *watch : no_watch;
+  GRIDPACK_ASSIGN_OR_RETURN(Opened opened, open_native(path, told));
+  OutputFile file(std::move(opened), told);
   if (!file.temporary_path_.empty()) GRIDPACK_TRY(file.clear_other_temporaries(path));
   return file;
 }
@@ -110,12 +121,14 @@ Status OutputFile::clear_other_temporaries(const std::string& path) {
   return {};
 }
 
-OutputFile::OutputFile(Opened opened)
+OutputFile::OutputFile(Opened opened, TemporaryFileWatch& watch)
     : file_(opened.file),
       lock_(opened.lock),
       temporary_lock_(opened.temporary_lock),
       temporary_path_(std::move(opened.temporary_path)),
-      final_path_(std::move(opened.final_path)) {
+      final_path_(std::move(opened.final_path)),
+      watch_(&watch),
+      registration_(opened.registration) {
   buffer_.reserve(kBufferSize);
 }
 
@@ -127,7 +140,9 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       final_path_(std::move(other.final_path_)),
       buffer_(std::move(other.buffer_)),
       position_(other.position_),
-      removed_leftovers_(std::move(other.removed_leftovers_)) {}
+      removed_leftovers_(std::move(other.removed_leftovers_)),
+      watch_(other.watch_),
+      registration_(std::exchange(other.registration_, -1)) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   if (this != &other) {
@@ -140,6 +155,8 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     buffer_ = std::move(other.buffer_);
     position_ = other.position_;
     removed_leftovers_ = std::move(other.removed_leftovers_);
+    watch_ = other.watch_;
+    registration_ = std::exchange(other.registration_, -1);
   }
   return *this;
 }
@@ -150,7 +167,7 @@ void OutputFile::release() {
   if (file_ != kNoFile) (void)close_native(std::exchange(file_, kNoFile));
   if (!temporary_path_.empty()) {
     remove_native(temporary_path_);
-    keep_on_interrupt();
+    watch_->gone(std::exchange(registration_, -1));
     temporary_path_.clear();
   }
   // Released once the file is gone or in place: until then another run
@@ -193,13 +210,12 @@ Status OutputFile::close() {
     // finds it free and takes it for a killed run's.
     if (lock_ != kNoFile) (void)close_native(std::exchange(lock_, kNoFile));
     if (status) {
-      renaming_on_interrupt();
+      watch_->renaming(registration_);
       status = with_context(replace_native(temporary_path_, final_path_),
                             "cannot put the finished file at '" + to_display_text(final_path_) + "'");
     }
     if (status) {
-      // In place: an interrupt from now on lets the run end as a success.
-      finish_on_interrupt();
+      watch_->placed(std::exchange(registration_, -1));
       temporary_path_.clear();
     }
   }

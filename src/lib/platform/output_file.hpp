@@ -7,14 +7,12 @@
 // through an existing file or link), and close() renames it over the output
 // path once its bytes have reached the disk. Until then the file at the path
 // is untouched; an OutputFile dropped without close(), or a close() that
-// fails, removes the temporary file, and so does an interrupt of the process
-// (platform/interrupt.hpp). An output path that is a symbolic link keeps its
+// fails, removes the temporary file; a watch given to create() is told
+// about the temporary file (platform/temporary_file_watch.hpp), which is
+// how the program has an interrupt remove it (platform/interrupt.hpp). An output path that is a symbolic link keeps its
 // link: the file it names is replaced. An existing output that is not a
 // regular file (/dev/null, a FIFO, a character device) is written directly,
 // as it is.
-//
-// Once the rename has put the output in place, an interrupt no longer
-// turns the run into a failure (platform/interrupt.hpp).
 //
 // Each temporary file is held under an exclusive lock (flock on POSIX
 // systems, a byte-range lock on Windows) for as long as it exists, the
@@ -42,6 +40,7 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "platform/temporary_file_watch.hpp"
 
 namespace gridpack {
 
@@ -59,8 +58,10 @@ class OutputFile {
   // and with "cannot create a temporary file in '<folder>' beside '<path>'"
   // when the folder exists but the temporary file cannot be made there (a
   // folder the user cannot write, a read-only file system). Either error
-  // wraps the system's reason.
-  static Result<OutputFile> create(const std::string& path);
+  // wraps the system's reason. `watch`, when given, is told about the
+  // temporary file from before it exists until it is gone or in place, and
+  // must outlive the OutputFile.
+  static Result<OutputFile> create(const std::string& path, TemporaryFileWatch* watch = nullptr);
 
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&& other) noexcept;
@@ -108,6 +109,7 @@ class OutputFile {
     NativeFile temporary_lock = kNoFile;
     std::string temporary_path;  // Empty when writing the output directly.
     std::string final_path;
+    TemporaryFileWatch::Registration registration = -1;  // The temporary file's, with the watch.
   };
 
   // What claim_native found at the path of another temporary file.
@@ -117,7 +119,7 @@ class OutputFile {
     left,     // Not a file of ours to judge (gone, unreadable, no locks): left as it is.
   };
 
-  explicit OutputFile(Opened opened);
+  OutputFile(Opened opened, TemporaryFileWatch& watch);
   Status flush_buffer();
   void release();  // Closes the file and the locks; removes an unplaced temporary file.
   // The check of the other temporary files of the output, described above.
@@ -143,7 +145,9 @@ class OutputFile {
 
   // The calls into the system, one implementation per system. Paths are
   // UTF-8 (WTF-8 on Windows, where they may hold unpaired surrogates).
-  static Result<Opened> open_native(const std::string& path);
+  // The temporary file is reported to `watch` (never null) before it is
+  // created, and as gone when its creation fails.
+  static Result<Opened> open_native(const std::string& path, TemporaryFileWatch& watch);
   static Status write_native(NativeFile file, std::string_view bytes);  // All of it.
   static Status sync_native(NativeFile file);                            // Bytes to the disk.
   static Status close_native(NativeFile file);
@@ -167,6 +171,8 @@ class OutputFile {
   std::string buffer_;
   std::uint64_t position_ = 0;
   std::vector<std::string> removed_leftovers_;
+  TemporaryFileWatch* watch_;  // Never null: a watch that does nothing when none was given.
+  TemporaryFileWatch::Registration registration_ = -1;
 };
 
 }  // namespace gridpack

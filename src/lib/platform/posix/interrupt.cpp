@@ -14,11 +14,11 @@
 namespace gridpack {
 namespace {
 
-using namespace interrupt_state;  // The mode and the texts the handler reads.
+using namespace interrupt_state;  // The slots and the texts the handler reads.
 
-// The file to remove: stored while the mode is `end`, then published by
-// the mode; the handler reads it only in a mode that names it.
-char path[PATH_MAX];
+// The slots' files: each stored while its slot is claimed, then published
+// by the slot's state; the handler reads one only in a state that names it.
+char paths[kInterruptRemovals][PATH_MAX];
 
 void write_all(int fd, const char* bytes, std::size_t size) {
   while (size > 0) {
@@ -34,25 +34,52 @@ void write_all(int fd, const char* bytes, std::size_t size) {
 
 extern "C" void on_interrupt(int signal_number) {
   const int saved_errno = errno;  // The handler may return into any system call's caller.
-  switch (mode.load(std::memory_order_acquire)) {
-    case Mode::end: break;
-    case Mode::remove: ::unlink(path); break;
-    case Mode::renaming:
-      // Rename and unlink of one name are atomic with respect to each
-      // other: a file already gone has reached the output path.
-      if (::unlink(path) != 0 && errno == ENOENT) {
-        errno = saved_errno;
-        return;
-      }
-      break;
-    case Mode::finished: errno = saved_errno; return;
+  bool removed = false;  // A file was removed: the run is unfinished.
+  bool placed = false;   // A rename had already put its file in place.
+  for (int slot = 0; slot < kInterruptRemovals; ++slot) {
+    switch (slots[slot].load(std::memory_order_acquire)) {
+      case Slot::free:
+      case Slot::claimed: break;
+      case Slot::remove:
+        ::unlink(paths[slot]);
+        removed = true;
+        break;
+      case Slot::renaming:
+        // Rename and unlink of one name are atomic with respect to each
+        // other: a file already gone has reached the output path.
+        if (::unlink(paths[slot]) != 0 && errno == ENOENT) {
+          placed = true;
+        } else {
+          removed = true;
+        }
+        break;
+    }
   }
+  if (!removed && (placed || finished.load(std::memory_order_acquire))) {
+    ignored_signal.store(signal_number, std::memory_order_release);
+    errno = saved_errno;
+    return;
+  }
+  end_process(signal_number);
+}
+
+}  // namespace
+
+namespace interrupt_state {
+
+bool store_path(int slot, const std::string& path) {
+  if (path.size() >= PATH_MAX) return false;
+  std::memcpy(paths[slot], path.c_str(), path.size() + 1);
+  return true;
+}
+
+void end_process(int signal_number) {
   write_all(STDERR_FILENO, preamble, preamble_size.load(std::memory_order_acquire));
   write_all(STDERR_FILENO, message, message_size);
   ::_exit(128 + signal_number);
 }
 
-}  // namespace
+}  // namespace interrupt_state
 
 void end_on_interrupt(std::string_view text) {
   interrupt_state::set_message(text);
@@ -71,13 +98,6 @@ void end_on_interrupt(std::string_view text) {
     if (::sigaction(handled, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
     ::sigaction(handled, &action, nullptr);
   }
-}
-
-void remove_on_interrupt(const std::string& file) {
-  mode.store(Mode::end, std::memory_order_release);
-  if (file.size() >= sizeof path) return;
-  std::memcpy(path, file.c_str(), file.size() + 1);
-  mode.store(Mode::remove, std::memory_order_release);
 }
 
 }  // namespace gridpack

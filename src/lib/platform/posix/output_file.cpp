@@ -11,7 +11,6 @@
 #include <random>
 #include <utility>
 
-#include "platform/interrupt.hpp"
 #include "platform/output_file.hpp"
 
 namespace gridpack {
@@ -66,7 +65,7 @@ Result<int> open_directly(const std::string& path) {
 
 const std::string_view OutputFile::kSeparators = "/";
 
-Result<OutputFile::Opened> OutputFile::open_native(const std::string& path) {
+Result<OutputFile::Opened> OutputFile::open_native(const std::string& path, TemporaryFileWatch& watch) {
   const auto failed = [&path](Error reason) {
     return unexpected<Error>(cannot_create(path, std::move(reason)));
   };
@@ -104,7 +103,7 @@ Result<OutputFile::Opened> OutputFile::open_native(const std::string& path) {
     const std::uint64_t random = (std::uint64_t{entropy()} << 32) ^ entropy();
     std::string temporary =
         temporary_path_for(opened.final_path, kSeparators, static_cast<std::uint64_t>(::getpid()), random);
-    remove_on_interrupt(temporary);
+    const TemporaryFileWatch::Registration registration = watch.creating(temporary);
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     int err = fd >= 0 ? 0 : errno;
     if (fd >= 0 && !hold_new(fd)) {
@@ -122,13 +121,14 @@ Result<OutputFile::Opened> OutputFile::open_native(const std::string& path) {
         opened.file = fd;
         opened.temporary_lock = lock_holder;
         opened.temporary_path = std::move(temporary);
+        opened.registration = registration;
         return opened;
       }
       err = errno;
       ::unlink(temporary.c_str());
       ::close(fd);
     }
-    keep_on_interrupt();
+    watch.gone(registration);
     if ((err != EEXIST && err != EWOULDBLOCK) || attempt == 8) {
       if (opened.lock != kNoFile) ::close(static_cast<int>(opened.lock));
       if (err == EWOULDBLOCK) return failed(Error(kLocked));

@@ -15,11 +15,11 @@
 namespace gridpack {
 namespace {
 
-using namespace interrupt_state;  // The mode and the texts the handler reads.
+using namespace interrupt_state;  // The slots and the texts the handler reads.
 
-// The file to remove, as the wide path the system takes; published by the
-// mode.
-wchar_t path[32768];
+// The slots' files, as the wide paths the system takes; each published by
+// its slot's state.
+wchar_t paths[kInterruptRemovals][32768];
 
 BOOL WINAPI on_console_event(DWORD event) {
   switch (event) {
@@ -29,21 +29,44 @@ BOOL WINAPI on_console_event(DWORD event) {
     default: return FALSE;
   }
   // The handler runs on a thread of its own: a rename under way is waited
-  // for, and then either put the output in place or failed.
-  Mode now = mode.load(std::memory_order_acquire);
-  while (now == Mode::renaming) {
-    ::Sleep(1);
-    now = mode.load(std::memory_order_acquire);
+  // for, and then either put its output in place or failed.
+  bool removed = false;
+  for (int slot = 0; slot < kInterruptRemovals; ++slot) {
+    Slot now = slots[slot].load(std::memory_order_acquire);
+    while (now == Slot::renaming) {
+      ::Sleep(1);
+      now = slots[slot].load(std::memory_order_acquire);
+    }
+    // The file is open with delete sharing: it goes once the process, and
+    // with it the last handle, is gone.
+    if (now == Slot::remove) {
+      ::DeleteFileW(paths[slot]);
+      removed = true;
+    }
   }
-  if (now == Mode::finished) {
+  if (!removed && finished.load(std::memory_order_acquire)) {
+    ignored_signal.store(1, std::memory_order_release);
     // Closing the console ends the process once this returns: the run is
     // given the time the system allows to end by itself.
     if (event == CTRL_CLOSE_EVENT) ::Sleep(INFINITE);
     return TRUE;
   }
-  // The file is open with delete sharing: it goes once the process, and
-  // with it the last handle, is gone.
-  if (now == Mode::remove) ::DeleteFileW(path);
+  end_process(1);
+}
+
+}  // namespace
+
+namespace interrupt_state {
+
+bool store_path(int slot, const std::string& path) {
+  const std::wstring wide = windows::utf16_from_wtf8(path);
+  if (wide.size() >= std::size(paths[slot])) return false;
+  std::copy(wide.begin(), wide.end(), paths[slot]);
+  paths[slot][wide.size()] = L'\0';
+  return true;
+}
+
+void end_process(int) {
   const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
   DWORD written = 0;
   if (error != nullptr && error != INVALID_HANDLE_VALUE) {
@@ -52,23 +75,15 @@ BOOL WINAPI on_console_event(DWORD event) {
     ::WriteFile(error, message, static_cast<DWORD>(message_size), &written, nullptr);
   }
   ::TerminateProcess(::GetCurrentProcess(), kInterruptedStatus);
-  return TRUE;
+  // TerminateProcess ends the calling thread too, but is not declared so.
+  for (;;) ::Sleep(INFINITE);
 }
 
-}  // namespace
+}  // namespace interrupt_state
 
 void end_on_interrupt(std::string_view text) {
   interrupt_state::set_message(text);
   ::SetConsoleCtrlHandler(on_console_event, TRUE);
-}
-
-void remove_on_interrupt(const std::string& file) {
-  mode.store(Mode::end, std::memory_order_release);
-  const std::wstring wide = windows::utf16_from_wtf8(file);
-  if (wide.size() >= std::size(path)) return;
-  std::copy(wide.begin(), wide.end(), path);
-  path[wide.size()] = L'\0';
-  mode.store(Mode::remove, std::memory_order_release);
 }
 
 }  // namespace gridpack

@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/interrupt.hpp"
 #include "platform/output_file.hpp"
 #include "platform/windows/system_error.hpp"
 #include "platform/windows/wtf8.hpp"
@@ -61,7 +60,7 @@ bool hold_new(HANDLE file) {
 
 const std::string_view OutputFile::kSeparators = "/\\:";
 
-Result<OutputFile::Opened> OutputFile::open_native(const std::string& path) {
+Result<OutputFile::Opened> OutputFile::open_native(const std::string& path, TemporaryFileWatch& watch) {
   const auto failed = [&path](Error cause) {
     return unexpected<Error>(cannot_create(path, std::move(cause)));
   };
@@ -89,7 +88,7 @@ Result<OutputFile::Opened> OutputFile::open_native(const std::string& path) {
   for (int attempt = 0;; ++attempt) {
     const std::uint64_t random = (std::uint64_t{entropy()} << 32) ^ entropy();
     std::string temporary = temporary_path_for(path, kSeparators, ::GetCurrentProcessId(), random);
-    remove_on_interrupt(temporary);
+    const TemporaryFileWatch::Registration registration = watch.creating(temporary);
     // Delete sharing lets an interrupt remove the file while it is open,
     // and the rename put it in place while its lock is still held.
     HANDLE file = ::CreateFileW(windows::utf16_from_wtf8(temporary).c_str(), GENERIC_WRITE,
@@ -111,6 +110,7 @@ Result<OutputFile::Opened> OutputFile::open_native(const std::string& path) {
         opened.file = reinterpret_cast<NativeFile>(file);
         opened.temporary_lock = reinterpret_cast<NativeFile>(lock_holder);
         opened.temporary_path = std::move(temporary);
+        opened.registration = registration;
         return opened;
       }
       code = ::GetLastError();
@@ -118,7 +118,7 @@ Result<OutputFile::Opened> OutputFile::open_native(const std::string& path) {
       (void)::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
       ::CloseHandle(file);
     }
-    keep_on_interrupt();
+    watch.gone(registration);
     if ((code != ERROR_FILE_EXISTS && code != ERROR_LOCK_VIOLATION) || attempt == 8) {
       if (opened.lock != kNoFile) ::CloseHandle(reinterpret_cast<HANDLE>(opened.lock));
       if (code == ERROR_LOCK_VIOLATION) return failed(Error(kLocked));

@@ -1,8 +1,8 @@
-#include "cli/path_name.hpp"
+#include "naming/path_name.hpp"
 
 #include <cstddef>
 
-namespace gridpack::cli {
+namespace gridpack {
 namespace {
 
 bool is_either_separator(char c) { return c == '\\' || c == '/'; }
@@ -80,4 +80,4 @@ std::optional<std::string_view> native_file_name(std::string_view path) {
 #endif
 }
 
-}  // namespace gridpack::cli
+}  // namespace gridpack

@@ -1,10 +1,10 @@
-#include "cli/input_extension.hpp"
+#include "naming/workbook_format.hpp"
 
-#include "cli/path_name.hpp"
-#include "cli/unicode_lower.hpp"
+#include "naming/path_name.hpp"
+#include "naming/unicode_lower.hpp"
 #include "core/utf8.hpp"
 
-namespace gridpack::cli {
+namespace gridpack {
 
 std::optional<std::string> input_extension(std::string_view input_path) {
   const auto name = windows_file_name(input_path);
@@ -25,4 +25,8 @@ std::optional<WorkbookFormat> workbook_format(const std::optional<std::string>& 
   return std::nullopt;
 }
 
-}  // namespace gridpack::cli
+std::optional<WorkbookFormat> workbook_format_of(std::string_view input_path) {
+  return workbook_format(input_extension(input_path));
+}
+
+}  // namespace gridpack

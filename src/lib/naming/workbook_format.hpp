@@ -1,4 +1,5 @@
-// The input file's extension, which alone picks the workbook format.
+// The input file's extension, which alone picks the workbook format: the
+// choice a caller of the conversion makes from the input path.
 #pragma once
 
 #include <array>
@@ -6,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace gridpack::cli {
+namespace gridpack {
 
 enum class WorkbookFormat { xlsx, xlsb };
 
@@ -28,4 +29,8 @@ std::optional<std::string> input_extension(std::string_view input_path);
 // lists above; nullopt for any other extension and for none.
 std::optional<WorkbookFormat> workbook_format(const std::optional<std::string>& extension);
 
-}  // namespace gridpack::cli
+// The format of the workbook at `input_path`, by its extension as above;
+// nullopt when it names neither format.
+std::optional<WorkbookFormat> workbook_format_of(std::string_view input_path);
+
+}  // namespace gridpack

@@ -1,4 +1,4 @@
-#include "cli/unicode_lower.hpp"
+#include "naming/unicode_lower.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,7 +6,7 @@
 
 #include "core/utf8.hpp"
 
-namespace gridpack::cli {
+namespace gridpack {
 namespace {
 
 struct LowerRun {
@@ -17,7 +17,7 @@ struct LowerRun {
 };
 
 constexpr LowerRun kLowerRuns[] = {
-#include "cli/lowercase_table.inc"
+#include "naming/lowercase_table.inc"
 };
 
 }  // namespace
@@ -49,4 +49,4 @@ std::string unicode_lower(std::u32string_view text) {
   return out;
 }
 
-}  // namespace gridpack::cli
+}  // namespace gridpack

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-namespace gridpack::cli {
+namespace gridpack {
 
 // Windows rules: "\" and "/" both separate components, and a drive ("C:"),
 // share ("\\server\share"), device ("\\.\name") or verbatim ("\\?\...")
@@ -20,4 +20,4 @@ std::optional<std::string_view> posix_file_name(std::string_view path);
 // The rules of the platform the program was built for.
 std::optional<std::string_view> native_file_name(std::string_view path);
 
-}  // namespace gridpack::cli
+}  // namespace gridpack

@@ -1,4 +1,4 @@
-#include "cli/input_extension.hpp"
+#include "naming/workbook_format.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <sstream>
 #include <string>
 
-#include "cli/path_name.hpp"
-#include "cli/unicode_lower.hpp"
+#include "naming/path_name.hpp"
+#include "naming/unicode_lower.hpp"
 
-namespace gridpack::cli {
+namespace gridpack {
 namespace {
 
 struct Case {
@@ -91,6 +91,21 @@ TEST(WorkbookFormat, EveryNameOfEachFormat) {
   }
 }
 
+TEST(WorkbookFormat, OfAnInputPath) {
+  const struct {
+    const char* path;
+    std::optional<WorkbookFormat> format;
+  } cases[] = {
+      {"Book.XLSX", WorkbookFormat::xlsx},     {"dir/a.b.Xlsm", WorkbookFormat::xlsx},
+      {"C:\\in\\book.XLSB", WorkbookFormat::xlsb}, {"book.xlsx\\", WorkbookFormat::xlsx},
+      {"book.xlsb.bak", std::nullopt},         {"dir.xlsx\\book", std::nullopt},
+      {".xlsx", std::nullopt},                 {"book", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(workbook_format_of(c.path), c.format) << c.path;
+  }
+}
+
 TEST(PosixFileName, OnlySlashSeparates) {
   EXPECT_EQ(posix_file_name("dir\\book.xlsx"), "dir\\book.xlsx");
   EXPECT_EQ(posix_file_name("/a/b/"), "b");
@@ -101,7 +116,7 @@ TEST(PosixFileName, OnlySlashSeparates) {
 // Every code point against the mapping list written by the table generator
 // from Python's str.lower, so the compressed table cannot drift from it.
 TEST(UnicodeLower, AgreesWithReferenceForEveryCodePoint) {
-  std::ifstream file(GRIDPACK_CLI_TEST_DATA "/lowercase_mappings.txt");
+  std::ifstream file(GRIDPACK_NAMING_TEST_DATA "/lowercase_mappings.txt");
   ASSERT_TRUE(file.is_open());
   std::map<char32_t, std::u32string> expected;
   std::string line;
@@ -130,4 +145,4 @@ TEST(UnicodeLower, AgreesWithReferenceForEveryCodePoint) {
 }
 
 }  // namespace
-}  // namespace gridpack::cli
+}  // namespace gridpack
