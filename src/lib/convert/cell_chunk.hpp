@@ -95,48 +95,58 @@ struct CellChunk {
 
   // A cell whose text is shared string `ref.index`.
   GRIDPACK_ALWAYS_INLINE void append(std::uint32_t row, std::uint32_t col, SharedStringRef ref) {
-    append_fixed(row, col, tagged_value::tag(CarriedKind::shared_text), ref.index);
+    append(row, col, CarriedBytes{tagged_value::tag(CarriedKind::shared_text), as_bytes(ref.index)});
   }
+
+  // What append(row, col, value) has a cell carry: the tag byte (0 for a
+  // text, which is carried untagged: a text is never tagged) and the bytes
+  // after it. They view `value`.
+  struct CarriedBytes {
+    char tag = 0;
+    std::string_view bytes;
+  };
 
   // A cell of any kind, as a reader delivers it: a shared string by its
   // index, a number as its stored text (or its double when it has none),
   // an integer, boolean or error as such, a text as it is, and an empty
-  // value as an empty text. REQUIRES: carried_size(value) <= chunk_run_limit().
-  GRIDPACK_ALWAYS_INLINE void append(std::uint32_t row, std::uint32_t col, const CellValue& value) {
+  // value as an empty text. Valid while `value` is unchanged.
+  GRIDPACK_ALWAYS_INLINE static CarriedBytes carried_bytes(const CellValue& value) {
     switch (value.kind) {
-      case CellKind::shared_text: return append(row, col, SharedStringRef{value.shared_index});
+      case CellKind::shared_text:
+        return {tagged_value::tag(CarriedKind::shared_text), as_bytes(value.shared_index)};
       case CellKind::floating:
       case CellKind::date_time:
         if (!value.number_text.empty()) {
-          return append_tagged(row, col, tagged_value::number_tag(CarriedKind::stored_number, value),
-                               value.number_text);
+          return {tagged_value::number_tag(CarriedKind::stored_number, value), value.number_text};
         }
-        return append_fixed(row, col, tagged_value::number_tag(CarriedKind::number, value), value.number);
-      case CellKind::integer:
-        return append_fixed(row, col, tagged_value::tag(CarriedKind::integer), value.integer);
-      case CellKind::boolean:
-        return append_fixed(row, col, tagged_value::tag(CarriedKind::boolean), std::uint8_t{value.boolean});
-      case CellKind::error:
-        return append_fixed(row, col, tagged_value::tag(CarriedKind::error), static_cast<std::uint8_t>(value.error));
+        return {tagged_value::number_tag(CarriedKind::number, value), as_bytes(value.number)};
+      case CellKind::integer: return {tagged_value::tag(CarriedKind::integer), as_bytes(value.integer)};
+      case CellKind::boolean: return {tagged_value::tag(CarriedKind::boolean), as_bytes(value.boolean)};
+      case CellKind::error: return {tagged_value::tag(CarriedKind::error), as_bytes(value.error)};
       case CellKind::text:
       case CellKind::iso_date_time:
-      case CellKind::iso_duration: return append(row, col, std::string_view(value.text));
-      case CellKind::empty: return append(row, col, std::string_view());
+      case CellKind::iso_duration: return {0, value.text};
+      case CellKind::empty: break;
+    }
+    return {};
+  }
+
+  // A cell carrying `carried`, as carried_bytes gives it.
+  // REQUIRES: carried.bytes.size() < chunk_run_limit().
+  GRIDPACK_ALWAYS_INLINE void append(std::uint32_t row, std::uint32_t col, CarriedBytes carried_value) {
+    const bool tagged = carried_value.tag != 0;
+    const std::size_t size = carried_value.bytes.size() + (tagged ? 1 : 0);
+    GRIDPACK_DCHECK(size <= max_run_bytes_);
+    end_cell(col, enter_run(row, size), size, tagged);
+    if (tagged) {
+      carried.append(carried_value.tag, carried_value.bytes);
+    } else {
+      carried.append(carried_value.bytes);
     }
   }
 
-  // The bytes append(row, col, value) has a cell carry, but for the tag
-  // byte: the text or stored number text, which may be long; none
-  // otherwise (a fixed-size value is a few bytes).
-  static std::size_t carried_size(const CellValue& value) {
-    switch (value.kind) {
-      case CellKind::floating:
-      case CellKind::date_time: return value.number_text.size();
-      case CellKind::text:
-      case CellKind::iso_date_time:
-      case CellKind::iso_duration: return value.text.size();
-      default: return 0;
-    }
+  GRIDPACK_ALWAYS_INLINE void append(std::uint32_t row, std::uint32_t col, const CellValue& value) {
+    append(row, col, carried_bytes(value));
   }
 
   // What cell `i` of run `run` carries, read back. REQUIRES: the cell lies
@@ -234,7 +244,7 @@ struct CellChunk {
   // Starts a run for a cell of `row` carrying `bytes`, unless the last run
   // is of that row and has room for them; returns where the cell's run
   // begins in the arena.
-  std::uint64_t enter_run(std::uint32_t row, std::size_t bytes) {
+  GRIDPACK_ALWAYS_INLINE std::uint64_t enter_run(std::uint32_t row, std::size_t bytes) {
     if (!runs.empty()) {
       const RowRun& last = runs.back();
       if (last.row == row && carried.size() - last.carried_begin + bytes <= max_run_bytes_) {
@@ -248,29 +258,15 @@ struct CellChunk {
   // Records a cell of the run beginning at `run_begin` that carries `bytes`,
   // before they are appended: every field is read before the arena's bytes
   // are written, which could otherwise be taken to change them.
-  void end_cell(std::uint32_t col, std::uint64_t run_begin, std::size_t bytes, bool tagged) {
+  GRIDPACK_ALWAYS_INLINE void end_cell(std::uint32_t col, std::uint64_t run_begin, std::size_t bytes, bool tagged) {
     cells.push_back(
         make_cell_entry(col, static_cast<std::uint32_t>(carried.size() + bytes - run_begin), tagged));
   }
 
-  // A tagged cell whose value is `bytes`, after the tag byte `tag`.
-  GRIDPACK_ALWAYS_INLINE void append_tagged(std::uint32_t row, std::uint32_t col, char tag,
-                                            std::string_view bytes) {
-    GRIDPACK_DCHECK(bytes.size() < max_run_bytes_);
-    const std::size_t size = 1 + bytes.size();
-    end_cell(col, enter_run(row, size), size, true);
-    carried.append(std::string_view(&tag, 1));
-    carried.append(bytes);
-  }
-
-  // A tagged cell whose value is the bytes of `value`, in one append.
+  // The bytes of `value` (a fixed-size one), as they lie in memory.
   template <typename Fixed>
-  GRIDPACK_ALWAYS_INLINE void append_fixed(std::uint32_t row, std::uint32_t col, char tag, Fixed value) {
-    char bytes[1 + sizeof value];
-    bytes[0] = tag;
-    std::memcpy(bytes + 1, &value, sizeof value);
-    end_cell(col, enter_run(row, sizeof bytes), sizeof bytes, true);
-    carried.append(std::string_view(bytes, sizeof bytes));
+  static std::string_view as_bytes(const Fixed& value) {
+    return std::string_view(reinterpret_cast<const char*>(&value), sizeof value);
   }
 
   // chunk_run_limit(), read once, when the chunk is made, rather than for

@@ -93,12 +93,10 @@ class SheetConverter {
   // number or other value is rendered only there (or here, for a header
   // cell). REQUIRES: as for a shared string, when the value is one.
   GRIDPACK_ALWAYS_INLINE Status process_cell(std::uint32_t row, std::uint32_t col, const CellValue& value) {
-    if (value.kind == CellKind::shared_text) [[likely]] {
-      return process_cell(row, col, SharedStringRef{value.shared_index});
-    }
-    if (CellChunk::carried_size(value) >= CellChunk::kMaxRunBytes) [[unlikely]] return text_too_large();
+    const CellChunk::CarriedBytes carried = CellChunk::carried_bytes(value);
+    if (carried.bytes.size() >= CellChunk::kMaxRunBytes) [[unlikely]] return text_too_large();
     if (header_done_ && current_row_ == row) [[likely]] {
-      cell_buffer_.append(row, col, value);
+      cell_buffer_.append(row, col, carried);
       return {};
     }
     return take_cell(row, col, value);

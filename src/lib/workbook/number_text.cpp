@@ -88,6 +88,18 @@ GRIDPACK_ALWAYS_INLINE const char* read_digit_run(const char* p, const char* end
   return p;
 }
 
+// The byte after the run of digits at p (before `end`), found eight at a
+// time while it can.
+GRIDPACK_ALWAYS_INLINE const char* skip_digit_run(const char* p, const char* end) {
+  while (end - p >= 8) {
+    const int digits = leading_digits(load_text_word(p));
+    p += digits;
+    if (digits < 8) return p;
+  }
+  while (p != end && static_cast<unsigned char>(*p) - unsigned{'0'} <= 9) ++p;
+  return p;
+}
+
 // How many decimal zeros end `value` (nonzero).
 std::size_t trailing_decimal_zeros(std::uint64_t value) {
   std::size_t zeros = 0;
@@ -460,13 +472,12 @@ bool is_decimal_number_text(std::string_view text) {
   }
   // Digits with an optional fraction, at least one digit in all, and an
   // optional exponent: the decimal form.
-  std::uint64_t ignored = 0;  // Only where the digits end matters.
   const char* const integer_start = p;
-  p = read_digit_run(p, end, ignored);
+  p = skip_digit_run(p, end);
   auto digits = static_cast<std::size_t>(p - integer_start);
   if (p != end && *p == '.') {
     const char* const fraction_start = ++p;
-    p = read_digit_run(p, end, ignored);
+    p = skip_digit_run(p, end);
     digits += static_cast<std::size_t>(p - fraction_start);
   }
   if (digits == 0) return false;
