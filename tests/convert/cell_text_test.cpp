@@ -9,6 +9,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/utf8.hpp"
@@ -21,6 +22,16 @@ CellValue number(double v, CellKind kind = CellKind::floating) {
   CellValue value;
   value.kind = kind;
   value.number = v;
+  return value;
+}
+
+// A number the workbook stores as `stored`, not read yet; `number` is left
+// at a value the text must not show.
+CellValue stored(std::string_view stored_text, CellKind kind = CellKind::floating) {
+  CellValue value;
+  value.kind = kind;
+  value.number = -1.0;
+  value.number_text = stored_text;
   return value;
 }
 
@@ -96,6 +107,13 @@ std::vector<CellTextRow> every_kind_rows() {
       {"infinity", number(std::numeric_limits<double>::infinity()), "inf"},
       {"negative infinity", number(-std::numeric_limits<double>::infinity()), "-inf"},
       {"date-time serial", number(45000.5, CellKind::date_time), "45000.5"},
+      {"stored number that is its own text", stored("123.25"), "123.25"},
+      {"stored number with more digits than its text", stored("527.1799999999999"), "527.18"},
+      {"stored number with an exponent", stored("1E+3"), "1000"},
+      {"stored number with leading zeros", stored("007"), "7"},
+      {"stored number past the double range", stored("-1e400"), "-inf"},
+      {"stored number with 17 digits of its own", stored("0.30000000000000004"), "0.30000000000000004"},
+      {"stored date-time serial", stored("45000.5", CellKind::date_time), "45000.5"},
       {"1904 serial is not shifted", serial_1904, "44927"},
       {"duration serial", duration, "1.5"},
       {"text unchanged", text(CellKind::text, "007"), "007"},

@@ -102,7 +102,7 @@ TEST(ChunkColumns, LaidOutAsValuesEveryColumnMatchesTheGeneralLayout) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const CellChunk chunk = chunk_of(0, c.cells, &table);
-    const ChunkColumns general(chunk, c.column_count, c.first_column);
+    ChunkColumns general(chunk, c.column_count, c.first_column);
     values.lay_out_values(chunk, c.column_count, c.first_column);
     ASSERT_EQ(values.row_count(), general.row_count());
     EXPECT_TRUE(values.check_text_limit());
@@ -141,7 +141,7 @@ TEST(ChunkColumns, TextLimitCountsOnlyTheCellsThatStayInEitherLayout) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const CellChunk chunk = chunk_of(0, c.cells);
-    const ChunkColumns general(chunk, 2, 0);
+    ChunkColumns general(chunk, 2, 0);
     values.lay_out_values(chunk, 2, 0);
     EXPECT_EQ(general.check_text_limit().has_value(), c.fits);
     EXPECT_EQ(values.check_text_limit().has_value(), c.fits);

@@ -25,15 +25,15 @@ TEST(ChunkRowRuns, CellEntriesMadeAsOneWordReadBackFieldByField) {
   struct EntryCase {
     std::uint32_t col;
     std::uint32_t end_in_run;
-    bool shared;
+    bool tagged;
   };
   const EntryCase cases[] = {{0, 0, false},          {7, 5, true},           {7, 0x7FFFFFFE, true},
                              {UINT32_MAX, 0x7FFFFFFF, false}, {UINT32_MAX, 0x7FFFFFFF, true}, {1, 1, false}};
   for (const EntryCase& c : cases) {
-    const CellEntry entry = make_cell_entry(c.col, c.end_in_run, c.shared);
+    const CellEntry entry = make_cell_entry(c.col, c.end_in_run, c.tagged);
     EXPECT_EQ(entry.col, c.col);
     EXPECT_EQ(entry.end_in_run, c.end_in_run) << c.col;
-    EXPECT_EQ(entry.shared, c.shared ? 1u : 0u) << c.col;
+    EXPECT_EQ(entry.tagged, c.tagged ? 1u : 0u) << c.col;
   }
 }
 
@@ -56,6 +56,7 @@ TEST(ChunkRowRuns, CellsDecodedOnAWalkOverTheirRunReadAsRefOf) {
   };
   CellChunk chunk;
   chunk.strings = &table;
+  RenderedTexts rendered;
   for (std::uint32_t col = 0; const Cell& c : cases) {
     if (c.shared < 0) {
       chunk.append(9, col++, c.text);
@@ -70,11 +71,11 @@ TEST(ChunkRowRuns, CellsDecodedOnAWalkOverTheirRunReadAsRefOf) {
     for (; i < chunk.run_end(run); ++i) {
       const char* const end = run_begin + chunk.cells[i].end_in_run;
       TextRef value;
-      CellChunk::read_value(chunk.cells[i], begin, end, chunk.strings, value);
+      CellChunk::read_value(chunk.cells[i], begin, end, chunk.strings, rendered, value);
       EXPECT_EQ(value.view(), cases[i].view) << "cell " << i;
       EXPECT_EQ(value.key(), cases[i].key) << "cell " << i;
-      EXPECT_EQ(chunk.ref_of(run, i).key(), cases[i].key) << "cell " << i;
-      EXPECT_EQ(chunk.ref_of(run, i).view(), cases[i].view) << "cell " << i;
+      EXPECT_EQ(chunk.ref_of(run, i, rendered).key(), cases[i].key) << "cell " << i;
+      EXPECT_EQ(chunk.ref_of(run, i, rendered).view(), cases[i].view) << "cell " << i;
       begin = end;
     }
   }
@@ -87,8 +88,8 @@ TEST(ChunkRowRuns, ARowCarryingMoreThanARunHoldsIsSplitAndReadsBackWhole) {
   CellChunk chunk;
   chunk.strings = &table;
   chunk.append(5, 0, "abcdefgh");                  // Run 0: 8 bytes.
-  chunk.append(5, 1, SharedStringRef{1});          // 4 more would make 12: run 1.
-  chunk.append(5, 2, "123456");                    // 4 + 6 = 10 fits run 1.
+  chunk.append(5, 1, SharedStringRef{1});          // Tag and index, 5 more, would make 13: run 1.
+  chunk.append(5, 2, "12345");                     // 5 + 5 = 10 fits run 1.
   chunk.append(5, 3, "");                          // Empty: still run 1.
   chunk.append(5, 4, "0123456789");                // A run of its own, full.
   chunk.append(6, 0, "next");                      // Another row.
@@ -99,22 +100,24 @@ TEST(ChunkRowRuns, ARowCarryingMoreThanARunHoldsIsSplitAndReadsBackWhole) {
   EXPECT_EQ(runs, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{5, 0}, {5, 1}, {5, 4}, {6, 5}}));
 
   const std::uint32_t run_of_cell[] = {0, 1, 1, 1, 2, 3, 3};
-  const std::string_view texts[] = {"abcdefgh", "shared one", "123456", "", "0123456789", "next", "s0"};
+  const std::string_view texts[] = {"abcdefgh", "shared one", "12345", "", "0123456789", "next", "s0"};
+  std::string scratch;
+  RenderedTexts rendered;
   for (std::size_t i = 0; i < chunk.cells.size(); ++i) {
-    EXPECT_EQ(chunk.text_of(run_of_cell[i], i), texts[i]) << "cell " << i;
-    EXPECT_EQ(chunk.ref_of(run_of_cell[i], i).view(), texts[i]) << "cell " << i;
+    EXPECT_EQ(chunk.text_of(run_of_cell[i], i, scratch), texts[i]) << "cell " << i;
+    EXPECT_EQ(chunk.ref_of(run_of_cell[i], i, rendered).view(), texts[i]) << "cell " << i;
   }
 
   // Row 5's three runs make one output row, each cell in its column.
-  const ChunkColumns layout(chunk, 5, 0);
+  ChunkColumns layout(chunk, 5, 0);
   ASSERT_EQ(layout.row_count(), 2u);
   std::vector<std::string> rows;
   for (std::uint64_t k = 0; k < 5; ++k) {
     layout.for_each_row(k, [&](std::uint32_t cell, std::uint32_t run) {
-      rows.push_back(cell == ChunkColumns::kNoCell ? "(none)" : std::string(chunk.text_of(run, cell)));
+      rows.push_back(cell == ChunkColumns::kNoCell ? "(none)" : std::string(chunk.text_of(run, cell, scratch)));
     });
   }
-  EXPECT_EQ(rows, (std::vector<std::string>{"abcdefgh", "next", "shared one", "(none)", "123456", "s0", "", "(none)",
+  EXPECT_EQ(rows, (std::vector<std::string>{"abcdefgh", "next", "shared one", "(none)", "12345", "s0", "", "(none)",
                                             "0123456789", "(none)"}));
   std::vector<TextRef> values;
   for (std::uint64_t k : {1, 4}) {
@@ -137,7 +140,7 @@ TEST(ChunkRowRuns, ARowCarryingMoreThanARunHoldsIsSplitAndReadsBackWhole) {
 
   // Row 5 comes back after row 6: laid out by rank, the later cell wins.
   chunk.append(5, 1, "late");
-  const ChunkColumns back(chunk, 5, 0);
+  ChunkColumns back(chunk, 5, 0);
   ASSERT_EQ(back.row_count(), 2u);
   back.column_refs(1, values);
   ASSERT_EQ(values.size(), 2u);

@@ -49,6 +49,23 @@ TEST(TextArena, HoldsExactlyWhatWasAppendedAcrossGrowth) {
   EXPECT_EQ(arena.view(), expected);
 }
 
+// A byte and a text appended as one: the same bytes as two appends, at
+// every length the copy treats apart, across growth.
+TEST(TextArena, AByteAndATextAppendAsOne) {
+  TextArena arena;
+  std::string expected;
+  const std::string expected_texts = feed(
+      [&](const std::string& t) {
+        const char first = static_cast<char>('A' + t.size() % 26);
+        arena.append(first, t);
+        expected += first;
+        expected += t;
+      },
+      300);
+  EXPECT_FALSE(expected_texts.empty());
+  EXPECT_EQ(arena.view(), expected);
+}
+
 TEST(TextArena, CopiesDeeplyAndMovesLeaveAnEmptyArena) {
   TextArena arena;
   arena.append("first text");

@@ -19,7 +19,7 @@
 
 #include "core/text_word.hpp"
 #include "xlsx/cell_reference.hpp"
-#include "xlsx/number_text.hpp"
+#include "workbook/number_text.hpp"
 #include "xlsx/sheet_cell_scanner.hpp"
 #include "xlsx/xlsx_book.hpp"
 #include "xml/xml_tokenizer.hpp"

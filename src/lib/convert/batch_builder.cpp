@@ -1,6 +1,7 @@
 #include "convert/batch_builder.hpp"
 
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -16,12 +17,13 @@ Result<RecordBatch> build_record_batch(const SchemaPtr& schema, const CellChunk&
   std::vector<Utf8Column> columns;
   columns.reserve(column_count);
   Utf8ColumnBuilder builder(text_column_limit());
+  std::string scratch;  // A number's text, rendered for the copy.
   for (std::uint64_t k = 0; k < column_count; ++k) {
     if (std::optional<Utf8Column> used = column_pool.take(k)) builder.reuse_storage(std::move(*used));
     builder.reserve(layout.row_count(), layout.text_bytes_bound(k));
     layout.for_each_row(k, [&](std::uint32_t cell, std::uint32_t run) {
       if (cell != ChunkColumns::kNoCell) {
-        builder.append(chunk.text_of(run, cell));
+        builder.append(chunk.text_of(run, cell, scratch));
       } else {
         builder.append_null();
       }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <numeric>
 #include <span>
+#include <string>
 #include <unordered_map>
 
 #include "convert/text_column_limit.hpp"
@@ -114,7 +115,7 @@ void ChunkColumns::lay_out(const CellChunk& chunk, std::uint64_t column_count,
       const std::uint32_t k = cells[i].col - first_column;
       if (k < column_count) {
         ++bucket_start_[k + 1];
-        column_bytes_[k] = std::min(column_bytes_[k] + chunk.text_of(run, i).size(), text_limit);
+        column_bytes_[k] = std::min(column_bytes_[k] + chunk.text_of(run, i, scratch_).size(), text_limit);
       }
     }
   }
@@ -199,6 +200,8 @@ void ChunkColumns::fill_table(ValueTable& table, std::uint64_t first) {
   const std::uint64_t width = std::min(table.width, column_count_ - first);
   table.first = first;
   table_.assign(width * rows, TextRef::null());
+  rendered_.clear();  // The texts of the block before go with it.
+  RenderedTexts& rendered = rendered_;
   const std::span<const RowRun> runs = chunk_->runs;
   const CellEntry* const cells = chunk_->cells.data();
   const char* const carried = chunk_->carried.view().data();
@@ -224,7 +227,7 @@ void ChunkColumns::fill_table(ValueTable& table, std::uint64_t first) {
       if (kCountBytes ? k < column_count : slot < width) {
         GRIDPACK_DCHECK(!kWholeTable || slot < width);
         TextRef value;
-        CellChunk::read_value(entry, begin, end, strings, value);
+        CellChunk::read_value(entry, begin, end, strings, rendered, value);
         // Summed unbounded: a 64-bit count does not overflow, and is cut
         // at the limit afterwards.
         if constexpr (kCountBytes) column_bytes[k] += value.view().size();
@@ -264,9 +267,10 @@ Status ChunkColumns::check_text_limit() const {
     if (column_bytes_[k] < text_limit) continue;
     std::size_t bytes = 0;
     bool over = false;
+    std::string scratch;
     for_each_row(k, [&](std::uint32_t cell, std::uint32_t run) {
       if (cell == kNoCell || over) return;
-      const std::size_t size = chunk_->text_of(run, cell).size();
+      const std::size_t size = chunk_->text_of(run, cell, scratch).size();
       over = size > text_limit - bytes;
       if (!over) bytes += size;
     });
@@ -275,7 +279,7 @@ Status ChunkColumns::check_text_limit() const {
   return {};
 }
 
-void ChunkColumns::column_refs(std::uint64_t k, std::vector<TextRef>& out) const {
+void ChunkColumns::column_refs(std::uint64_t k, std::vector<TextRef>& out) {
   GRIDPACK_DCHECK(!std::holds_alternative<ValueTable>(layout_));
   if (std::holds_alternative<RowsInOrder>(layout_)) {
     column_refs_of<RowsInOrder>(k, out);
@@ -285,8 +289,9 @@ void ChunkColumns::column_refs(std::uint64_t k, std::vector<TextRef>& out) const
 }
 
 template <typename RowLayout>
-void ChunkColumns::column_refs_of(std::uint64_t k, std::vector<TextRef>& out) const {
+void ChunkColumns::column_refs_of(std::uint64_t k, std::vector<TextRef>& out) {
   out.assign(row_count_, TextRef::null());
+  rendered_.clear();  // The texts of the column before go with its values.
   // A column's cells lie a row's width apart in the chunk, so each is
   // likely a cache miss: the walk asks for the cells a few places ahead,
   // then for what they carry, so that the misses overlap. A later cell for
@@ -315,7 +320,7 @@ void ChunkColumns::column_refs_of(std::uint64_t k, std::vector<TextRef>& out) co
     }
     const std::uint32_t cell = cells[j];
     RowLayout::place(*this, cell, row, run);
-    out[row] = chunk_->ref_of(run, cell);
+    out[row] = chunk_->ref_of(run, cell, rendered_);
   }
 }
 

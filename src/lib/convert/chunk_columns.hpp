@@ -8,11 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <variant>
 #include <vector>
 
 #include "columnar/text_ref.hpp"
 #include "convert/cell_chunk.hpp"
+#include "convert/rendered_texts.hpp"
 #include "core/compiler.hpp"
 #include "core/dcheck.hpp"
 #include "core/error.hpp"
@@ -56,7 +58,8 @@ class ChunkColumns {
   void lay_out_values(const CellChunk& chunk, std::uint64_t column_count, std::uint32_t first_column);
 
   // Column k's values, by reference into the chunk and its shared-string
-  // table: the same values column_refs gives. They stay valid until the
+  // table, or into the texts rendered for them: the same values
+  // column_refs gives. They stay valid until the
   // next call or layout. REQUIRES: the last layout was lay_out_values, and
   // k is below its column count.
   std::span<const TextRef> column_values(std::uint64_t k);
@@ -88,8 +91,10 @@ class ChunkColumns {
   Status check_text_limit() const;
 
   // Column k's values, by reference into the chunk and its shared-string
-  // table, replacing the contents of `out`. REQUIRES: as for_each_row.
-  void column_refs(std::uint64_t k, std::vector<TextRef>& out) const;
+  // table, or into texts rendered for them that stay valid until the next
+  // call or layout, replacing the contents of `out`. REQUIRES: as
+  // for_each_row.
+  void column_refs(std::uint64_t k, std::vector<TextRef>& out);
 
  private:
   // The layouts a chunk may have. Each is a value replaced whole by the
@@ -157,7 +162,7 @@ class ChunkColumns {
 
   // column_refs for a chunk laid out as `RowLayout`.
   template <typename RowLayout>
-  void column_refs_of(std::uint64_t k, std::vector<TextRef>& out) const;
+  void column_refs_of(std::uint64_t k, std::vector<TextRef>& out);
 
   // Fills table_ with columns [first, first + table.width) (fewer at the
   // end), in one pass over the chunk's cells, and sets table.first; with
@@ -191,6 +196,10 @@ class ChunkColumns {
   std::vector<std::uint32_t> bucket_start_;  // Per column: where its cells start in bucket_.
   std::vector<std::uint32_t> bucket_;        // In-range cells by column, each in rank order.
   std::vector<std::size_t> column_bytes_;
+  // The texts rendered for the values in table_ (numbers, mostly), and
+  // the scratch text lay_out measures a rendered text in.
+  RenderedTexts rendered_;
+  std::string scratch_;
 };
 
 }  // namespace gridpack

@@ -19,7 +19,6 @@
 #include "core/utf8.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/large_buffer.hpp"
-#include "workbook/cell_text.hpp"
 #include "workbook/cell_value.hpp"
 #include "workbook/sheet_reader.hpp"
 
@@ -56,8 +55,8 @@ void publish_progress(const Stream& stream, const SheetConverter& converter, Con
   progress->publish({part.consumed, part.size, converter.total_rows()});
 }
 
-// Hands every cell of `stream` to `converter`, rendered as text (or as its
-// shared string's index), publishing to `progress` (when given) as it goes.
+// Hands every cell of `stream` to `converter` as its value, unrendered,
+// publishing to `progress` (when given) as it goes.
 // Returns false, and stops, at the first cell `extent` does not hold: the
 // converter would drop it. Fails with "Interrupted" once the converter's
 // stop is requested, found at the next publication.
@@ -65,7 +64,6 @@ template <typename Stream>
 Result<bool> feed_cells(Stream& stream, SheetConverter& converter, const SheetExtent& extent,
                         ConversionProgress* progress) {
   StreamedCell cell;
-  std::string number_text;  // Reused for every number's text.
   std::uint32_t until_publication = ConversionProgress::kCellsPerPublication;
   publish_progress(stream, converter, progress);
   for (;;) {
@@ -76,11 +74,7 @@ Result<bool> feed_cells(Stream& stream, SheetConverter& converter, const SheetEx
       return true;
     }
     if (!takes_cell(extent, cell.row, cell.col)) [[unlikely]] return false;
-    if (cell.value.kind == CellKind::shared_text) {
-      GRIDPACK_TRY(converter.process_cell(cell.row, cell.col, SharedStringRef{cell.value.shared_index}));
-    } else {
-      GRIDPACK_TRY(converter.process_cell(cell.row, cell.col, cell_text_view(cell.value, number_text)));
-    }
+    GRIDPACK_TRY(converter.process_cell(cell.row, cell.col, cell.value));
     if (--until_publication == 0) [[unlikely]] {
       until_publication = ConversionProgress::kCellsPerPublication;
       publish_progress(stream, converter, progress);

@@ -11,6 +11,7 @@
 
 #include "core/dcheck.hpp"
 #include "parquet/metadata.hpp"
+#include "workbook/cell_text.hpp"
 #include "parquet/writer_settings.hpp"
 
 namespace gridpack {
@@ -116,10 +117,12 @@ std::size_t SheetConverter::chunk_reservation() const {
 
 Status SheetConverter::text_too_large() { return fail("Text column too large for 32-bit offsets"); }
 
-std::string_view SheetConverter::text_of(SharedStringRef ref) const { return (*strings_)[ref.index]; }
+std::string SheetConverter::text_of(SharedStringRef ref) const { return std::string((*strings_)[ref.index]); }
+
+std::string SheetConverter::text_of(const CellValue& value) const { return cell_to_text(value); }
 
 template <typename Carried>
-Status SheetConverter::take_cell(std::uint32_t row, std::uint32_t col, Carried carried) {
+Status SheetConverter::take_cell(std::uint32_t row, std::uint32_t col, const Carried& carried) {
   if (header_done_) {
     if (row != current_row_) {
       const bool back_to_earlier_row = row < *current_row_;
@@ -150,13 +153,14 @@ Status SheetConverter::take_cell(std::uint32_t row, std::uint32_t col, Carried c
     header_cells_.clear();
   }
   current_row_ = row;
-  header_cells_.insert_or_assign(col, std::string(text_of(carried)));
+  header_cells_.insert_or_assign(col, text_of(carried));
   return {};
 }
 
 // process_cell, inline, calls these for every cell but the usual one.
-template Status SheetConverter::take_cell(std::uint32_t row, std::uint32_t col, std::string_view carried);
-template Status SheetConverter::take_cell(std::uint32_t row, std::uint32_t col, SharedStringRef carried);
+template Status SheetConverter::take_cell(std::uint32_t row, std::uint32_t col, const std::string_view& carried);
+template Status SheetConverter::take_cell(std::uint32_t row, std::uint32_t col, const SharedStringRef& carried);
+template Status SheetConverter::take_cell(std::uint32_t row, std::uint32_t col, const CellValue& carried);
 
 Status SheetConverter::complete_header() {
   SchemaPtr schema = name_columns();

@@ -26,6 +26,7 @@
 #include "core/dcheck.hpp"
 #include "core/error.hpp"
 #include "core/sheet_extent.hpp"
+#include "workbook/cell_value.hpp"
 #include "workbook/shared_string_table.hpp"
 
 namespace gridpack {
@@ -87,6 +88,20 @@ class SheetConverter {
     return take_cell(row, col, ref);
   }
 
+  // The same for a cell of any kind, as a reader delivers it, which travels
+  // to the workers as its value (see CellChunk::append): the text of a
+  // number or other value is rendered only there (or here, for a header
+  // cell). REQUIRES: as for a shared string, when the value is one.
+  GRIDPACK_ALWAYS_INLINE Status process_cell(std::uint32_t row, std::uint32_t col, const CellValue& value) {
+    const CellChunk::CarriedBytes carried = CellChunk::carried_bytes(value);
+    if (carried.bytes.size() >= CellChunk::kMaxRunBytes) [[unlikely]] return text_too_large();
+    if (header_done_ && current_row_ == row) [[likely]] {
+      cell_buffer_.append(row, col, carried);
+      return {};
+    }
+    return take_cell(row, col, value);
+  }
+
   // Sends the last partial chunk, closes the channels, waits for the workers
   // and the writer, and returns the writer's result. When no data row came
   // (the header row was the last with cells, every cell lay before it, or
@@ -109,13 +124,15 @@ class SheetConverter {
   SheetConverter(const ConversionConfig& config, const SheetExtent& extent, ProgressSink& sink,
                  const SharedStringTable* strings, bool date1904);
 
-  // Both process_cell, for a cell that is not a further cell of the data
-  // row being filled: `carried` is the text or the shared string's index.
+  // Every process_cell, for a cell that is not a further cell of the data
+  // row being filled: `carried` is the text, the shared string's index or
+  // the value.
   template <typename Carried>
-  Status take_cell(std::uint32_t row, std::uint32_t col, Carried carried);
+  Status take_cell(std::uint32_t row, std::uint32_t col, const Carried& carried);
   static Status text_too_large();
-  std::string_view text_of(std::string_view text) const { return text; }
-  std::string_view text_of(SharedStringRef ref) const;
+  std::string text_of(std::string_view text) const { return std::string(text); }
+  std::string text_of(SharedStringRef ref) const;
+  std::string text_of(const CellValue& value) const;
   // Names the columns, starts the workers, then starts the writer.
   Status complete_header();
   // The output schema, its names made from the header cells kept; reports

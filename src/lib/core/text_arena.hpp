@@ -39,11 +39,20 @@ class TextArena {
   }
   ~TextArena() = default;
 
-  void append(std::string_view text) {
+  GRIDPACK_ALWAYS_INLINE void append(std::string_view text) {
     const std::size_t n = text.size();
     if (n == 0) return;
     if (n > capacity_ - size_) grow(n);
     copy_bytes(data_.get() + size_, text.data(), n);
+    size_ += n;
+  }
+
+  // Appends the byte `first` and then `text`, as one append.
+  GRIDPACK_ALWAYS_INLINE void append(char first, std::string_view text) {
+    const std::size_t n = text.size() + 1;
+    if (n > capacity_ - size_) grow(n);
+    data_[size_] = first;
+    copy_bytes(data_.get() + size_ + 1, text.data(), text.size());
     size_ += n;
   }
 

@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <string_view>
 
-namespace gridpack {
-namespace {
+#include "core/dcheck.hpp"
+#include "workbook/number_text.hpp"
 
-std::string_view error_name(CellErrorKind kind) {
+namespace gridpack {
+
+std::string_view error_text(CellErrorKind kind) {
   switch (kind) {
     case CellErrorKind::div0: return "Div0";
     case CellErrorKind::na: return "NA";
@@ -22,11 +24,15 @@ std::string_view error_name(CellErrorKind kind) {
   return "NA";
 }
 
+std::string_view boolean_text(bool value) { return value ? "true" : "false"; }
+
 void append_integer_text(std::int64_t value, std::string& out) {
   char buffer[24];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   out.append(buffer, result.ptr);
 }
+
+namespace {
 
 // Numbers with at most six decimals and below 10^9 (prices, rates,
 // measures) are most fractional cells. Such a number is r / 10^6 for a whole
@@ -143,6 +149,27 @@ void append_float_text_from_digits(double value, std::string& out) {
   }
 }
 
+std::string_view stored_number_text(std::string_view stored, std::string& scratch) {
+  double number = 0;
+  ShortNumberText shortest;
+  switch (read_number_text(stored, number, shortest)) {
+    case NumberTextForm::own:
+      return stored;
+    case NumberTextForm::shortened:
+      scratch.assign(shortest.view());
+      return scratch;
+    case NumberTextForm::general:
+      break;
+    case NumberTextForm::invalid:
+      // Not a number (against REQUIRES): shown as it is stored.
+      GRIDPACK_DCHECK(false);
+      return stored;
+  }
+  scratch.clear();
+  append_float_text(number, scratch);
+  return scratch;
+}
+
 std::string_view cell_text_view(const CellValue& value, std::string& scratch) {
   switch (value.kind) {
     case CellKind::integer:
@@ -151,7 +178,7 @@ std::string_view cell_text_view(const CellValue& value, std::string& scratch) {
       return scratch;
     case CellKind::floating:
     case CellKind::date_time:
-      if (!value.number_text.empty()) return value.number_text;
+      if (!value.number_text.empty()) return stored_number_text(value.number_text, scratch);
       scratch.clear();
       append_float_text(value.number, scratch);
       return scratch;
@@ -162,9 +189,9 @@ std::string_view cell_text_view(const CellValue& value, std::string& scratch) {
     case CellKind::shared_text:
       return value.shared;
     case CellKind::boolean:
-      return value.boolean ? "true" : "false";
+      return boolean_text(value.boolean);
     case CellKind::error:
-      return error_name(value.error);
+      return error_text(value.error);
     case CellKind::empty:
       break;
   }

@@ -31,10 +31,12 @@ struct CellValue {
   bool date1904 = false;     // date_time: the workbook uses the 1904 system.
   CellErrorKind error = CellErrorKind::na;
   std::int64_t integer = 0;
-  double number = 0.0;       // floating, date_time.
-  // floating, date_time: when not empty, the number's text exactly as the
-  // workbook stores it, which is already its cell text (a reader sets it
-  // only when that holds). Valid while the cell is processed.
+  double number = 0.0;       // floating, date_time, when number_text is empty.
+  // floating, date_time: when not empty, the number as the workbook stores
+  // it, a decimal text (one that is_decimal_number_text accepts), not read
+  // yet: `number` is then not set, and whoever needs the number or its
+  // text reads it (parse_decimal_number, stored_number_text). Valid while
+  // the cell is processed.
   std::string_view number_text;
   std::string text;          // text, iso_date_time, iso_duration.
   std::string_view shared;   // shared_text: valid while the cell is processed.

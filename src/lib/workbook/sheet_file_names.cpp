@@ -1,10 +1,14 @@
 #include "workbook/sheet_file_names.hpp"
 
 #include <array>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 
 #include "core/ascii.hpp"
+#include "core/utf8.hpp"
+#include "naming/unicode_lower.hpp"
 
 namespace gridpack {
 namespace {
@@ -44,7 +48,13 @@ std::string safe_stem(std::string_view name) {
   return stem;
 }
 
+// The stem as names are compared on a file system that ignores case:
+// lower-cased code point by code point. A stem that is not UTF-8 (which
+// sheet names always are) has its ASCII letters lower-cased only.
 std::string folded(std::string_view stem) {
+  if (const std::optional<std::u32string> code_points = decode_utf8(stem)) {
+    return unicode_lower(*code_points);
+  }
   std::string key(stem);
   for (char& c : key) c = to_lower_ascii(c);
   return key;

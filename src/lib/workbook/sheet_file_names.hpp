@@ -11,11 +11,13 @@
 //     case, gets a '_' after it, also when an extension follows ("CON.txt"
 //     gives "CON_.txt"), as Windows takes such a name for the device;
 //   - an empty name becomes "_".
-// Stems that then equal an earlier one, ignoring the case of ASCII letters,
+// Stems that then equal an earlier one, ignoring case (lower-cased code
+// point by code point, so "Äpfel" and "äpfel" are one name, as Windows and
+// macOS take them),
 // get "_2", "_3", ... (the first number whose name equals no other sheet's
 // stem, earlier or later), so that sheets "a<b", "a>b" and "A_b" give
 // "a_b", "a_b_2" and "A_b_3", and sheets "x", "X" and "x_2" give "x", "X_3"
-// and "x_2". Letters outside ASCII are compared as they are.
+// and "x_2".
 #pragma once
 
 #include <span>

@@ -22,6 +22,12 @@ struct WorkbookTables {
   // the table never marks a date. Leaves value.number_text alone.
   void set_number(CellValue& value, double number, std::uint64_t style) const {
     value.number = number;
+    set_number_kind(value, style);
+  }
+
+  // set_number for a number whose value is not read here (one kept as its
+  // stored text, value.number_text): sets only its kind and flags.
+  void set_number_kind(CellValue& value, std::uint64_t style) const {
     const DateFormatKind kind = formats.date_kind(style);
     if (kind == DateFormatKind::none) {
       value.kind = CellKind::floating;

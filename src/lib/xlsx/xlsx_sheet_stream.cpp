@@ -8,7 +8,7 @@
 #include "workbook/measure_extent.hpp"
 #include "workbook/reader_errors.hpp"
 #include "xlsx/cell_reference.hpp"
-#include "xlsx/number_text.hpp"
+#include "workbook/number_text.hpp"
 #include "xlsx/ooxml_escape.hpp"
 #include "xlsx/sheet_cell_scanner.hpp"
 #include "xlsx/xlsx_sheet_stream.hpp"
@@ -376,28 +376,13 @@ Status XlsxSheetStream::read_cell_content(StreamedCell& cell, CellType type, std
 
 Status XlsxSheetStream::set_value(CellValue& value, CellType type, std::uint64_t style,
                                   std::string_view text) {
-  // A number stored as its own cell text keeps that text, and one stored
-  // with more digits than its cell text (as writers store most decimals)
-  // takes the shorter text, so that rendering it is skipped; any other is
-  // parsed and rendered the general way.
+  // A number travels as the text the workbook stores: only its form is
+  // checked here, and whoever takes the cell reads the number, or its
+  // cell text, when it needs them.
   auto set_number = [&]() -> bool {
-    double number = 0;
-    ShortNumberText shortest;
-    switch (read_number_text(text, number, shortest)) {
-      case NumberTextForm::own:
-        value.number_text = text;
-        break;
-      case NumberTextForm::shortened:
-        value.text.assign(shortest.view());  // After the last look at `text`, which may view it.
-        value.number_text = value.text;
-        break;
-      case NumberTextForm::general:
-        value.number_text = std::string_view();
-        break;
-      case NumberTextForm::invalid:
-        return false;
-    }
-    tables_->set_number(value, number, style);
+    if (!is_decimal_number_text(text)) return false;
+    value.number_text = text;
+    tables_->set_number_kind(value, style);
     return true;
   };
   // Kinds that keep the text hold it in value.text; the view may already be

@@ -1,4 +1,4 @@
-#include "xlsx/number_text.hpp"
+#include "workbook/number_text.hpp"
 
 #include <algorithm>
 #include <array>
@@ -14,7 +14,7 @@
 #include "core/text_word.hpp"
 #include "core/uint128.hpp"
 
-namespace gridpack::xlsx {
+namespace gridpack {
 namespace {
 
 // Whether `text` is digits with an optional fraction and exponent: the form
@@ -85,6 +85,18 @@ GRIDPACK_ALWAYS_INLINE const char* read_digit_run(const char* p, const char* end
     mantissa = mantissa * 10 + digit;
     ++p;
   }
+  return p;
+}
+
+// The byte after the run of digits at p (before `end`), found eight at a
+// time while it can.
+GRIDPACK_ALWAYS_INLINE const char* skip_digit_run(const char* p, const char* end) {
+  while (end - p >= 8) {
+    const int digits = leading_digits(load_text_word(p));
+    p += digits;
+    if (digits < 8) return p;
+  }
+  while (p != end && static_cast<unsigned char>(*p) - unsigned{'0'} <= 9) ++p;
   return p;
 }
 
@@ -446,6 +458,37 @@ std::optional<double> parse_decimal_number(std::string_view text) {
   return negative ? -value : value;
 }
 
+bool is_decimal_number_text(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  if (p != end && (*p == '+' || *p == '-')) ++p;
+  if (p == end) return false;
+  // inf, infinity and nan are the only forms that do not start with a
+  // digit or a point.
+  if (const char first = *p; !(first >= '0' && first <= '9') && first != '.') {
+    const std::string_view rest(p, static_cast<std::size_t>(end - p));
+    return equals_lower_ascii(rest, "inf") || equals_lower_ascii(rest, "infinity") ||
+           equals_lower_ascii(rest, "nan");
+  }
+  // Digits with an optional fraction, at least one digit in all, and an
+  // optional exponent: the decimal form.
+  const char* const integer_start = p;
+  p = skip_digit_run(p, end);
+  auto digits = static_cast<std::size_t>(p - integer_start);
+  if (p != end && *p == '.') {
+    const char* const fraction_start = ++p;
+    p = skip_digit_run(p, end);
+    digits += static_cast<std::size_t>(p - fraction_start);
+  }
+  if (digits == 0) return false;
+  if (p == end) return true;
+  if (*p != 'e' && *p != 'E') return false;
+  if (++p != end && (*p == '+' || *p == '-')) ++p;
+  const char* const exponent_start = p;
+  while (p != end && *p >= '0' && *p <= '9') ++p;
+  return p != exponent_start && p == end;
+}
+
 std::optional<std::uint64_t> parse_unsigned_index(std::string_view text) {
   if (!text.empty() && text[0] == '+') text.remove_prefix(1);
   if (text.empty()) return std::nullopt;
@@ -471,4 +514,4 @@ std::optional<std::uint64_t> parse_unsigned_index(std::string_view text) {
   return overflow ? std::numeric_limits<std::uint64_t>::max() : value;
 }
 
-}  // namespace gridpack::xlsx
+}  // namespace gridpack

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-namespace gridpack::xlsx {
+namespace gridpack {
 
 // The correctly rounded double of a decimal text: an optional sign, digits
 // with an optional fraction and exponent ("1.", ".5" and "2E+3" included),
@@ -13,6 +13,11 @@ namespace gridpack::xlsx {
 // range gives infinity, one below it zero. Nothing else is accepted: no
 // white space, no hexadecimal, no digit grouping.
 std::optional<double> parse_decimal_number(std::string_view text);
+
+// Whether parse_decimal_number accepts `text`, told from its form alone,
+// without reading its number: what a reader checks when it hands the text
+// on to be read later.
+bool is_decimal_number_text(std::string_view text);
 
 // The cell text of a number whose stored text is longer than it: a sign,
 // at most 16 integer digits, a point and at most 22 places.
@@ -68,4 +73,4 @@ NumberTextForm read_number_text(std::string_view text, double& number, ShortNumb
 // not of that form; UINT64_MAX when it is but does not fit.
 std::optional<std::uint64_t> parse_unsigned_index(std::string_view text);
 
-}  // namespace gridpack::xlsx
+}  // namespace gridpack

@@ -1,6 +1,6 @@
 // Cell number texts: the accepted forms, and correct rounding checked
 // against the C library's strtod over many random decimal texts.
-#include "xlsx/number_text.hpp"
+#include "workbook/number_text.hpp"
 #include "workbook/cell_text.hpp"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-namespace gridpack::xlsx {
+namespace gridpack {
 
 void PrintTo(NumberTextForm form, std::ostream* out) {
   constexpr const char* kNames[] = {"invalid", "own", "shortened", "general"};
@@ -55,6 +55,32 @@ TEST(NumberText, RefusesEverythingElse) {
   for (const char* text : {"", "+", "-", ".", "e5", "1e", "1e+", "1.2.3", " 1", "1 ", "0x10", "1,5", "--1", "+-1",
                            "nan(1)", "infinit", "in", "1f", "١", "1_000"}) {
     EXPECT_FALSE(parse_decimal_number(text)) << text;
+  }
+}
+
+// A reader checks a stored number's form and leaves reading it to the
+// batch worker: the check must accept exactly what parsing accepts.
+TEST(NumberText, FormCheckAcceptsExactlyWhatParsingAccepts) {
+  for (const char* text :
+       {"0", "-0", "+1", "1.", ".5", "-.5", "1e3", "1E+3", "25e-1", "007", "0.1", "1e400", "-1e-400",
+        "0.000e999999999999", "inf", "-INF", "Infinity", "+infinity", "nan", "NaN", "-nan", "1.e5", "123456789012.5",
+        "12345678901234567890123", "0.30000000000000004", "", "+", "-", ".", "e5", "1e", "1e+", "1.2.3", " 1", "1 ",
+        "0x10", "1,5", "--1", "+-1", "nan(1)", "infinit", "in", "1f", "1_000", ".e5", "1e5.", "1e+-5", "12345678x",
+        "1234567.9a", "infinityy", "-", "1.5e3e", "9999999999999999e-9999"}) {
+    EXPECT_EQ(is_decimal_number_text(text), parse_decimal_number(text).has_value()) << text;
+  }
+  // Random texts of the characters that matter, long enough to take the
+  // eight-digit steps.
+  std::mt19937_64 rng(20261218);
+  constexpr std::string_view kAlphabet = "0123456789.+-eEinfatyNIx ";
+  for (int i = 0; i < 200000; ++i) {
+    std::string text;
+    const std::size_t length = rng() % 14;
+    for (std::size_t j = 0; j < length; ++j) {
+      // Mostly digits, so that many texts are numbers.
+      text += rng() % 3 != 0 ? static_cast<char>('0' + rng() % 10) : kAlphabet[rng() % kAlphabet.size()];
+    }
+    ASSERT_EQ(is_decimal_number_text(text), parse_decimal_number(text).has_value()) << text;
   }
 }
 
@@ -647,4 +673,4 @@ TEST(NumberText, ReadsUnsignedIndexes) {
 }
 
 }  // namespace
-}  // namespace gridpack::xlsx
+}  // namespace gridpack
