@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "convert/conversion_config.hpp"
+
 namespace gridpack::cli {
 
 struct Args {
@@ -14,6 +16,7 @@ struct Args {
   std::optional<std::uint64_t> sheet_index;  // 0-based.
   std::uint64_t skip_rows = 0;
   std::uint64_t batch_size = 5000;
+  ColumnTypes types = ColumnTypes::text;
 
   bool operator==(const Args&) const = default;
 };
