@@ -29,6 +29,7 @@ struct BatchWorkerContext {
   ColumnStoragePool& column_pool;           // Storage for batches sent as rows.
   EncodedRowGroupPool& row_group_pool;      // Storage for batches sent encoded.
   BatchWorkspacePool& workspaces;           // Shared by the workers, one per busy slot.
+  bool date1904 = false;                    // The workbook's date system, for date and time fields.
 };
 
 // Takes chunks from the shared receiver until it is closed and drained,

@@ -36,6 +36,7 @@ Pipeline::Pipeline(PipelineSetup setup, ProgressSink& sink)
     : sink_(sink),
       busy_slots_(busy_slots_for(setup.busy_slots)),
       first_column_(setup.first_column),
+      date1904_(setup.date1904),
       output_path_(std::move(setup.output_path)),
       settings_(std::move(setup.settings)),
       chunk_receiver_(ChannelReceiver<CellChunk>(), static_cast<std::ptrdiff_t>(busy_slots_)),
@@ -55,7 +56,7 @@ Status Pipeline::start_workers(SchemaPtr schema) {
   workers_.reserve(kWorkerCount);
   for (std::size_t slot = 0; slot < static_cast<std::size_t>(kWorkerCount); ++slot) {
     BatchWorkerContext context{chunk_receiver_, *batch_sender_, schema_,         first_column_, settings_,
-                               chunk_pool_,     column_pool_,   row_group_pool_, workspaces_};
+                               chunk_pool_,     column_pool_,   row_group_pool_, workspaces_,  date1904_};
     workers_running_.fetch_add(1);
     Result<std::jthread> worker =
         spawn_thread(fmt::format("gp-worker-{}", slot), [this, slot, context = std::move(context)]() mutable {

@@ -54,6 +54,9 @@ struct PipelineSetup {
   std::optional<std::size_t> busy_slots;
   std::string output_path;
   parquet::WriterSettings settings;  // The output file's, footer entries included.
+  // Whether the workbook counts dates in the 1904 system: the workers read
+  // the serials of date and time columns by it.
+  bool date1904 = false;
 };
 
 class Pipeline {
@@ -128,6 +131,7 @@ class Pipeline {
   ProgressSink& sink_;
   const std::size_t busy_slots_;
   const std::uint32_t first_column_;
+  const bool date1904_;
   const std::string output_path_;
   const parquet::WriterSettings settings_;  // The one copy the workers and the writer share.
   SchemaPtr schema_;                        // Set when the workers start.

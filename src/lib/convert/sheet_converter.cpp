@@ -86,7 +86,7 @@ SheetConverter::SheetConverter(const ConversionConfig& config, const SheetExtent
     : sink_(&sink),
       strings_(strings),
       pipeline_(PipelineSetup{extent.first_col, config.busy_slots, config.output_path,
-                              settings_for(config, date1904)},
+                              settings_for(config, date1904), date1904},
                 sink),
       column_count_(static_cast<std::uint32_t>(extent.last_col - extent.first_col + 1u)),
       batch_size_(config.batch_size),

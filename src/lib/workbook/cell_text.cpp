@@ -70,6 +70,15 @@ bool append_short_decimal_text(double value, std::string& out) {
 
 }  // namespace
 
+std::optional<CellErrorKind> cell_error_of_text(std::string_view text) {
+  for (const CellErrorKind kind : {CellErrorKind::div0, CellErrorKind::na, CellErrorKind::name, CellErrorKind::null,
+                                   CellErrorKind::num, CellErrorKind::ref, CellErrorKind::value,
+                                   CellErrorKind::getting_data}) {
+    if (error_name(kind) == text) return kind;
+  }
+  return std::nullopt;
+}
+
 void append_float_text(double value, std::string& out) {
   if (std::isnan(value)) {
     out += "NaN";

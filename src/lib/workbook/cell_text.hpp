@@ -1,6 +1,7 @@
 // The text stored in the output for one cell value.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,10 @@ std::string cell_to_text(const CellValue& value);
 // for booleans and errors, and of `scratch` (overwritten) for numbers. Valid
 // while the value and `scratch` are unchanged.
 std::string_view cell_text_view(const CellValue& value, std::string& scratch);
+
+// The error whose cell text `text` is ("Div0" for div0, ...), or nullopt
+// when no error's is.
+std::optional<CellErrorKind> cell_error_of_text(std::string_view text);
 
 // Appends the shortest round-trip decimal of `value`, written without an
 // exponent ("NaN", "inf", "-inf", "0" and "-0" for the special values).

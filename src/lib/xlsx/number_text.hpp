@@ -5,14 +5,12 @@
 #include <optional>
 #include <string_view>
 
+#include "workbook/decimal_number.hpp"
+
 namespace gridpack::xlsx {
 
-// The correctly rounded double of a decimal text: an optional sign, digits
-// with an optional fraction and exponent ("1.", ".5" and "2E+3" included),
-// or inf, infinity or nan in any letter case. A magnitude beyond the double
-// range gives infinity, one below it zero. Nothing else is accepted: no
-// white space, no hexadecimal, no digit grouping.
-std::optional<double> parse_decimal_number(std::string_view text);
+// Read by the workbook layer's reading, shared with the batch workers.
+using gridpack::parse_decimal_number;
 
 // The cell text of a number whose stored text is longer than it: a sign,
 // at most 16 integer digits, a point and at most 22 places.
