@@ -58,6 +58,9 @@ std::vector<Case> cases() {
   Args skip7 = paths("a.xlsx", "b");
   skip7.skip_rows = 7;
 
+  Args typed = paths("a.xlsx", "b");
+  typed.types = ColumnTypes::automatic;
+
   return {
       {"separate values", {"-i", "book.xlsx", "-o", "out.parquet"},
        paths("book.xlsx", "out.parquet")},
@@ -81,6 +84,9 @@ std::vector<Case> cases() {
       {"lone dash is a value", {"-i", "-", "-o", "b"}, paths("-", "b")},
       {"path value need not be UTF-8", {"-i", "\xff.xlsx", "-o", "b"}, paths("\xff.xlsx", "b")},
       {"trailing double dash", {"-i", "a.xlsx", "-o", "b", "--"}, paths("a.xlsx", "b")},
+      {"types auto", {"-i", "a.xlsx", "-o", "b", "--types", "auto"}, typed},
+      {"types auto attached", {"--types=auto", "-i", "a.xlsx", "-o", "b"}, typed},
+      {"types text is the default", {"-i", "a.xlsx", "-o", "b", "--types", "text"}, paths("a.xlsx", "b")},
 
       {"help", {"--help"}, ParseExit{0, kHelp, ""}},
       {"short help without required options", {"-h"}, ParseExit{0, kHelp, ""}},
@@ -194,6 +200,16 @@ std::vector<Case> cases() {
            "invalid value 'x1' for '--sheet-index <SHEET_INDEX>': invalid digit found in string",
            ""))},
 
+      {"types: unknown word", {"--types", "bogus"},
+       usage(usage_error("invalid value 'bogus' for '--types <TYPES>'\n  [possible values: text, auto]", ""))},
+      {"types: case matters", {"-i", "a.xlsx", "--types=Auto"},
+       usage(usage_error("invalid value 'Auto' for '--types <TYPES>'\n  [possible values: text, auto]", ""))},
+      {"types: empty", {"--types", ""},
+       usage(usage_error("invalid value '' for '--types <TYPES>'\n  [possible values: text, auto]", ""))},
+      {"types: not UTF-8", {"--types", "\xff"},
+       usage(usage_error("invalid UTF-8 was detected in one or more arguments", kFullUsage))},
+      {"types given twice", {"--types", "auto", "--types", "text"},
+       usage(usage_error("the argument '--types <TYPES>' cannot be used multiple times", kFullUsage))},
       {"sheet name not UTF-8", {"--sheet-name", "\xc3\x28"},
        usage(usage_error("invalid UTF-8 was detected in one or more arguments", kFullUsage))},
       {"number not UTF-8", {"--skip-rows=\xed\xa0\x80"},

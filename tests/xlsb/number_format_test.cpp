@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         TimeOnlyCase{"h:mm", true}, TimeOnlyCase{"hh:mm:ss", true}, TimeOnlyCase{"mm:ss", true},
         TimeOnlyCase{"mm:ss.000", true}, TimeOnlyCase{"h:mm AM/PM", true},
         TimeOnlyCase{"h:mm:ss a/p", true}, TimeOnlyCase{"[$-409]h:mm:ss AM/PM", true},
-        TimeOnlyCase{"HH\hMM", true}, TimeOnlyCase{"h \"h\" m \"min\"", true},
+        TimeOnlyCase{"HH\\hMM", true}, TimeOnlyCase{"h \"h\" m \"min\"", true},
         TimeOnlyCase{"s", true}, TimeOnlyCase{"hh:mm;@", true},
         // Any year, day, era or month makes a date.
         TimeOnlyCase{"yyyy-mm-dd", false}, TimeOnlyCase{"m/d/yy h:mm", false},

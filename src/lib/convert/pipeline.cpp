@@ -164,15 +164,16 @@ Status Pipeline::workers_gone() {
   return fail("Worker channel closed");
 }
 
-Status Pipeline::finish(std::uint64_t batches_sent) {
+Status Pipeline::finish(std::uint64_t batches_sent, std::vector<parquet::KeyValue> closing_entries) {
   chunk_sender_.reset();
   for (auto& worker : workers_) {
     if (worker.joinable()) worker.join();
   }
 
-  // Both are read by the writer only once the batch channel has closed,
+  // These are read by the writer only once the batch channel has closed,
   // which the reset of the converter's batch sender below completes.
   writer_control_.worker_error = first_worker_error();
+  writer_control_.closing_entries = std::move(closing_entries);
   writer_control_.batches_sent.store(batches_sent, std::memory_order_release);
   batch_sender_.reset();
   batch_receiver_.reset();

@@ -101,10 +101,11 @@ class Pipeline {
   Status start_writer();
 
   // Closes the chunk channel, waits for the workers, tells the writer how
-  // many batches were sent and the first worker error, closes the batch
-  // channel and returns the writer's result: a fatal error when the writer
-  // thread ended abnormally, success when it never started.
-  Status finish(std::uint64_t batches_sent);
+  // many batches were sent, the first worker error and `closing_entries`
+  // (footer entries known only now, written after the settings' own),
+  // closes the batch channel and returns the writer's result: a fatal error
+  // when the writer thread ended abnormally, success when it never started.
+  Status finish(std::uint64_t batches_sent, std::vector<parquet::KeyValue> closing_entries = {});
 
   // Stops the threads and returns "Worker channel closed", wrapping what
   // ended the workers: a worker's own error, else the writer's. REQUIRES:
