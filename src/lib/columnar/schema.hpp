@@ -1,11 +1,13 @@
-// A schema of named, nullable UTF-8 text fields.
+// A schema of named, nullable fields, each of one column type.
 //
-// gridpack's output has one type only (UTF-8 text with 32-bit offsets), so a
-// field is a name and its nullability. A schema is built once and shared
-// read-only through SchemaPtr.
+// A field is a name, its nullability and its type: UTF-8 text with 32-bit
+// offsets (the default, and the only type of make_utf8_schema), or one of
+// the fixed-width types a ValueColumn holds. A schema is built once and
+// shared read-only through SchemaPtr.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,9 +15,20 @@
 
 namespace gridpack {
 
+// The type of a column's values. Each type but text is held by a
+// ValueColumn, in the storage named here:
+//   int64         signed 64-bit integers (int64)
+//   float64       IEEE 754 doubles (double)
+//   boolean       false / true (bool)
+//   date32        days since 1970-01-01 (int32)
+//   timestamp_us  microseconds since 1970-01-01 00:00, no time zone (int64)
+//   time64_us     microseconds since midnight, no time zone (int64)
+enum class ColumnType : std::uint8_t { text, int64, float64, boolean, date32, timestamp_us, time64_us };
+
 struct Field {
   std::string name;
   bool nullable = true;
+  ColumnType type = ColumnType::text;
 };
 
 class Schema {
@@ -31,6 +44,14 @@ class Schema {
 };
 
 using SchemaPtr = std::shared_ptr<const Schema>;
+
+// Whether every field of `schema` is text.
+inline bool all_text(const Schema& schema) {
+  for (const Field& field : schema.fields()) {
+    if (field.type != ColumnType::text) return false;
+  }
+  return true;
+}
 
 // A schema of nullable fields with the given names, in order.
 inline SchemaPtr make_utf8_schema(const std::vector<std::string>& names) {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "columnar/validity_bitmap.hpp"
 #include "core/dcheck.hpp"
 
 namespace gridpack {
@@ -12,21 +13,7 @@ void Utf8ColumnBuilder::reserve(std::size_t rows, std::size_t data_bytes) {
 }
 
 void Utf8ColumnBuilder::mark_validity(bool valid) {
-  // The bitmap is created lazily at the first null, back-filling earlier
-  // rows as valid.
-  const std::size_t row = length() - 1;
-  auto& bits = column_.validity_;
-  if (bits.empty()) {
-    if (valid) return;
-    bits.assign((row + 8) / 8, 0xff);
-  }
-  if (bits.size() < row / 8 + 1) bits.resize(row / 8 + 1, 0);
-  const auto mask = static_cast<std::uint8_t>(1u << (row & 7));
-  if (valid) {
-    bits[row >> 3] |= mask;
-  } else {
-    bits[row >> 3] &= static_cast<std::uint8_t>(~mask);
-  }
+  gridpack::mark_validity(column_.validity_, length() - 1, valid);
 }
 
 void Utf8ColumnBuilder::append(std::string_view text) {
@@ -59,11 +46,7 @@ Result<Utf8Column> Utf8ColumnBuilder::finish() {
   const bool overflowed = std::exchange(overflowed_, false);
   Utf8Column done = std::exchange(column_, Utf8Column());
   if (overflowed) return fail("Text column too large for 32-bit offsets");
-  if (!done.validity_.empty()) {
-    // Bits past the last row stay zero, as the columnar format expects.
-    const std::size_t rows = done.length();
-    if (rows % 8 != 0) done.validity_.back() &= static_cast<std::uint8_t>((1u << (rows % 8)) - 1);
-  }
+  clear_validity_tail(done.validity_, done.length());
   return done;
 }
 

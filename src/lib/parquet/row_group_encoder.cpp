@@ -98,6 +98,12 @@ Status RowGroupEncoder::encode_column(std::span<const TextRef> values, EncodedRo
                             [&](ColumnChunkWriter& column) { return column.append(values); });
 }
 
+Status RowGroupEncoder::encode_column(const ValueColumn& values, EncodedRowGroup& out) {
+  (void)values;
+  (void)out;
+  return fail("Typed columns are not written yet");
+}
+
 template <typename Fill>
 Status RowGroupEncoder::encode_next_column(EncodedRowGroup& out, Fill&& fill) {
   State& s = *state_;

@@ -1,5 +1,6 @@
 // Turns record batch rows into one finished row group: every column chunk
-// encoded (dictionary page, then dictionary or PLAIN data pages), compressed,
+// encoded (a text chunk as a dictionary page, then dictionary or PLAIN data
+// pages; a chunk of fixed-width values as PLAIN data pages), compressed,
 // with its statistics and page index, laid out as it will stand in the file.
 //
 // The encoded row group does not know where in the file it will go: its
@@ -22,6 +23,7 @@
 #include "columnar/record_batch.hpp"
 #include "columnar/schema.hpp"
 #include "columnar/text_ref.hpp"
+#include "columnar/value_column.hpp"
 #include "core/error.hpp"
 #include "parquet/column_chunk_writer.hpp"
 #include "parquet/page_workspace.hpp"
@@ -77,6 +79,9 @@ class RowGroupEncoder {
   // order, into the same `out`.
   Status begin_row_group(std::uint64_t rows, EncodedRowGroup& out);
   Status encode_column(std::span<const TextRef> values, EncodedRowGroup& out);
+  // The next column when its field is not text: `values` is of the
+  // field's type (else the call fails).
+  Status encode_column(const ValueColumn& values, EncodedRowGroup& out);
   Status finish_row_group(EncodedRowGroup& out);
 
  private:
