@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include "columnar/value_column.hpp"
 #include "convert/chunk_columns.hpp"
 #include "convert/shared_chunk_receiver.hpp"
 #include "convert/storage_pool.hpp"
@@ -18,6 +19,7 @@ namespace gridpack {
 struct BatchWorkspace {
   std::optional<parquet::RowGroupEncoder> encoder;  // Made for the first batch encoded in it.
   ChunkColumns layout;
+  ValueColumn values;  // The storage each column of a field that is not text is built in.
 };
 
 using BatchWorkspacePool = StoragePool<BatchWorkspace, SharedChunkReceiver::kMaxBusy>;
