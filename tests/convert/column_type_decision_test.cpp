@@ -212,11 +212,5 @@ TEST(ColumnTypeSurvey, NamesOneErrorCellAndListsEveryType) {
   EXPECT_EQ(survey.error_counts(), "G=1");
 }
 
-TEST(ColumnLetters, CountInBase26WithoutZero) {
-  const std::vector<std::pair<std::uint32_t, std::string>> cases{
-      {0, "A"}, {25, "Z"}, {26, "AA"}, {51, "AZ"}, {52, "BA"}, {701, "ZZ"}, {702, "AAA"}, {16383, "XFD"}};
-  for (const auto& [col, letters] : cases) EXPECT_EQ(column_letters(col), letters) << col;
-}
-
 }  // namespace
 }  // namespace gridpack

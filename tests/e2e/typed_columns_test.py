@@ -245,7 +245,10 @@ def check_text_mode(path, work):
     b = run("-i", str(path), "-o", str(out), "--batch-size", "3", "--types", "text")
     check("--types text runs", a.returncode == 0 and b.returncode == 0, a.stderr + b.stderr)
     check("--types text gives the default's bytes", default_bytes == out.read_bytes())
-    check("--types text gives the default's console", a.stdout == b.stdout, b.stdout)
+    # Whether a batch waited for an earlier one depends on the threads' timing.
+    same_lines = a.stdout.replace("wrote buffered batch", "wrote batch") == \
+        b.stdout.replace("wrote buffered batch", "wrote batch")
+    check("--types text gives the default's console", same_lines, b.stdout)
     check("text output has no types line", "Column types" not in a.stdout, a.stdout)
     table = read_back(out)
     check("text output is text", all(c["type"] == "VARCHAR" for c in table["columns"]), table["columns"])

@@ -36,7 +36,7 @@ writeFileSync(process.argv[3], bytes);
 // lowest bit (MS-XLSB 2.4.820), set here in the written package.
 function setDate1904(written) {
   const zip = XLSX.CFB.read(written, { type: 'buffer' });
-  const part = XLSX.CFB.find(zip, 'xl/workbook.bin');
+  const part = XLSX.CFB.find(zip, '/xl/workbook.bin');
   const data = part.content;
   let at = 0;
   const varint = (bytes) => {

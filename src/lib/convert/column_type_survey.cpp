@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "workbook/cell_name.hpp"
 #include "workbook/cell_text.hpp"
 
 namespace gridpack {
@@ -35,16 +36,6 @@ std::string error_text(CellErrorKind kind) {
 }
 
 }  // namespace
-
-std::string column_letters(std::uint32_t col) {
-  std::string letters;
-  std::uint64_t n = std::uint64_t{col} + 1;
-  while (n > 0) {
-    letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
-    n = (n - 1) / 26;
-  }
-  return letters;
-}
 
 ColumnTypeSurvey::ColumnTypeSurvey(std::uint32_t first_col, std::uint64_t column_count, bool date1904)
     : first_col_(first_col),
@@ -90,10 +81,10 @@ std::vector<std::string> ColumnTypeSurvey::error_lines(const std::vector<std::st
   for (std::size_t i = 0; i < types_.size(); ++i) {
     const ErrorTally& tally = errors_[i];
     if (tally.count == 0 || types_[i] == ColumnType::text) continue;
-    const std::string letters = column_letters(static_cast<std::uint32_t>(first_col_ + i));
-    lines.push_back(fmt::format("Column '{}' ({}): {} error {} stored as null (first: {}{}, {})", names[i],
-                                letters, tally.count, tally.count == 1 ? "cell" : "cells", letters,
-                                std::uint64_t{tally.first_row} + 1, error_text(tally.first_kind)));
+    const auto col = static_cast<std::uint32_t>(first_col_ + i);
+    lines.push_back(fmt::format("Column '{}' ({}): {} error {} stored as null (first: {}, {})", names[i],
+                                column_letters(col), tally.count, tally.count == 1 ? "cell" : "cells",
+                                cell_name(tally.first_row, col), error_text(tally.first_kind)));
   }
   return lines;
 }

@@ -99,7 +99,4 @@ class ColumnTypeSurvey {
   std::vector<ErrorTally> errors_;
 };
 
-// The letters of 0-based sheet column `col`: "A", ..., "Z", "AA", ...
-std::string column_letters(std::uint32_t col);
-
 }  // namespace gridpack
