@@ -65,6 +65,25 @@ enum class FeedEnd : std::uint8_t {
   column_type_changed,   // A data cell changed its column's fixed type (the survey says where).
 };
 
+// Hands `cell` to `converter`, rendered as text (in `number_text` for a
+// number) or as its shared string's index.
+GRIDPACK_ALWAYS_INLINE Status feed_cell(SheetConverter& converter, const StreamedCell& cell,
+                                               std::string& number_text) {
+  if (cell.value.kind == CellKind::shared_text) {
+    return converter.process_cell(cell.row, cell.col, SharedStringRef{cell.value.shared_index});
+  }
+  return converter.process_cell(cell.row, cell.col, cell_text_view(cell.value, number_text));
+}
+
+// feed_cell, then, for a data cell, tells `survey`: false when the cell
+// changed its column's fixed type. Out of line, so that the text output's
+// feeding loop keeps the converter's inlined code to itself.
+GRIDPACK_NOINLINE inline Result<bool> feed_surveyed_cell(SheetConverter& converter, const StreamedCell& cell,
+                                                         std::string& number_text, ColumnTypeSurvey& survey) {
+  GRIDPACK_TRY(feed_cell(converter, cell, number_text));
+  return !converter.in_data() || survey.observe(cell.row, cell.col, cell.value);
+}
+
 // Hands every cell of `stream` to `converter`, rendered as text (or as its
 // shared string's index), publishing to `progress` (when given) as it goes,
 // and, with a `survey`, tells the survey every data cell. Stops at the
@@ -86,15 +105,11 @@ Result<FeedEnd> feed_cells(Stream& stream, SheetConverter& converter, const Shee
       return FeedEnd::all_cells;
     }
     if (!takes_cell(extent, cell.row, cell.col)) [[unlikely]] return FeedEnd::cell_outside_extent;
-    if (cell.value.kind == CellKind::shared_text) {
-      GRIDPACK_TRY(converter.process_cell(cell.row, cell.col, SharedStringRef{cell.value.shared_index}));
-    } else {
-      GRIDPACK_TRY(converter.process_cell(cell.row, cell.col, cell_text_view(cell.value, number_text)));
-    }
     if constexpr (kSurveyed) {
-      if (converter.in_data() && !survey->observe(cell.row, cell.col, cell.value)) [[unlikely]] {
-        return FeedEnd::column_type_changed;
-      }
+      GRIDPACK_ASSIGN_OR_RETURN(const bool fits, feed_surveyed_cell(converter, cell, number_text, *survey));
+      if (!fits) [[unlikely]] return FeedEnd::column_type_changed;
+    } else {
+      GRIDPACK_TRY(feed_cell(converter, cell, number_text));
     }
     if (--until_publication == 0) [[unlikely]] {
       until_publication = ConversionProgress::kCellsPerPublication;
