@@ -52,7 +52,7 @@ COLUMNS = [
     ("integers", [1, 2, 3, 4, 5, -6, 7, 8], "BIGINT", "BIGINT"),
     ("fraction_late", [1, 2, 3, 4, 5, 2.5, 7, 8], "DOUBLE", "DOUBLE"),
     ("up_to_2_53", [1, 2, 3, 4, 5, 6, 2**53, -(2**53)], "BIGINT", "BIGINT"),
-    ("past_2_53", [1, 2, 3, 4, 5, 6, 2.0**54, 8], "DOUBLE", "DOUBLE"),
+    ("past_2_53", [1, 2, 3, 4, 5, 6, 1e16, 8], "DOUBLE", "DOUBLE"),
     ("booleans", [True, False, True, False, True, False, True, False], "BOOLEAN", "BOOLEAN"),
     ("boolean_among_numbers", [1, 2, 3, 4, 5, True, 7, 8], "VARCHAR", "VARCHAR"),
     ("text_late", [1, 2, 3, 4, 5, "n/a", 7, 8], "VARCHAR", "VARCHAR"),
