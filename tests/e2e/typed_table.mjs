@@ -9,12 +9,11 @@ async function table(path) {
   const file = sqlString(path);
   const described = await query(`DESCRIBE SELECT * FROM read_parquet(${file})`);
   const columns = described.map((row) => ({ name: row.column_name, type: row.column_type }));
-  const quoted = (name) => `"${name.replaceAll('"', '""')}"`;
   let rows = [];
   if (columns.length > 0) {
-    const list = columns.map((c) => `CAST(${quoted(c.name)} AS VARCHAR)`).join(', ');
+    // Every column by position, whatever its name holds.
     const connection = await duckdb();
-    const reader = await connection.runAndReadAll(`SELECT ${list} FROM read_parquet(${file})`);
+    const reader = await connection.runAndReadAll(`SELECT CAST(COLUMNS(*) AS VARCHAR) FROM read_parquet(${file})`);
     rows = reader.getRowsJson();
   }
   const entries = await query(
