@@ -15,6 +15,7 @@ const std::string kHelp = test_support::expected_help();
 
 const std::string kFullUsage = "\nUsage: gridpack [OPTIONS] --input <INPUT> --output <OUTPUT>\n";
 const std::string kHint = "\nFor more information, try '--help'.\n";
+const std::string kPossibleTypes = "\n  [possible values: text, auto]";
 
 std::string usage_error(const std::string& message, const std::string& usage) {
   return "error: " + message + "\n" + usage + kHint;
@@ -201,11 +202,11 @@ std::vector<Case> cases() {
            ""))},
 
       {"types: unknown word", {"--types", "bogus"},
-       usage(usage_error("invalid value 'bogus' for '--types <TYPES>'\n  [possible values: text, auto]", ""))},
+       usage(usage_error("invalid value 'bogus' for '--types <TYPES>'" + kPossibleTypes, ""))},
       {"types: case matters", {"-i", "a.xlsx", "--types=Auto"},
-       usage(usage_error("invalid value 'Auto' for '--types <TYPES>'\n  [possible values: text, auto]", ""))},
+       usage(usage_error("invalid value 'Auto' for '--types <TYPES>'" + kPossibleTypes, ""))},
       {"types: empty", {"--types", ""},
-       usage(usage_error("invalid value '' for '--types <TYPES>'\n  [possible values: text, auto]", ""))},
+       usage(usage_error("invalid value '' for '--types <TYPES>'" + kPossibleTypes, ""))},
       {"types: not UTF-8", {"--types", "\xff"},
        usage(usage_error("invalid UTF-8 was detected in one or more arguments", kFullUsage))},
       {"types given twice", {"--types", "auto", "--types", "text"},

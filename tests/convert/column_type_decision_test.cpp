@@ -175,7 +175,7 @@ TEST(ColumnTypeSurvey, TellsTheCellThatChangesAFixedType) {
   EXPECT_EQ(survey.types_line(), "Column types: 2 text, 1 int64");
   EXPECT_TRUE(survey.observe(2, 2, whole(5)));
   EXPECT_TRUE(survey.observe(2, 2, error()));
-  EXPECT_TRUE(survey.observe(2, 3, plain(1.5)));  // Text holds anything.
+  EXPECT_TRUE(survey.observe(2, 3, plain(1.5)));   // Text holds anything.
   EXPECT_FALSE(survey.observe(7, 4, flag(true)));  // The column had no value.
   EXPECT_EQ(survey.changed_row(), 7u);
   EXPECT_FALSE(survey.final());
@@ -201,12 +201,13 @@ TEST(ColumnTypeSurvey, TellsTheCellThatChangesAFixedType) {
 
 TEST(ColumnTypeSurvey, NamesOneErrorCellAndListsEveryType) {
   ColumnTypeSurvey survey(0, 7, false);
-  const std::vector<CellValue> cells{text("x"), whole(1), plain(0.5), dated(45000), dated(45000.5), timed(0.5),
-                                     flag(true)};
+  const std::vector<CellValue> cells{text("x"),      whole(1),   plain(0.5), dated(45000),
+                                     dated(45000.5), timed(0.5), flag(true)};
   for (std::uint32_t col = 0; col < cells.size(); ++col) survey.observe(1, col, cells[col]);
   survey.observe(3, 6, error(CellErrorKind::value));
   survey.fix_types();
-  EXPECT_EQ(survey.types_line(), "Column types: 1 text, 1 int64, 1 double, 1 date, 1 timestamp, 1 time, 1 boolean");
+  EXPECT_EQ(survey.types_line(),
+            "Column types: 1 text, 1 int64, 1 double, 1 date, 1 timestamp, 1 time, 1 boolean");
   EXPECT_EQ(survey.error_lines({"a", "b", "c", "d", "e", "f", "g"}),
             (std::vector<std::string>{"Column 'g' (G): 1 error cell stored as null (first: G4, Value)"}));
   EXPECT_EQ(survey.error_counts(), "G=1");

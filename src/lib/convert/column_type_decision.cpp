@@ -46,25 +46,17 @@ CellFacts cell_facts(const CellValue& value, bool date1904) {
       return value.integer >= -kLargestExactInt64 && value.integer <= kLargestExactInt64
                  ? kNumber
                  : kNumber | kNumberNotInt64;
-    case CellKind::floating:
-      return number_facts(value.number);
+    case CellKind::floating: return number_facts(value.number);
     case CellKind::date_time:
       if (value.is_duration) return number_facts(value.number);
       return serial_facts(value.number, value.time_only, date1904);
-    case CellKind::iso_date_time:
-      return iso_facts(value.text);
-    case CellKind::boolean:
-      return kBoolean;
-    case CellKind::error:
-      return kError;
-    case CellKind::text:
-      return value.text.empty() ? CellFacts{0} : kText;
-    case CellKind::shared_text:
-      return value.shared.empty() ? CellFacts{0} : kText;
-    case CellKind::iso_duration:
-      return kText;
-    case CellKind::empty:
-      break;
+    case CellKind::iso_date_time: return iso_facts(value.text);
+    case CellKind::boolean: return kBoolean;
+    case CellKind::error: return kError;
+    case CellKind::text: return value.text.empty() ? CellFacts{0} : kText;
+    case CellKind::shared_text: return value.shared.empty() ? CellFacts{0} : kText;
+    case CellKind::iso_duration: return kText;
+    case CellKind::empty: break;
   }
   return 0;
 }
@@ -72,10 +64,8 @@ CellFacts cell_facts(const CellValue& value, bool date1904) {
 ColumnType decide_column_type(CellFacts facts) {
   constexpr CellFacts kKinds = kBoolean | kNumber | kPointInTime | kText;
   switch (facts & kKinds) {
-    case kBoolean:
-      return ColumnType::boolean;
-    case kNumber:
-      return (facts & kNumberNotInt64) != 0 ? ColumnType::float64 : ColumnType::int64;
+    case kBoolean: return ColumnType::boolean;
+    case kNumber: return (facts & kNumberNotInt64) != 0 ? ColumnType::float64 : ColumnType::int64;
     case kPointInTime:
       if ((facts & kNotTimeOfDay) == 0) return ColumnType::time64_us;
       if ((facts & kNoDate) != 0) return ColumnType::text;

@@ -33,14 +33,14 @@ using CellFacts = std::uint16_t;
 
 namespace cell_fact {
 inline constexpr CellFacts kBoolean = 1u << 0;
-inline constexpr CellFacts kNumber = 1u << 1;           // A plain number.
-inline constexpr CellFacts kNumberNotInt64 = 1u << 2;   // Not integral, or beyond 2^53.
-inline constexpr CellFacts kPointInTime = 1u << 3;      // A date-formatted number or ISO date.
-inline constexpr CellFacts kNotTimeOfDay = 1u << 4;     // Not a time-of-day serial in a time format.
-inline constexpr CellFacts kNotWholeDay = 1u << 5;      // Its date has a time of day.
-inline constexpr CellFacts kNoDate = 1u << 6;           // No date holds it.
-inline constexpr CellFacts kText = 1u << 7;             // A non-empty text, or anything else.
-inline constexpr CellFacts kError = 1u << 8;            // An error cell.
+inline constexpr CellFacts kNumber = 1u << 1;          // A plain number.
+inline constexpr CellFacts kNumberNotInt64 = 1u << 2;  // Not integral, or beyond 2^53.
+inline constexpr CellFacts kPointInTime = 1u << 3;     // A date-formatted number or ISO date.
+inline constexpr CellFacts kNotTimeOfDay = 1u << 4;    // Not a time-of-day serial in a time format.
+inline constexpr CellFacts kNotWholeDay = 1u << 5;     // Its date has a time of day.
+inline constexpr CellFacts kNoDate = 1u << 6;          // No date holds it.
+inline constexpr CellFacts kText = 1u << 7;            // A non-empty text, or anything else.
+inline constexpr CellFacts kError = 1u << 8;           // An error cell.
 }  // namespace cell_fact
 
 // The facts of one data cell. `date1904`: the workbook's date system, in

@@ -94,7 +94,8 @@ std::string ColumnTypeSurvey::error_counts() const {
   for (std::size_t i = 0; i < types_.size(); ++i) {
     if (errors_[i].count == 0 || types_[i] == ColumnType::text) continue;
     if (!value.empty()) value += ',';
-    value += fmt::format("{}={}", column_letters(static_cast<std::uint32_t>(first_col_ + i)), errors_[i].count);
+    value +=
+        fmt::format("{}={}", column_letters(static_cast<std::uint32_t>(first_col_ + i)), errors_[i].count);
   }
   return value;
 }

@@ -37,9 +37,11 @@ class ColumnTypeSurvey {
   GRIDPACK_ALWAYS_INLINE bool observe(std::uint32_t row, std::uint32_t col, const CellValue& value) {
     const CellFacts facts = cell_facts(value, date1904_);
     const std::size_t i = col - first_col_;
-    if (value.kind == CellKind::error) [[unlikely]] count_error(i, row, value.error);
+    if (value.kind == CellKind::error) [[unlikely]]
+      count_error(i, row, value.error);
     CellFacts& column = facts_[i];
-    if ((column | facts) == column) [[likely]] return true;
+    if ((column | facts) == column) [[likely]]
+      return true;
     column |= facts;
     if (!fixed_ || decide_column_type(column) == types_[i]) return true;
     changed_row_ = row;

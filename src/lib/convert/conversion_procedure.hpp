@@ -187,11 +187,11 @@ Status run_conversion_steps(ConversionConfig config, std::string_view tag, Progr
     }
     // The converter's workers read shared strings from the workbook's
     // table until the converter is gone, which is before the workbook goes.
+    ColumnTypeSurvey* const surveyed = survey ? &*survey : nullptr;
     GRIDPACK_ASSIGN_OR_RETURN(converter,
                               SheetConverter::create(config, *extent, sink, &workbook->shared_strings(),
-                                                     workbook->date1904(), survey ? &*survey : nullptr));
-    GRIDPACK_ASSIGN_OR_RETURN(FeedEnd end,
-                              feed_cells(*stream, *converter, *extent, progress, survey ? &*survey : nullptr));
+                                                     workbook->date1904(), surveyed));
+    GRIDPACK_ASSIGN_OR_RETURN(FeedEnd end, feed_cells(*stream, *converter, *extent, progress, surveyed));
     if (end == FeedEnd::all_cells) break;
     // What the attempt started goes first: its threads end, and its output,
     // never put in place, is removed.
