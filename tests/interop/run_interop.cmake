@@ -1,4 +1,9 @@
-# Runs the fixture writer, then the node checks over its output.
+# Runs the fixture writer, then the node checks over its output: CHECK, a
+# script beside this one (check.mjs unless named), given OUT_DIR and
+# TABLE_JSON.
+if(NOT CHECK)
+  set(CHECK check.mjs)
+endif()
 if(NOT NODE)
   message(FATAL_ERROR "node was not found when the build was configured: install it (scripts/setup.sh) "
                       "and configure again")
@@ -14,7 +19,7 @@ execute_process(COMMAND "${WRITER}" "${OUT_DIR}" RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "fixture writer failed (${rc})")
 endif()
-execute_process(COMMAND "${NODE}" "${SCRIPT_DIR}/check.mjs" "${OUT_DIR}" "${TABLE_JSON}" RESULT_VARIABLE rc)
+execute_process(COMMAND "${NODE}" "${SCRIPT_DIR}/${CHECK}" "${OUT_DIR}" "${TABLE_JSON}" RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "interop checks failed (${rc})")
 endif()

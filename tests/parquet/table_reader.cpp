@@ -2,6 +2,9 @@
 
 #include <zstd.h>
 
+#include <bit>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
@@ -26,7 +29,10 @@ constexpr std::int16_t kDictionaryNumValues = 1, kDictionaryEncoding = 2;
 constexpr std::int16_t kKey = 1, kValue = 2;
 }  // namespace fid
 
-constexpr std::int64_t kByteArray = 6, kOptional = 1;
+constexpr std::int64_t kBoolean = 0, kInt32 = 1, kInt64 = 2, kDouble = 5, kByteArray = 6, kOptional = 1;
+constexpr std::int16_t kElementConverted = 6, kElementLogical = 10;
+constexpr std::int16_t kLogicalString = 1, kLogicalDate = 6, kLogicalTime = 7, kLogicalTimestamp = 8,
+                       kLogicalInteger = 10;
 constexpr std::int64_t kUncompressed = 0, kZstd = 6;
 constexpr std::int64_t kDataPage = 0, kDictionaryPage = 2;
 constexpr std::int64_t kPlain = 0, kPlainDictionary = 2, kRle = 3, kRleDictionary = 8;
@@ -102,6 +108,133 @@ std::vector<std::string> plain_byte_arrays(std::string_view body, std::size_t co
   return values;
 }
 
+std::uint64_t le_bytes(std::string_view bytes, std::size_t at, int width) {
+  std::uint64_t v = 0;
+  for (int b = 0; b < width; ++b) {
+    v |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[at + b])) << (8 * b);
+  }
+  return v;
+}
+
+std::string two_digits(std::int64_t v) {
+  std::string out = std::to_string(v);
+  return out.size() < 2 ? "0" + out : out;
+}
+
+// "HH:MM:SS.ffffff" of `micros` since midnight, 0 <= micros < 86400e6.
+std::string format_time_of_day(std::int64_t micros) {
+  const std::int64_t seconds = micros / 1000000;
+  std::string fraction = std::to_string(micros % 1000000);
+  fraction.insert(0, 6 - fraction.size(), '0');
+  return two_digits(seconds / 3600) + ":" + two_digits(seconds / 60 % 60) + ":" + two_digits(seconds % 60) +
+         "." + fraction;
+}
+
+std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+  const std::int64_t q = a / b;
+  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+// The column type of a schema element, from its physical and logical types;
+// anything this reader does not know is an error.
+std::string annotated_type(const ThriftValue& element, const std::string& name);
+
+// The same, holding the converted type to the one the format pairs with it.
+std::string element_type(const ThriftValue& element, const std::string& name) {
+  const std::string type = annotated_type(element, name);
+  const std::int64_t converted = element.has(kElementConverted) ? element.at(kElementConverted).integer : -1;
+  const std::int64_t expected = type == "text"        ? 0
+                                : type == "int64"     ? 18
+                                : type == "date"      ? 6
+                                : type == "timestamp" ? 10
+                                : type == "time"      ? 8
+                                                      : -1;
+  if (converted != expected) fail("column " + name + ": converted type " + std::to_string(converted));
+  return type;
+}
+
+std::string annotated_type(const ThriftValue& element, const std::string& name) {
+  const std::int64_t physical = integer(element, fid::kElementType, "column type");
+  const ThriftValue* logical = element.has(kElementLogical) ? &element.at(kElementLogical) : nullptr;
+  const auto logical_is = [&](std::int16_t id) { return logical != nullptr && logical->has(id); };
+  const auto local_micros = [&](std::int16_t id) {
+    const ThriftValue& t = logical->at(id);
+    if (!t.has(1) || t.at(1).boolean) fail("column " + name + ": adjusted to UTC");
+    if (!t.has(2) || !t.at(2).has(2)) fail("column " + name + ": a unit other than MICROS");
+  };
+  if (physical == kByteArray && logical_is(kLogicalString)) return "text";
+  if (physical == kDouble && logical == nullptr) return "double";
+  if (physical == kBoolean && logical == nullptr) return "boolean";
+  if (physical == kInt32 && logical_is(kLogicalDate)) return "date";
+  if (physical == kInt64 && logical_is(kLogicalInteger)) {
+    const ThriftValue& i = logical->at(kLogicalInteger);
+    if (!i.has(1) || i.at(1).integer != 64 || !i.has(2) || !i.at(2).boolean) fail("column " + name + ": not INT(64, signed)");
+    return "int64";
+  }
+  if (physical == kInt64 && logical_is(kLogicalTimestamp)) {
+    local_micros(kLogicalTimestamp);
+    return "timestamp";
+  }
+  if (physical == kInt64 && logical_is(kLogicalTime)) {
+    local_micros(kLogicalTime);
+    return "time";
+  }
+  fail("column " + name + ": physical type " + std::to_string(physical) + " with an unknown annotation");
+}
+
+int physical_width(const std::string& type) {
+  if (type == "date") return 4;
+  if (type == "boolean") return 0;  // Bit-packed.
+  return 8;
+}
+
+std::int64_t physical_code(const std::string& type) {
+  if (type == "text") return kByteArray;
+  if (type == "double") return kDouble;
+  if (type == "boolean") return kBoolean;
+  if (type == "date") return kInt32;
+  return kInt64;
+}
+
+// The text of a fixed-width value of `type` whose bits are `bits`.
+std::string format_value(const std::string& type, std::uint64_t bits) {
+  if (type == "int64") return std::to_string(static_cast<std::int64_t>(bits));
+  if (type == "boolean") return bits != 0 ? "true" : "false";
+  if (type == "date") return format_date(static_cast<std::int32_t>(static_cast<std::uint32_t>(bits)));
+  if (type == "double") {
+    const double v = std::bit_cast<double>(bits);
+    if (std::isnan(v)) return "nan";
+    char text[64];
+    const auto done = std::to_chars(text, text + sizeof text, v);
+    return std::string(text, done.ptr);
+  }
+  const auto micros = static_cast<std::int64_t>(bits);
+  if (type == "time") {
+    if (micros < 0 || micros >= 86400LL * 1000000) fail("a time outside the day");
+    return format_time_of_day(micros);
+  }
+  const std::int64_t days = floor_div(micros, 86400LL * 1000000);
+  return format_date(days) + " " + format_time_of_day(micros - days * 86400LL * 1000000);
+}
+
+// `count` PLAIN values of fixed-width `type` filling `body` exactly.
+std::vector<std::string> plain_fixed(std::string_view body, std::size_t count, const std::string& type,
+                                     const std::string& where) {
+  std::vector<std::string> values;
+  values.reserve(count);
+  if (type == "boolean") {
+    if (body.size() != (count + 7) / 8) fail(where + ": PLAIN booleans of another size than their count");
+    for (std::size_t i = 0; i < count; ++i) {
+      values.push_back(format_value(type, (static_cast<unsigned char>(body[i / 8]) >> (i % 8)) & 1u));
+    }
+    return values;
+  }
+  const auto width = static_cast<std::size_t>(physical_width(type));
+  if (body.size() != count * width) fail(where + ": PLAIN values of another size than their count");
+  for (std::size_t i = 0; i < count; ++i) values.push_back(format_value(type, le_bytes(body, i * width, static_cast<int>(width))));
+  return values;
+}
+
 std::string page_body(std::string_view stored, std::int64_t codec, std::int64_t uncompressed_size,
                       const std::string& where) {
   if (uncompressed_size < 0) fail(where + ": negative page size");
@@ -123,7 +256,9 @@ std::string page_body(std::string_view stored, std::int64_t codec, std::int64_t 
 std::size_t read_column_chunk(std::string_view file, const ThriftValue& meta, const std::string& name,
                               std::size_t first_row, std::size_t c, Table& table) {
   const std::string where = "column " + name;
-  if (integer(meta, fid::kMetaType, "column type") != kByteArray) fail(where + ": not BYTE_ARRAY");
+  const std::string& column_type = table.types[c];
+  const bool text = column_type == "text";
+  if (integer(meta, fid::kMetaType, "column type") != physical_code(column_type)) fail(where + ": another physical type than its schema's");
   const ThriftValue& path = field(meta, fid::kMetaPath, "path_in_schema");
   if (path.list.size() != 1 || path.list[0].binary != name) fail(where + ": path_in_schema is not the column name");
   const std::int64_t codec = integer(meta, fid::kMetaCodec, "codec");
@@ -162,7 +297,8 @@ std::size_t read_column_chunk(std::string_view file, const ThriftValue& meta, co
       if (encoding != kPlain && encoding != kPlainDictionary) fail(page_where + ": dictionary encoding " + std::to_string(encoding));
       const std::int64_t count = integer(dh, fid::kDictionaryNumValues, "dictionary num_values");
       if (count < 0) fail(page_where + ": negative dictionary size");
-      dictionary = plain_byte_arrays(body, static_cast<std::size_t>(count), page_where);
+      dictionary = text ? plain_byte_arrays(body, static_cast<std::size_t>(count), page_where)
+                        : plain_fixed(body, static_cast<std::size_t>(count), column_type, page_where);
       continue;
     }
     if (type != kDataPage) fail(page_where + ": page type " + std::to_string(type));
@@ -183,7 +319,8 @@ std::size_t read_column_chunk(std::string_view file, const ThriftValue& meta, co
     std::vector<std::string> values;
     const std::int64_t encoding = integer(dh, fid::kDataEncoding, "data page encoding");
     if (encoding == kPlain) {
-      values = plain_byte_arrays(values_part, present, page_where);
+      values = text ? plain_byte_arrays(values_part, present, page_where)
+                    : plain_fixed(values_part, present, column_type, page_where);
     } else if (encoding == kPlainDictionary || encoding == kRleDictionary) {
       if (!dictionary) fail(page_where + ": dictionary indices without a dictionary page");
       if (values_part.empty()) fail(page_where + ": dictionary indices without their bit width");
@@ -200,7 +337,7 @@ std::size_t read_column_chunk(std::string_view file, const ThriftValue& meta, co
     for (const std::uint32_t level : levels) {
       if (table.rows.size() <= row) table.rows.resize(row + 1, std::vector<std::optional<std::string>>(table.columns.size()));
       if (level == 1) {
-        if (!valid_utf8(values[next_value])) fail(page_where + ": a value that is not UTF-8");
+        if (text && !valid_utf8(values[next_value])) fail(page_where + ": a value that is not UTF-8");
         table.rows[row][c] = std::move(values[next_value++]);
       }
       ++row;
@@ -240,6 +377,29 @@ void append_json_string(std::string_view text, std::string& out) {
 }
 
 }  // namespace
+
+std::string format_plain_value(const std::string& type, std::string_view bytes) {
+  const int width = type == "boolean" ? 1 : physical_width(type);
+  if (bytes.size() != static_cast<std::size_t>(width)) fail("a " + type + " bound of " + std::to_string(bytes.size()) + " bytes");
+  return format_value(type, le_bytes(bytes, 0, width));
+}
+
+std::string format_date(std::int64_t days) {
+  // Days to the proleptic Gregorian civil date, by 400-year eras counted
+  // from 0000-03-01.
+  const std::int64_t z = days + 719468;
+  const std::int64_t era = floor_div(z, 146097);
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  std::string y = std::to_string(year < 0 ? -year : year);
+  if (y.size() < 4) y.insert(0, 4 - y.size(), '0');
+  return (year < 0 ? "-" : "") + y + "-" + two_digits(month) + "-" + two_digits(day);
+}
 
 std::vector<std::uint32_t> decode_rle_hybrid(std::string_view bytes, int bit_width, std::size_t count) {
   if (bit_width < 0 || bit_width > 32) fail("RLE: bit width " + std::to_string(bit_width));
@@ -301,7 +461,7 @@ Table read_table(std::string_view file) {
     const ThriftValue& element = schema.list[i];
     const std::string& name = field(element, fid::kElementName, "column name").binary;
     if (element.has(fid::kElementChildren)) fail("column " + name + " is a group");
-    if (integer(element, fid::kElementType, "column type") != kByteArray) fail("column " + name + " is not BYTE_ARRAY");
+    table.types.push_back(element_type(element, name));
     if (integer(element, fid::kElementRepetition, "repetition") != kOptional) fail("column " + name + " is not OPTIONAL");
     if (!valid_utf8(name)) fail("a column name that is not UTF-8");
     table.columns.push_back(name);

@@ -70,6 +70,24 @@ void ValueColumnBuilder::append_null() {
   mark_validity(false);
 }
 
+void ValueColumnBuilder::append_rows(const ValueColumn& column, std::size_t offset,
+                                     std::size_t count) {
+  GRIDPACK_DCHECK(column.type() == column_.type_);
+  GRIDPACK_DCHECK(offset <= column.length() && count <= column.length() - offset);
+  for (std::size_t r = offset; r < offset + count; ++r) {
+    if (column.is_null(r)) {
+      append_null();
+      continue;
+    }
+    switch (column_.type_) {
+      case ColumnType::float64: append_double(column.doubles()[r]); break;
+      case ColumnType::date32: append_days(column.days()[r]); break;
+      case ColumnType::boolean: append_boolean(column.booleans()[r] != 0); break;
+      default: append_int64(column.int64s()[r]); break;
+    }
+  }
+}
+
 void ValueColumnBuilder::reuse_storage(ValueColumn used) {
   GRIDPACK_DCHECK(column_.length_ == 0);
   used.type_ = column_.type_;

@@ -69,6 +69,9 @@ class ValueColumnBuilder {
   void append_days(std::int32_t days);    // date32.
   void append_boolean(bool value);        // boolean.
   void append_null();
+  // Appends rows [offset, offset + count) of `column`, nulls included.
+  // REQUIRES: column.type() == type(), offset + count <= column.length().
+  void append_rows(const ValueColumn& column, std::size_t offset, std::size_t count);
 
   // Builds the next column in the storage of `used`, whose contents are
   // dropped (whatever its type), so that its memory serves again.

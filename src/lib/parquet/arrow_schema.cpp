@@ -11,7 +11,17 @@ namespace {
 // Codes of the Arrow flatbuffer schema.
 constexpr std::int16_t kMetadataVersionV5 = 4;
 constexpr std::uint8_t kMessageHeaderSchema = 1;
+// The Type union's codes.
+constexpr std::uint8_t kTypeInt = 2;
+constexpr std::uint8_t kTypeFloatingPoint = 3;
 constexpr std::uint8_t kTypeUtf8 = 5;
+constexpr std::uint8_t kTypeBool = 6;
+constexpr std::uint8_t kTypeDate = 8;
+constexpr std::uint8_t kTypeTime = 9;
+constexpr std::uint8_t kTypeTimestamp = 10;
+constexpr std::uint16_t kPrecisionDouble = 2;
+constexpr std::uint16_t kDateUnitDay = 0;
+constexpr std::uint16_t kTimeUnitMicrosecond = 2;
 
 // Writes a flatbuffer front to back. Flatbuffer offsets to tables, vectors
 // and strings are unsigned and point forward, so every object is written
@@ -72,6 +82,64 @@ class FlatbufferWriter {
   std::string buf_;
 };
 
+std::uint8_t type_code(ColumnType type) {
+  switch (type) {
+    case ColumnType::text: return kTypeUtf8;
+    case ColumnType::int64: return kTypeInt;
+    case ColumnType::float64: return kTypeFloatingPoint;
+    case ColumnType::boolean: return kTypeBool;
+    case ColumnType::date32: return kTypeDate;
+    case ColumnType::timestamp_us: return kTypeTimestamp;
+    case ColumnType::time64_us: return kTypeTime;
+  }
+  return kTypeUtf8;
+}
+
+// Writes the type table of a field of `type` and returns its position.
+// Every field is written, those at their default too.
+std::size_t write_type_table(FlatbufferWriter& fb, ColumnType type) {
+  std::size_t table = 0;
+  switch (type) {
+    case ColumnType::text:
+    case ColumnType::boolean:
+      return fb.begin_table(4, {});  // Utf8 and Bool have no fields.
+    case ColumnType::int64:
+      // Int { bitWidth: int @4, is_signed: bool @8 }.
+      table = fb.begin_table(12, {4, 8});
+      fb.put_u32(64);
+      fb.put_u8(1);
+      fb.put_u8(0);
+      fb.put_u16(0);
+      return table;
+    case ColumnType::float64:
+      // FloatingPoint { precision: short @4 }.
+      table = fb.begin_table(8, {4});
+      fb.put_u16(kPrecisionDouble);
+      fb.put_u16(0);
+      return table;
+    case ColumnType::date32:
+      // Date { unit: short @4 }: DAY, not the default MILLISECOND.
+      table = fb.begin_table(8, {4});
+      fb.put_u16(kDateUnitDay);
+      fb.put_u16(0);
+      return table;
+    case ColumnType::timestamp_us:
+      // Timestamp { unit: short @4, timezone absent: a local timestamp }.
+      table = fb.begin_table(8, {4});
+      fb.put_u16(kTimeUnitMicrosecond);
+      fb.put_u16(0);
+      return table;
+    case ColumnType::time64_us:
+      // Time { unit: short @4, bitWidth: int @8 }.
+      table = fb.begin_table(12, {4, 8});
+      fb.put_u16(kTimeUnitMicrosecond);
+      fb.put_u16(0);
+      fb.put_u32(64);
+      return table;
+  }
+  return fb.begin_table(4, {});
+}
+
 }  // namespace
 
 std::string arrow_schema_message(const Schema& schema) {
@@ -106,7 +174,7 @@ std::string arrow_schema_message(const Schema& schema) {
     const std::size_t type = fb.offset_slot();
     const std::size_t children = fb.offset_slot();
     fb.put_u8(1);  // nullable
-    fb.put_u8(kTypeUtf8);
+    fb.put_u8(type_code(schema.field(i).type));
     fb.put_u8(0);
     fb.put_u8(0);
 
@@ -114,7 +182,7 @@ std::string arrow_schema_message(const Schema& schema) {
     fb.point(name, fb.position());
     fb.put_string(schema.field(i).name);
 
-    fb.point(type, fb.begin_table(4, {}));  // Utf8 has no fields.
+    fb.point(type, write_type_table(fb, schema.field(i).type));
 
     fb.align(4);
     fb.point(children, fb.position());

@@ -57,6 +57,23 @@ class RefRows {
   std::span<const TextRef> values_;
 };
 
+// The rows of a column of fixed-width values.
+class ValueRows {
+ public:
+  explicit ValueRows(const ValueColumn& column)
+      : column_(column),
+        validity_(column.null_count() != 0 && !column.validity().empty() ? column.validity().data()
+                                                                          : nullptr) {}
+
+  bool has_nulls() const { return validity_ != nullptr; }
+  bool is_null(std::size_t i) const { return (validity_[i >> 3] & (1u << (i & 7))) == 0; }
+  const ValueColumn& column() const { return column_; }
+
+ private:
+  const ValueColumn& column_;
+  const std::uint8_t* validity_;
+};
+
 // The `width` bytes at `p` (8 or 4) as an unsigned number whose order is
 // their order byte by byte.
 std::uint64_t ordered_bytes(const char* p, int width) {
@@ -122,6 +139,25 @@ BoundaryOrder boundary_order(const ColumnIndex& index) {
   return BoundaryOrder::kUnordered;
 }
 
+// The same for pages of fixed-width values, given their bounds; pages
+// without a bound (nulls only, or NaNs only) are skipped.
+BoundaryOrder boundary_order(const std::vector<ValueBounds>& pages) {
+  bool ascending = true;
+  bool descending = true;
+  const ValueBounds* prev = nullptr;
+  for (const ValueBounds& page : pages) {
+    if (page.empty()) continue;
+    if (prev != nullptr) {
+      if (!bounds_not_below(*prev, page)) ascending = false;
+      if (!bounds_not_above(*prev, page)) descending = false;
+    }
+    prev = &page;
+  }
+  if (ascending) return BoundaryOrder::kAscending;
+  if (descending) return BoundaryOrder::kDescending;
+  return BoundaryOrder::kUnordered;
+}
+
 }  // namespace
 
 ColumnChunkWriter::ColumnChunkWriter(const WriterSettings& settings, PageWorkspace& workspace)
@@ -129,10 +165,13 @@ ColumnChunkWriter::ColumnChunkWriter(const WriterSettings& settings, PageWorkspa
   reset_chunk();
 }
 
-void ColumnChunkWriter::start_chunk(std::string_view name, std::size_t expected_distinct) {
+void ColumnChunkWriter::start_chunk(std::string_view name, std::size_t expected_distinct,
+                                    ColumnType type) {
   GRIDPACK_DCHECK(chunk_.rows == 0 && page_.rows == 0);
   name_.assign(name);
+  type_ = type;
   dictionary_.clear(expected_distinct);
+  if (type != ColumnType::text) chunk_.dictionary_mode = false;
   page_ = next_page();
 }
 
@@ -160,11 +199,19 @@ void ColumnChunkWriter::reset_chunk() {
   column_index_.max_values.clear();
   column_index_.null_counts.clear();
   column_index_.boundary_order = BoundaryOrder::kUnordered;
+  page_values_.clear();
 }
 
 Status ColumnChunkWriter::append(const Utf8Column& column, std::size_t offset, std::size_t count) {
   GRIDPACK_DCHECK(offset <= column.length() && count <= column.length() - offset);
   return append_rows(ColumnRows(column), offset, count);
+}
+
+Status ColumnChunkWriter::append(const ValueColumn& column, std::size_t offset,
+                                 std::size_t count) {
+  GRIDPACK_DCHECK(column.type() == type_);
+  GRIDPACK_DCHECK(offset <= column.length() && count <= column.length() - offset);
+  return append_rows(ValueRows(column), offset, count);
 }
 
 Status ColumnChunkWriter::append(std::span<const TextRef> values) {
@@ -200,7 +247,9 @@ void ColumnChunkWriter::append_run(const Rows& rows, std::size_t offset, std::si
   if (!rows.has_nulls()) {
     page_buffers_.definition_levels.insert(page_buffers_.definition_levels.end(), count, 1);
   }
-  if (auto* page = std::get_if<DictionaryPage>(&page_.encoding)) {
+  if constexpr (std::is_same_v<Rows, ValueRows>) {
+    append_run_values(rows, offset, count, std::get<PlainPage>(page_.encoding));
+  } else if (auto* page = std::get_if<DictionaryPage>(&page_.encoding)) {
     append_run_dictionary(rows, offset, count, *page);
   } else {
     append_run_plain(rows, offset, count, std::get<PlainPage>(page_.encoding));
@@ -295,6 +344,54 @@ void ColumnChunkWriter::append_run_dictionary(const Rows& rows, std::size_t offs
 }
 
 template <typename Rows>
+void ColumnChunkWriter::append_run_values(const Rows& rows, std::size_t offset, std::size_t count,
+                                          PlainPage& page) {
+  const ValueColumn& column = rows.column();
+  std::string& out = page_buffers_.plain_values;
+  ValueBounds& bounds = page.values;
+  const auto each = [&](auto&& visit) {
+    for_each_present_value(rows, offset, count, [&](std::size_t i) {
+      page_.has_value = true;
+      visit(i);
+    });
+  };
+  switch (type_) {
+    case ColumnType::float64:
+      each([&](std::size_t i) {
+        const double v = column.doubles()[i];
+        append_plain(v, out);
+        bounds.widen(v);
+      });
+      break;
+    case ColumnType::date32:
+      each([&](std::size_t i) {
+        const std::int32_t v = column.days()[i];
+        append_plain(v, out);
+        bounds.widen(std::int64_t{v});
+      });
+      break;
+    case ColumnType::boolean:
+      // A byte each here; the page body packs them to a bit each.
+      each([&](std::size_t i) {
+        const std::uint8_t v = column.booleans()[i];
+        out.push_back(static_cast<char>(v));
+        bounds.widen(std::int64_t{v});
+      });
+      break;
+    case ColumnType::text:
+      GRIDPACK_DCHECK(false);
+      break;
+    default:
+      each([&](std::size_t i) {
+        const std::int64_t v = column.int64s()[i];
+        append_plain(v, out);
+        bounds.widen(v);
+      });
+      break;
+  }
+}
+
+template <typename Rows>
 void ColumnChunkWriter::append_run_plain(const Rows& rows, std::size_t offset, std::size_t count,
                                          PlainPage& page) {
   for_each_present_value(rows, offset, count, [&](std::size_t i) {
@@ -317,7 +414,19 @@ std::size_t ColumnChunkWriter::estimated_page_size() const {
     return levels + 1 +
            (page_buffers_.indices.size() * static_cast<std::size_t>(index_bit_width()) + 7) / 8;
   }
-  return levels + page_buffers_.plain_values.size();
+  const std::size_t plain = page_buffers_.plain_values.size();
+  return levels + (type_ == ColumnType::boolean ? plain / 8 : plain);
+}
+
+void ColumnChunkWriter::pack_booleans(std::string& body) const {
+  // PLAIN booleans: one bit each, the first value in the lowest bit.
+  const std::string& values = page_buffers_.plain_values;
+  for (std::size_t i = 0; i < values.size(); i += 8) {
+    unsigned byte = 0;
+    const std::size_t n = std::min<std::size_t>(8, values.size() - i);
+    for (std::size_t b = 0; b < n; ++b) byte |= (static_cast<unsigned>(values[i + b]) & 1u) << b;
+    body.push_back(static_cast<char>(byte));
+  }
 }
 
 Status ColumnChunkWriter::compress_page(std::string_view body, PageType type, Encoding encoding,
@@ -359,7 +468,11 @@ Encoding ColumnChunkWriter::encode_page_body() {
     // of format 1.0 files expect.
     return Encoding::kPlainDictionary;
   }
-  body.append(page_buffers_.plain_values);
+  if (type_ == ColumnType::boolean) {
+    pack_booleans(body);
+  } else {
+    body.append(page_buffers_.plain_values);
+  }
   ++chunk_.plain_pages;
   return Encoding::kPlain;
 }
@@ -369,6 +482,26 @@ void ColumnChunkWriter::index_page(std::size_t start, std::size_t size) {
       PageLocation{static_cast<std::int64_t>(start), static_cast<std::int32_t>(size), chunk_.rows});
   column_index_.null_pages.push_back(!page_.has_value);
   column_index_.null_counts.push_back(static_cast<std::int64_t>(page_.nulls));
+  if (type_ != ColumnType::text) {
+    const ValueBounds& bounds = std::get<PlainPage>(page_.encoding).values;
+    page_values_.push_back(bounds);
+    if (!bounds.empty()) {
+      column_index_.min_values.push_back(encode_min(type_, bounds));
+      column_index_.max_values.push_back(encode_max(type_, bounds));
+      chunk_.values.widen(bounds);
+    } else if (page_.has_value) {
+      // Doubles that are all NaN: a page with values needs bounds, and
+      // readers ignore a NaN bound.
+      std::string nan;
+      append_plain(std::numeric_limits<double>::quiet_NaN(), nan);
+      column_index_.min_values.push_back(nan);
+      column_index_.max_values.push_back(std::move(nan));
+    } else {
+      column_index_.min_values.emplace_back();
+      column_index_.max_values.emplace_back();
+    }
+    return;
+  }
   if (!page_.has_value) {
     column_index_.min_values.emplace_back();
     column_index_.max_values.emplace_back();
@@ -435,6 +568,7 @@ void ColumnChunkWriter::describe_chunk(std::int64_t data_start, std::size_t dict
     meta.encodings.push_back(Encoding::kPlain);
   }
   meta.encodings.push_back(Encoding::kRle);  // Definition levels.
+  meta.type = type_;
   meta.path = name_;
   meta.num_values = chunk_.rows;
   meta.total_uncompressed_size += chunk_.data_pages_uncompressed;
@@ -442,7 +576,12 @@ void ColumnChunkWriter::describe_chunk(std::int64_t data_start, std::size_t dict
       static_cast<std::int64_t>(dictionary_page_size + data_pages_.size());
   meta.data_page_offset = data_start;
   meta.statistics.null_count = chunk_.nulls;
-  if (!chunk_.bounds.empty()) {
+  if (type_ != ColumnType::text) {
+    if (!chunk_.values.empty()) {
+      meta.statistics.min_value = encode_min(type_, chunk_.values);
+      meta.statistics.max_value = encode_max(type_, chunk_.values);
+    }
+  } else if (!chunk_.bounds.empty()) {
     Bound min = truncate_min(chunk_.bounds.min(), settings_.statistics_truncate_length);
     Bound max = truncate_max(chunk_.bounds.max(), settings_.statistics_truncate_length);
     meta.statistics.min_value = std::move(min.value);
@@ -475,7 +614,9 @@ Status ColumnChunkWriter::finish_chunk(std::string& out, WrittenChunk& chunk) {
   std::swap(chunk.offset_index, offset_index_);
   for (PageLocation& page : chunk.offset_index.page_locations) page.offset += data_start;
   std::swap(chunk.column_index, column_index_);
-  chunk.column_index.boundary_order = boundary_order(chunk.column_index);
+  chunk.column_index.boundary_order = type_ == ColumnType::text
+                                          ? boundary_order(chunk.column_index)
+                                          : boundary_order(page_values_);
   reset_chunk();
   return {};
 }

@@ -3,8 +3,11 @@
 // a chunk is started under its column's name, filled and finished before
 // the next column's chunk starts.
 //
-// Each chunk starts dictionary encoded and falls back to PLAIN for the rest
-// of the chunk once the dictionary reaches its size limit. Values arrive in
+// A chunk of texts starts dictionary encoded and falls back to PLAIN for the
+// rest of the chunk once the dictionary reaches its size limit. A chunk of
+// fixed-width values (a ValueColumn's) is PLAIN throughout: ZSTD takes the
+// repeats out of their pages, and their statistics and column index order
+// the values as their type does. Values arrive in
 // runs of at most write_batch_size; between runs a data page is closed when
 // it reaches the page size or row limit, so a page never holds more rows
 // than the row limit. Pages are compressed as they close and held in memory
@@ -21,6 +24,7 @@
 
 #include "columnar/text_ref.hpp"
 #include "columnar/utf8_column.hpp"
+#include "columnar/value_column.hpp"
 #include "core/error.hpp"
 #include "parquet/dictionary_encoder.hpp"
 #include "parquet/metadata.hpp"
@@ -52,8 +56,11 @@ class ColumnChunkWriter {
   // Opens the chunk of the column named `name`, whose dictionary is
   // expected to reach about `expected_distinct` entries (the count its last
   // chunk had, say; a wrong guess costs only speed).
+  // The chunk holds values of `type`: texts, appended from a Utf8Column or
+  // TextRefs, or fixed-width values, appended from a ValueColumn.
   // REQUIRES: no rows appended since the last finish_chunk().
-  void start_chunk(std::string_view name, std::size_t expected_distinct);
+  void start_chunk(std::string_view name, std::size_t expected_distinct,
+                   ColumnType type = ColumnType::text);
 
   // Entries of the last finished chunk's dictionary, until start_chunk().
   std::size_t distinct_values() const { return dictionary_.size(); }
@@ -61,6 +68,11 @@ class ColumnChunkWriter {
   // Adds rows [offset, offset + count) of `column` to the open chunk.
   // REQUIRES: offset + count <= column.length().
   Status append(const Utf8Column& column, std::size_t offset, std::size_t count);
+
+  // Adds rows [offset, offset + count) of `column` to the open chunk.
+  // REQUIRES: the chunk was started with column.type(), and
+  // offset + count <= column.length().
+  Status append(const ValueColumn& column, std::size_t offset, std::size_t count);
 
   // Adds `values` as the next rows of the open chunk. The pages come out as
   // they would from a column of the same texts; a value keyed as a table
@@ -77,7 +89,7 @@ class ColumnChunkWriter {
 
  private:
   // Rows is one of the row sources defined with the implementation: a
-  // Utf8Column or a span of TextRef.
+  // Utf8Column, a span of TextRef or a ValueColumn.
   template <typename Rows>
   Status append_rows(const Rows& rows, std::size_t offset, std::size_t count);
   template <typename Rows>
@@ -86,6 +98,8 @@ class ColumnChunkWriter {
   void append_run_dictionary(const Rows& rows, std::size_t offset, std::size_t count,
                              DictionaryPage& page);
   void widen_page_bounds(DictionaryPage& page, std::uint32_t index);
+  template <typename Rows>
+  void append_run_values(const Rows& rows, std::size_t offset, std::size_t count, PlainPage& page);
   template <typename Rows>
   void append_run_plain(const Rows& rows, std::size_t offset, std::size_t count, PlainPage& page);
   // Walks rows [offset, offset + count): records each null's definition
@@ -104,6 +118,8 @@ class ColumnChunkWriter {
   // Puts the open page's levels and values into the workspace's body, in
   // the page's encoding, which it returns.
   Encoding encode_page_body();
+  // Puts the open page's booleans, a byte each, into `body` bit-packed.
+  void pack_booleans(std::string& body) const;
   // Adds the page just written, at `start` in the data pages and `size`
   // bytes long, to the offset index, the column index and the chunk's bounds.
   void index_page(std::size_t start, std::size_t size);
@@ -121,6 +137,7 @@ class ColumnChunkWriter {
   void reset_chunk();
 
   std::string name_;
+  ColumnType type_ = ColumnType::text;
   const WriterSettings& settings_;
   PageWorkspace& workspace_;
 
@@ -132,6 +149,7 @@ class ColumnChunkWriter {
   std::string data_pages_;    // Headers and compressed bodies, in order.
   OffsetIndex offset_index_;  // Offsets relative to data_pages_.
   ColumnIndex column_index_;
+  std::vector<ValueBounds> page_values_;  // Each page's bounds, for fixed-width values.
 };
 
 }  // namespace gridpack::parquet

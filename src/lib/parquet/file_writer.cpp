@@ -20,8 +20,19 @@ constexpr std::string_view kRootName = "schema";
 // A copy of rows [offset, offset + count) of `batch`.
 Result<RecordBatch> copy_rows(const RecordBatch& batch, std::size_t offset, std::size_t count) {
   std::vector<Utf8Column> columns;
+  std::vector<ValueColumn> values;
   columns.reserve(batch.num_columns());
+  const bool typed = !all_text(*batch.schema());
+  if (typed) values.reserve(batch.num_columns());
   for (std::size_t c = 0; c < batch.num_columns(); ++c) {
+    if (batch.type(c) != ColumnType::text) {
+      ValueColumnBuilder builder(batch.type(c));
+      builder.reserve(count);
+      builder.append_rows(batch.value_column(c), offset, count);
+      values.push_back(builder.finish());
+      columns.emplace_back();
+      continue;
+    }
     const Utf8Column& column = batch.column(c);
     Utf8ColumnBuilder builder;
     builder.reserve(count);
@@ -34,8 +45,15 @@ Result<RecordBatch> copy_rows(const RecordBatch& batch, std::size_t offset, std:
     }
     GRIDPACK_ASSIGN_OR_RETURN(Utf8Column copy, builder.finish());
     columns.push_back(std::move(copy));
+    if (typed) values.emplace_back();
   }
-  return RecordBatch::make(batch.schema(), std::move(columns));
+  return RecordBatch::make(batch.schema(), std::move(columns), std::move(values));
+}
+
+// The rows of column c of `batch`, of whichever kind its field is.
+std::size_t column_length(const RecordBatch& batch, std::size_t c) {
+  return batch.type(c) == ColumnType::text ? batch.column(c).length()
+                                           : batch.value_column(c).length();
 }
 
 // The sink, counting the bytes it has taken: where the next one lands in
@@ -70,7 +88,7 @@ class ParquetFileWriter final : public FileWriter {
     }
     const std::size_t rows = batch.num_rows();
     for (std::size_t c = 0; c < batch.num_columns(); ++c) {
-      if (batch.column(c).length() != rows) return fail("Record batch columns differ in length");
+      if (column_length(batch, c) != rows) return fail("Record batch columns differ in length");
     }
     std::size_t offset = 0;
     while (offset < rows) {
@@ -203,6 +221,9 @@ class ParquetFileWriter final : public FileWriter {
     FileMetaData metadata;
     metadata.root_name = std::string(kRootName);
     for (const Field& field : schema_->fields()) metadata.column_names.push_back(field.name);
+    if (!all_text(*schema_)) {
+      for (const Field& field : schema_->fields()) metadata.column_types.push_back(field.type);
+    }
     metadata.num_rows = num_rows_;
     metadata.key_value_metadata = {
         KeyValue{std::string(kArrowSchemaKey), arrow_schema_metadata_value(*schema_)}};

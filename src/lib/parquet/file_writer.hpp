@@ -1,4 +1,5 @@
-// Writes row groups of nullable UTF-8 columns to an Apache Parquet file.
+// Writes row groups of nullable columns (texts, and the fixed-width values of
+// ColumnType) to an Apache Parquet file.
 //
 // Rows arrive either as record batches (write_batch), which the writer
 // encodes itself, or as row groups already encoded by a RowGroupEncoder

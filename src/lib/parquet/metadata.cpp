@@ -6,9 +6,17 @@ namespace gridpack::parquet {
 namespace {
 
 // Codes of the format's enums that only the serialisation needs.
+constexpr std::int32_t kTypeBoolean = 0;
+constexpr std::int32_t kTypeInt32 = 1;
+constexpr std::int32_t kTypeInt64 = 2;
+constexpr std::int32_t kTypeDouble = 5;
 constexpr std::int32_t kTypeByteArray = 6;
 constexpr std::int32_t kRepetitionOptional = 1;
 constexpr std::int32_t kConvertedUtf8 = 0;
+constexpr std::int32_t kConvertedDate = 6;
+constexpr std::int32_t kConvertedTimeMicros = 8;
+constexpr std::int32_t kConvertedTimestampMicros = 10;
+constexpr std::int32_t kConvertedInt64 = 18;
 constexpr std::int32_t kCodecZstd = 6;
 
 // Field ids of the format's Thrift structures, one namespace per structure,
@@ -64,7 +72,23 @@ constexpr std::int16_t kLogicalType = 10;
 }  // namespace schema_element_field
 namespace logical_type_field {
 constexpr std::int16_t kString = 1;
+constexpr std::int16_t kDate = 6;
+constexpr std::int16_t kTime = 7;
+constexpr std::int16_t kTimestamp = 8;
+constexpr std::int16_t kInteger = 10;
 }  // namespace logical_type_field
+namespace int_type_field {
+constexpr std::int16_t kBitWidth = 1;
+constexpr std::int16_t kIsSigned = 2;
+}  // namespace int_type_field
+// TimeType and TimestampType share their fields.
+namespace time_type_field {
+constexpr std::int16_t kIsAdjustedToUtc = 1;
+constexpr std::int16_t kUnit = 2;
+}  // namespace time_type_field
+namespace time_unit_field {
+constexpr std::int16_t kMicros = 2;
+}  // namespace time_unit_field
 namespace page_header_field {
 constexpr std::int16_t kType = 1;
 constexpr std::int16_t kUncompressedPageSize = 2;
@@ -117,6 +141,19 @@ constexpr std::int16_t kNullCounts = 5;
 std::int32_t code(Encoding e) { return static_cast<std::int32_t>(e); }
 std::int32_t code(PageType t) { return static_cast<std::int32_t>(t); }
 
+std::int32_t physical_type(ColumnType type) {
+  switch (type) {
+    case ColumnType::text: return kTypeByteArray;
+    case ColumnType::boolean: return kTypeBoolean;
+    case ColumnType::float64: return kTypeDouble;
+    case ColumnType::date32: return kTypeInt32;
+    case ColumnType::int64:
+    case ColumnType::timestamp_us:
+    case ColumnType::time64_us: return kTypeInt64;
+  }
+  return kTypeByteArray;
+}
+
 void append_statistics(ThriftCompactEncoder& enc, const Statistics& stats) {
   // Only the min_value/max_value pair is written: the deprecated min/max
   // fields carry signed-byte order, which is wrong for UTF-8.
@@ -130,7 +167,7 @@ void append_statistics(ThriftCompactEncoder& enc, const Statistics& stats) {
 
 void append_column_metadata(ThriftCompactEncoder& enc, const ColumnChunkMetaData& c) {
   using namespace column_metadata_field;
-  enc.field_i32(kType, kTypeByteArray);
+  enc.field_i32(kType, physical_type(c.type));
   enc.field_list_begin(kEncodings, CompactType::kI32, c.encodings.size());
   for (Encoding e : c.encodings) enc.element_i32(code(e));
   enc.field_list_begin(kPathInSchema, CompactType::kBinary, 1);
@@ -196,6 +233,52 @@ void append_row_group(ThriftCompactEncoder& enc, const RowGroupMetaData& g,
   enc.end_struct();
 }
 
+// The converted type and logical type of a column of `type`, if it has them.
+void append_annotation(ThriftCompactEncoder& enc, ColumnType type) {
+  using namespace schema_element_field;
+  // A local time or timestamp: TimeType and TimestampType alike.
+  const auto local_micros = [&](std::int16_t logical_field) {
+    enc.field_struct_begin(logical_field);
+    enc.field_bool(time_type_field::kIsAdjustedToUtc, false);
+    enc.field_struct_begin(time_type_field::kUnit);  // A union: MICROS.
+    enc.field_struct_begin(time_unit_field::kMicros);
+    enc.end_struct();
+    enc.end_struct();
+    enc.end_struct();
+  };
+  switch (type) {
+    case ColumnType::float64:
+    case ColumnType::boolean: return;  // The physical type says it all.
+    case ColumnType::text: enc.field_i32(kConvertedType, kConvertedUtf8); break;
+    case ColumnType::int64: enc.field_i32(kConvertedType, kConvertedInt64); break;
+    case ColumnType::date32: enc.field_i32(kConvertedType, kConvertedDate); break;
+    case ColumnType::timestamp_us: enc.field_i32(kConvertedType, kConvertedTimestampMicros); break;
+    case ColumnType::time64_us: enc.field_i32(kConvertedType, kConvertedTimeMicros); break;
+  }
+  enc.field_struct_begin(kLogicalType);  // A union.
+  switch (type) {
+    case ColumnType::float64:
+    case ColumnType::boolean: break;
+    case ColumnType::text:
+      enc.field_struct_begin(logical_type_field::kString);
+      enc.end_struct();
+      break;
+    case ColumnType::int64:
+      enc.field_struct_begin(logical_type_field::kInteger);
+      enc.field_i8(int_type_field::kBitWidth, 64);
+      enc.field_bool(int_type_field::kIsSigned, true);
+      enc.end_struct();
+      break;
+    case ColumnType::date32:
+      enc.field_struct_begin(logical_type_field::kDate);
+      enc.end_struct();
+      break;
+    case ColumnType::timestamp_us: local_micros(logical_type_field::kTimestamp); break;
+    case ColumnType::time64_us: local_micros(logical_type_field::kTime); break;
+  }
+  enc.end_struct();
+}
+
 void append_schema(ThriftCompactEncoder& enc, const FileMetaData& m) {
   using namespace schema_element_field;
   enc.field_list_begin(file_metadata_field::kSchema, CompactType::kStruct, m.column_names.size() + 1);
@@ -203,16 +286,13 @@ void append_schema(ThriftCompactEncoder& enc, const FileMetaData& m) {
   enc.field_binary(kName, m.root_name);
   enc.field_i32(kNumChildren, static_cast<std::int32_t>(m.column_names.size()));
   enc.end_struct();
-  for (const std::string& name : m.column_names) {
+  for (std::size_t i = 0; i < m.column_names.size(); ++i) {
+    const ColumnType type = m.column_types.empty() ? ColumnType::text : m.column_types[i];
     enc.begin_struct();
-    enc.field_i32(kType, kTypeByteArray);
+    enc.field_i32(kType, physical_type(type));
     enc.field_i32(kRepetitionType, kRepetitionOptional);
-    enc.field_binary(kName, name);
-    enc.field_i32(kConvertedType, kConvertedUtf8);
-    enc.field_struct_begin(kLogicalType);  // A union: STRING.
-    enc.field_struct_begin(logical_type_field::kString);
-    enc.end_struct();
-    enc.end_struct();
+    enc.field_binary(kName, m.column_names[i]);
+    append_annotation(enc, type);
     enc.end_struct();
   }
 }
@@ -278,7 +358,9 @@ void append_file_metadata_tail(const FileMetaData& m, std::string& out) {
     enc.end_struct();
   }
   enc.field_binary(kCreatedBy, m.created_by);
-  // Every column is ordered by its type's own order: unsigned bytes for UTF-8.
+  // Every column is ordered by its type's own order: unsigned bytes for
+  // UTF-8, signed for integers, dates and times, by value for doubles,
+  // false before true for booleans.
   enc.field_list_begin(kColumnOrders, CompactType::kStruct, m.column_names.size());
   for (std::size_t i = 0; i < m.column_names.size(); ++i) {
     enc.begin_struct();

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "columnar/schema.hpp"
+
 namespace gridpack::parquet {
 
 enum class PageType : std::int32_t { kDataPage = 0, kDictionaryPage = 2 };
@@ -50,8 +52,10 @@ struct PageEncodingCount {
   std::int32_t count = 0;
 };
 
-// The metadata of one column chunk of an OPTIONAL BYTE_ARRAY column.
+// The metadata of one column chunk of an OPTIONAL column of `type` (text:
+// BYTE_ARRAY; see append_file_metadata for the others).
 struct ColumnChunkMetaData {
+  ColumnType type = ColumnType::text;
   std::vector<Encoding> encodings;
   std::string path;  // The column name: flat schemas have one path element.
   std::int64_t num_values = 0;
@@ -81,11 +85,21 @@ struct KeyValue {
   std::string value;
 };
 
-// The footer of a file whose schema is a root group of OPTIONAL UTF-8
-// BYTE_ARRAY columns.
+// The footer of a file whose schema is a root group of OPTIONAL columns,
+// each of one ColumnType, stored as:
+//   text          BYTE_ARRAY, STRING (converted UTF8)
+//   int64         INT64, INT(64, signed) (converted INT_64)
+//   float64       DOUBLE
+//   boolean       BOOLEAN
+//   date32        INT32, DATE (converted DATE)
+//   timestamp_us  INT64, TIMESTAMP(MICROS, not adjusted to UTC) (converted TIMESTAMP_MICROS)
+//   time64_us     INT64, TIME(MICROS, not adjusted to UTC) (converted TIME_MICROS)
+// The converted types of local times and timestamps are the ones the format
+// asks writers to set for them too, for readers that know only those.
 struct FileMetaData {
   std::string root_name;
   std::vector<std::string> column_names;
+  std::vector<ColumnType> column_types;  // One per column, or empty when every one is text.
   std::int64_t num_rows = 0;
   std::vector<RowGroupMetaData> row_groups;
   std::vector<KeyValue> key_value_metadata;

@@ -21,9 +21,11 @@ struct DictionaryPage {
   std::uint32_t first_new_entry = 0;  // Entries from here on were added by this page.
 };
 
-// What a PLAIN page knows beyond its values: its bounds.
+// What a PLAIN page knows beyond its values: its bounds, as texts or as
+// fixed-width values by the chunk's type.
 struct PlainPage {
   StringBounds bounds{};
+  ValueBounds values{};
 };
 
 // The open page's counts and bounds. A page closes by replacing this value
@@ -40,7 +42,7 @@ struct OpenPage {
 struct PageBuffers {
   std::vector<std::uint8_t> definition_levels;
   std::vector<std::uint32_t> indices;  // A dictionary-encoded page's values.
-  std::string plain_values;            // A PLAIN page's values.
+  std::string plain_values;            // A PLAIN page's values (booleans: a byte each).
 
   void clear() {
     definition_levels.clear();
@@ -59,6 +61,7 @@ struct ChunkTally {
   std::int32_t plain_pages = 0;
   std::int64_t data_pages_uncompressed = 0;  // Headers included.
   StringBounds bounds{};
+  ValueBounds values{};  // For a chunk of fixed-width values.
 };
 
 }  // namespace gridpack::parquet

@@ -60,9 +60,20 @@ Status RowGroupEncoder::encode(std::span<const BatchRows> parts, EncodedRowGroup
   }
   GRIDPACK_TRY(begin_row_group(rows, out));
   for (std::size_t c = 0; c < columns; ++c) {
+    const ColumnType type = s.schema->field(c).type;
+    for (const BatchRows& part : parts) {
+      if (part.batch->type(c) != type) {
+        s.failed = true;
+        return fail("Column " + std::to_string(c) + " of a record batch has another type than the file's");
+      }
+    }
     GRIDPACK_TRY(encode_next_column(out, [&](ColumnChunkWriter& column) -> Status {
       for (const BatchRows& part : parts) {
-        GRIDPACK_TRY(column.append(part.batch->column(c), part.offset, part.count));
+        if (type == ColumnType::text) {
+          GRIDPACK_TRY(column.append(part.batch->column(c), part.offset, part.count));
+        } else {
+          GRIDPACK_TRY(column.append(part.batch->value_column(c), part.offset, part.count));
+        }
       }
       return {};
     }));
@@ -89,6 +100,12 @@ Status RowGroupEncoder::begin_row_group(std::uint64_t rows, EncodedRowGroup& out
 }
 
 Status RowGroupEncoder::encode_column(std::span<const TextRef> values, EncodedRowGroup& out) {
+  State& s = *state_;
+  if (s.next_column < s.schema->num_fields() &&
+      s.schema->field(s.next_column).type != ColumnType::text) {
+    s.failed = true;
+    return fail("Column " + std::to_string(s.next_column) + " is not text");
+  }
   if (values.size() != static_cast<std::uint64_t>(out.num_rows)) {
     state_->failed = true;
     return fail("A column of " + std::to_string(values.size()) + " rows in a row group of " +
@@ -99,9 +116,20 @@ Status RowGroupEncoder::encode_column(std::span<const TextRef> values, EncodedRo
 }
 
 Status RowGroupEncoder::encode_column(const ValueColumn& values, EncodedRowGroup& out) {
-  (void)values;
-  (void)out;
-  return fail("Typed columns are not written yet");
+  State& s = *state_;
+  if (values.length() != static_cast<std::uint64_t>(out.num_rows)) {
+    s.failed = true;
+    return fail("A column of " + std::to_string(values.length()) + " rows in a row group of " +
+                std::to_string(out.num_rows));
+  }
+  if (s.next_column < s.schema->num_fields() &&
+      s.schema->field(s.next_column).type != values.type()) {
+    s.failed = true;
+    return fail("Column " + std::to_string(s.next_column) + " holds values of another type than its field");
+  }
+  return encode_next_column(out, [&](ColumnChunkWriter& column) {
+    return column.append(values, 0, values.length());
+  });
 }
 
 template <typename Fill>
@@ -114,7 +142,8 @@ Status RowGroupEncoder::encode_next_column(EncodedRowGroup& out, Fill&& fill) {
     return fail("Record batch has more than the file's " + std::to_string(s.schema->num_fields()) +
                 " columns");
   }
-  s.column.start_chunk(s.schema->fields()[c].name, s.distinct_by_column[c]);
+  s.column.start_chunk(s.schema->fields()[c].name, s.distinct_by_column[c],
+                       s.schema->fields()[c].type);
   s.failed = true;  // Until the chunk is finished.
   GRIDPACK_TRY(fill(s.column));
   WrittenChunk& chunk = out.columns[c];

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "parquet/plain_encoder.hpp"
+
 namespace gridpack::parquet {
 namespace {
 
@@ -117,6 +119,43 @@ Bound truncate_max(std::string_view value, std::size_t limit) {
     prefix = prefix.substr(0, start);
   }
   return Bound{std::string(value), true};
+}
+
+namespace {
+
+std::string encode_bound(ColumnType type, std::int64_t int_value, double double_value) {
+  std::string out;
+  switch (type) {
+    case ColumnType::float64: append_plain(double_value, out); break;
+    case ColumnType::date32: append_plain(static_cast<std::int32_t>(int_value), out); break;
+    case ColumnType::boolean: out.push_back(static_cast<char>(int_value != 0 ? 1 : 0)); break;
+    default: append_plain(int_value, out); break;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string encode_min(ColumnType type, const ValueBounds& bounds) {
+  GRIDPACK_DCHECK(!bounds.empty() && type != ColumnType::text);
+  const double min = bounds.min_double();
+  return encode_bound(type, bounds.min_int(), min == 0 ? -0.0 : min);
+}
+
+std::string encode_max(ColumnType type, const ValueBounds& bounds) {
+  GRIDPACK_DCHECK(!bounds.empty() && type != ColumnType::text);
+  const double max = bounds.max_double();
+  return encode_bound(type, bounds.max_int(), max == 0 ? 0.0 : max);
+}
+
+bool bounds_not_below(const ValueBounds& a, const ValueBounds& b) {
+  return b.min_int() >= a.min_int() && b.max_int() >= a.max_int() &&
+         b.min_double() >= a.min_double() && b.max_double() >= a.max_double();
+}
+
+bool bounds_not_above(const ValueBounds& a, const ValueBounds& b) {
+  return b.min_int() <= a.min_int() && b.max_int() <= a.max_int() &&
+         b.min_double() <= a.min_double() && b.max_double() <= a.max_double();
 }
 
 }  // namespace gridpack::parquet

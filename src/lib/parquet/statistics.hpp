@@ -11,6 +11,9 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <cstdint>
+
+#include "columnar/schema.hpp"
 
 #include "core/dcheck.hpp"
 
@@ -59,6 +62,74 @@ class StringBounds {
   std::string min_;
   std::string max_;
 };
+
+// The least and greatest of fixed-width values in their type's order:
+// integers (dates, times, timestamps, and booleans as 0 and 1) signed,
+// doubles by value with NaN left out. One instance holds one kind.
+class ValueBounds {
+ public:
+  // True until a value that counts is given (a NaN does not).
+  bool empty() const { return empty_; }
+
+  void widen(std::int64_t value) {
+    if (empty_) {
+      empty_ = false;
+      min_int_ = max_int_ = value;
+      return;
+    }
+    if (value < min_int_) min_int_ = value;
+    if (value > max_int_) max_int_ = value;
+  }
+  void widen(double value) {
+    if (value != value) return;  // NaN.
+    if (empty_) {
+      empty_ = false;
+      min_double_ = max_double_ = value;
+      return;
+    }
+    if (value < min_double_) min_double_ = value;
+    if (value > max_double_) max_double_ = value;
+  }
+  // Widens to cover `other`, of the same kind.
+  void widen(const ValueBounds& other) {
+    if (other.empty_) return;
+    if (empty_) {
+      *this = other;
+      return;
+    }
+    if (other.min_int_ < min_int_) min_int_ = other.min_int_;
+    if (other.max_int_ > max_int_) max_int_ = other.max_int_;
+    if (other.min_double_ < min_double_) min_double_ = other.min_double_;
+    if (other.max_double_ > max_double_) max_double_ = other.max_double_;
+  }
+
+  // The bounds. REQUIRES: !empty(), and values of the kind asked for.
+  std::int64_t min_int() const { return min_int_; }
+  std::int64_t max_int() const { return max_int_; }
+  double min_double() const { return min_double_; }
+  double max_double() const { return max_double_; }
+
+ private:
+  bool empty_ = true;
+  std::int64_t min_int_ = 0;
+  std::int64_t max_int_ = 0;
+  double min_double_ = 0;
+  double max_double_ = 0;
+};
+
+// A bound of a column of `type` as the statistics and the column index
+// store it: the value's PLAIN encoding (little-endian: 8 bytes for int64,
+// timestamps, times and doubles, 4 for dates, 1 for booleans). A zero
+// minimum of doubles is written -0.0 and a zero maximum +0.0, as readers
+// expect since either zero may stand for both.
+// REQUIRES: !bounds.empty(), type != ColumnType::text.
+std::string encode_min(ColumnType type, const ValueBounds& bounds);
+std::string encode_max(ColumnType type, const ValueBounds& bounds);
+
+// Whether bounds `b` lie wholly at or above (`ascending`) or at or below
+// the bounds `a`, in the order of ValueBounds. REQUIRES: both non-empty.
+bool bounds_not_below(const ValueBounds& a, const ValueBounds& b);
+bool bounds_not_above(const ValueBounds& a, const ValueBounds& b);
 
 struct Bound {
   std::string value;

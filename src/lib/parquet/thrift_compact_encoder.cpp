@@ -53,6 +53,12 @@ void ThriftCompactEncoder::field_bool(std::int16_t id, bool value) {
   write_field_header(id, value ? CompactType::kBoolTrue : CompactType::kBoolFalse);
 }
 
+void ThriftCompactEncoder::field_i8(std::int16_t id, std::int8_t value) {
+  // A byte is written as it is, not as a varint.
+  write_field_header(id, CompactType::kByte);
+  out_.push_back(static_cast<char>(value));
+}
+
 void ThriftCompactEncoder::field_i16(std::int16_t id, std::int16_t value) {
   write_field_header(id, CompactType::kI16);
   write_varint(zigzag32(value));

@@ -52,6 +52,7 @@ class ThriftCompactEncoder {
 
   // Field writers: the field header, then the value.
   void field_bool(std::int16_t id, bool value);
+  void field_i8(std::int16_t id, std::int8_t value);
   void field_i16(std::int16_t id, std::int16_t value);
   void field_i32(std::int16_t id, std::int32_t value);
   void field_i64(std::int16_t id, std::int64_t value);
