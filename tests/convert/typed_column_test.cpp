@@ -298,7 +298,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {int64},
                   false,
                   {{0, 0, "1"}, {0, 0, "2"}, {1, 0, "NA"}, {1, 0, "3"}},
-                  {{"2", "3"}}}),
+                  {{"2", "3"}}},
+        BatchCase{"rows_that_come_back_ascend",
+                  {int64, timestamp_us},
+                  false,
+                  {{5, 0, "5"}, {3, 0, "3"}, {3, 1, "45296.5"}, {4, 0, "NA"}, {5, 1, "2024-01-05T12:00:00"}},
+                  {{"3", "null", "5"}, {std::to_string(kNoon2024_01_05), "null", std::to_string(kNoon2024_01_05)}}}),
     [](const testing::TestParamInfo<BatchCase>& info) { return std::string(info.param.name); });
 
 // A cell that does not fit its column fails the batch, naming the cell, its

@@ -26,12 +26,14 @@ constexpr double kBeyondSerials = 3'000'000.0;
 // The serial rounded to the nearest millisecond (halves up), in
 // milliseconds since the system's day 0. The whole days and the fraction
 // are taken apart first (exactly), so that only the fraction is scaled.
+// The scaled fraction lies in [0, 86,400,000], below 2^27, where adding
+// one half is exact: truncating the sum rounds halves up.
 // REQUIRES: kLowestSerial <= serial < kBeyondSerials.
 std::int64_t serial_millis(double serial) {
   const double whole = std::floor(serial);
   const double fraction = serial - whole;
   return static_cast<std::int64_t>(whole) * kMillisPerDay +
-         static_cast<std::int64_t>(std::llround(fraction * static_cast<double>(kMillisPerDay)));
+         static_cast<std::int64_t>(fraction * static_cast<double>(kMillisPerDay) + 0.5);
 }
 
 std::int64_t floor_div(std::int64_t a, std::int64_t b) {
