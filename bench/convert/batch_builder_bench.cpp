@@ -1,5 +1,7 @@
 // build_record_batch on a 5000-row x 20-column chunk of short texts, with
-// rows arriving in order and shuffled.
+// rows arriving in order and shuffled; and on a chunk of number texts
+// (integers, decimals, date-time serials, as stored digits), its columns as
+// text and typed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -43,11 +45,59 @@ void run(benchmark::State& state, bool shuffled) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kRows * kColumns);
 }
 
+// Rows in order; column c holds integers, decimals or date-time serials as
+// c % 3 says, carried as the digits the workbook stores, as the .xlsx
+// reader delivers them.
+CellChunk make_number_chunk() {
+  CellChunk chunk;
+  chunk.cells.reserve(kRows * kColumns);
+  std::mt19937 random(7);
+  std::string digits;
+  CellValue value;
+  for (std::uint32_t row = 1; row <= kRows; ++row) {
+    for (std::uint32_t c = 0; c < kColumns; ++c) {
+      const std::uint32_t n = random() % 1'000'000;
+      value.kind = CellKind::floating;
+      switch (c % 3) {
+        case 0: digits = std::to_string(n); break;
+        case 1: digits = std::to_string(n / 100) + "." + std::to_string(n % 100 + 100).substr(1); break;
+        default:
+          digits = "45" + std::to_string(n % 1000 + 1000).substr(1) + "." + std::to_string(n);
+          value.kind = CellKind::date_time;
+          break;
+      }
+      value.number_text = digits;
+      chunk.append(row, c, value);
+    }
+  }
+  return chunk;
+}
+
+void run_numbers(benchmark::State& state, bool typed) {
+  const CellChunk cells = make_number_chunk();
+  std::vector<Field> fields;
+  for (std::uint32_t c = 0; c < kColumns; ++c) {
+    const ColumnType types[] = {ColumnType::int64, ColumnType::float64, ColumnType::timestamp_us};
+    fields.push_back(Field{std::to_string(c), true, typed ? types[c % 3] : ColumnType::text});
+  }
+  const SchemaPtr schema = std::make_shared<const Schema>(std::move(fields));
+  ColumnStoragePool pool;
+  for (auto _ : state) {
+    auto batch = build_record_batch(schema, cells, 0, pool);
+    benchmark::DoNotOptimize(batch);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kRows * kColumns);
+}
+
 void BM_BuildRecordBatchInOrder(benchmark::State& state) { run(state, false); }
+void BM_BuildRecordBatchNumbersAsText(benchmark::State& state) { run_numbers(state, false); }
+void BM_BuildRecordBatchNumbersTyped(benchmark::State& state) { run_numbers(state, true); }
 void BM_BuildRecordBatchShuffled(benchmark::State& state) { run(state, true); }
 
 BENCHMARK(BM_BuildRecordBatchInOrder)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildRecordBatchShuffled)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildRecordBatchNumbersAsText)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildRecordBatchNumbersTyped)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace gridpack

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "convert/conversion_config.hpp"
+
 namespace gridpack::cli {
 
 struct Args {
@@ -15,6 +17,7 @@ struct Args {
   bool all_sheets = false;  // Every worksheet into the folder `output`.
   std::uint64_t skip_rows = 0;
   std::uint64_t batch_size = 5000;
+  ColumnTypes types = ColumnTypes::text;
 
   bool operator==(const Args&) const = default;
 };

@@ -183,6 +183,7 @@ ConversionConfig to_conversion_config(Args args) {
   config.sheet_index = args.sheet_index;
   config.skip_rows = args.skip_rows;  // All sheets' with --all-sheets, as is the batch size.
   config.batch_size = args.batch_size;
+  config.types = args.types;
   return config;
 }
 

@@ -127,6 +127,16 @@ std::string option_words() {
   return out;
 }
 
+// An option's choices, separated by spaces.
+std::string choice_words(const OptionSpec& spec) {
+  std::string out;
+  for (const std::string_view choice : spec.choices) {
+    if (!out.empty()) out += ' ';
+    out += choice;
+  }
+  return out;
+}
+
 // zsh's _arguments spec of one option: what it excludes, its words, its
 // description and what its value completes to.
 std::string zsh_argument(const OptionSpec& spec) {
@@ -150,6 +160,10 @@ std::string zsh_argument(const OptionSpec& spec) {
     action = ":workbook:_files -g \"*.(#i)(" + input_extensions("|") + ")(-.)\"";
   } else if (spec.id == OptionId::output) {
     action = ":Parquet file:_files -g \"*.(#i)parquet(-.)\"";
+  } else if (spec.kind == ValueKind::choice) {
+    std::string label;
+    for (const char c : spec.value_name) label += static_cast<char>(std::tolower(c));
+    action = ":" + label + ":(" + choice_words(spec) + ")";
   } else if (has_value) {
     std::string label;
     for (const char c : spec.value_name) label += c == '_' ? ' ' : static_cast<char>(std::tolower(c));
@@ -171,7 +185,21 @@ bool takes_path(const OptionSpec& spec) { return spec.kind == ValueKind::path; }
 bool is_input(const OptionSpec& spec) { return spec.id == OptionId::input; }
 bool is_output(const OptionSpec& spec) { return spec.id == OptionId::output; }
 bool takes_free_value(const OptionSpec& spec) {
-  return !spec.value_name.empty() && !takes_path(spec);
+  return !spec.value_name.empty() && !takes_path(spec) && spec.kind != ValueKind::choice;
+}
+
+// A bash case per option with a fixed set of values, offering them.
+std::string choice_cases() {
+  std::string out;
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.kind != ValueKind::choice) continue;
+    if (!out.empty()) out += "\n";
+    out += "    " + case_pattern(spec) + ")\n";
+    out += "      mapfile -t COMPREPLY < <(compgen -W \"" + choice_words(spec) + "\" -- \"$cur\")\n";
+    out += "      return 0\n";
+    out += "      ;;";
+  }
+  return out;
 }
 
 std::map<std::string, std::string> values_for(std::string_view kind) {
@@ -183,6 +211,7 @@ std::map<std::string, std::string> values_for(std::string_view kind) {
     values["INPUT_EXTENSIONS"] = input_extensions(" ");
     values["OUTPUT_OPTIONS"] = joined_patterns(is_output);
     values["VALUE_OPTIONS"] = joined_patterns(takes_free_value);
+    values["CHOICE_CASES"] = choice_cases();
     values["OPTION_WORDS"] = option_words();
   } else if (kind == "zsh") {
     values["ARGUMENTS"] = zsh_arguments();

@@ -108,6 +108,8 @@ class Parser {
   ParseExit unexpected_option(const OptionWord& word);
   ParseExit missing_value(OptionId id);
   ParseExit invalid_utf8();
+  // A value that is not one of the option's choices, which it lists.
+  ParseExit invalid_choice(OptionId id, std::string_view value);
   ParseExit error_block(std::string message, std::optional<OptionId> suggestion,
                         UsageForm form);
 
@@ -222,6 +224,8 @@ gridpack::expected<Args, ParseExit> Parser::run() {
   args.all_sheets = value_of(OptionId::all_sheets).has_value();
   args.skip_rows = number_of(OptionId::skip_rows);
   args.batch_size = number_of(OptionId::batch_size);
+  // Chosen values were checked when taken; the default is the first choice.
+  if (value_of(OptionId::types) == "auto") args.types = ColumnTypes::automatic;
   return args;
 }
 
@@ -245,6 +249,12 @@ std::optional<ParseExit> Parser::take_value(OptionId id, std::string_view value)
       }
       break;
     }
+    case ValueKind::choice:
+      if (std::ranges::find(spec.choices, value) == spec.choices.end()) {
+        if (!is_valid_utf8(value)) return invalid_utf8();
+        return invalid_choice(id, value);
+      }
+      break;
     case ValueKind::flag:
       break;
   }
@@ -277,6 +287,17 @@ ParseExit Parser::missing_value(OptionId id) {
 ParseExit Parser::invalid_utf8() {
   return error_block("invalid UTF-8 was detected in one or more arguments", std::nullopt,
                      UsageForm::full);
+}
+
+ParseExit Parser::invalid_choice(OptionId id, std::string_view value) {
+  std::string listed;
+  for (const std::string_view choice : option_spec(id).choices) {
+    if (!listed.empty()) listed += ", ";
+    listed += err().paint(choice, Style::valid);
+  }
+  return error_block("invalid value '" + err().paint(value, Style::invalid) + "' for '" +
+                         painted_option(id, Style::literal) + "'\n  [possible values: " + listed + "]",
+                     std::nullopt, UsageForm::none);
 }
 
 ParseExit Parser::error_block(std::string message, std::optional<OptionId> suggestion,

@@ -19,6 +19,7 @@ inline const std::string kHelpAfterProgramName =
     "      --sheet-index <SHEET_INDEX>  Sheet index to process (optional, starts from 0)\n"
     "      --skip-rows <SKIP_ROWS>      Number of rows to skip [default: 0]\n"
     "      --batch-size <BATCH_SIZE>    Batch size for processing [default: 5000]\n"
+    "      --types <TYPES>              Column types: text or auto [default: text]\n"
     "  -h, --help                       Print help\n"
     "  -V, --version                    Print version\n";
 

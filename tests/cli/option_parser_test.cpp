@@ -15,6 +15,7 @@ const std::string kHelp = test_support::expected_help();
 
 const std::string kFullUsage = "\nUsage: gridpack [OPTIONS] --input <INPUT> --output <OUTPUT>\n";
 const std::string kHint = "\nFor more information, try '--help'.\n";
+const std::string kPossibleTypes = "\n  [possible values: text, auto]";
 
 std::string usage_error(const std::string& message, const std::string& usage) {
   return "error: " + message + "\n" + usage + kHint;
@@ -62,6 +63,13 @@ std::vector<Case> cases() {
   every_sheet.all_sheets = true;
   every_sheet.skip_rows = 1;
 
+  Args typed = paths("a.xlsx", "b");
+  typed.types = ColumnTypes::automatic;
+
+  Args every_sheet_typed = paths("a.xlsx", "dir");
+  every_sheet_typed.all_sheets = true;
+  every_sheet_typed.types = ColumnTypes::automatic;
+
   return {
       {"separate values", {"-i", "book.xlsx", "-o", "out.parquet"},
        paths("book.xlsx", "out.parquet")},
@@ -86,6 +94,10 @@ std::vector<Case> cases() {
       {"path value need not be UTF-8", {"-i", "\xff.xlsx", "-o", "b"}, paths("\xff.xlsx", "b")},
       {"trailing double dash", {"-i", "a.xlsx", "-o", "b", "--"}, paths("a.xlsx", "b")},
       {"every sheet", {"--all-sheets", "-i", "a.xlsx", "--skip-rows", "1", "-o", "dir"}, every_sheet},
+      {"types auto", {"-i", "a.xlsx", "-o", "b", "--types", "auto"}, typed},
+      {"types auto attached", {"--types=auto", "-i", "a.xlsx", "-o", "b"}, typed},
+      {"types text is the default", {"-i", "a.xlsx", "-o", "b", "--types", "text"}, paths("a.xlsx", "b")},
+      {"every sheet typed", {"-i", "a.xlsx", "-o", "dir", "--all-sheets", "--types", "auto"}, every_sheet_typed},
 
       {"help", {"--help"}, ParseExit{0, kHelp, ""}},
       {"short help without required options", {"-h"}, ParseExit{0, kHelp, ""}},
@@ -199,6 +211,16 @@ std::vector<Case> cases() {
            "invalid value 'x1' for '--sheet-index <SHEET_INDEX>': invalid digit found in string",
            ""))},
 
+      {"types: unknown word", {"--types", "bogus"},
+       usage(usage_error("invalid value 'bogus' for '--types <TYPES>'" + kPossibleTypes, ""))},
+      {"types: case matters", {"-i", "a.xlsx", "--types=Auto"},
+       usage(usage_error("invalid value 'Auto' for '--types <TYPES>'" + kPossibleTypes, ""))},
+      {"types: empty", {"--types", ""},
+       usage(usage_error("invalid value '' for '--types <TYPES>'" + kPossibleTypes, ""))},
+      {"types: not UTF-8", {"--types", "\xff"},
+       usage(usage_error("invalid UTF-8 was detected in one or more arguments", kFullUsage))},
+      {"types given twice", {"--types", "auto", "--types", "text"},
+       usage(usage_error("the argument '--types <TYPES>' cannot be used multiple times", kFullUsage))},
       {"sheet name not UTF-8", {"--sheet-name", "\xc3\x28"},
        usage(usage_error("invalid UTF-8 was detected in one or more arguments", kFullUsage))},
       {"number not UTF-8", {"--skip-rows=\xed\xa0\x80"},

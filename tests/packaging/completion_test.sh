@@ -52,6 +52,10 @@ expect "a dash offers every option of --help" "$help_options" gridpack -
 expect "long options by prefix" $'--sheet-name\n--sheet-index\n--skip-rows' gridpack --s
 expect "options after a complete option value" $'--output' gridpack -i a.xlsx --o
 
+expect "--types offers its values" $'text\nauto' gridpack --types ''
+expect "--types values by prefix" $'auto' gridpack -i a.xlsx --types a
+expect "--types=VALUE as bash splits it" $'text' gridpack --types = t
+
 workbooks=$'books/a.xlsx\nbooks/B.XLSB\nbooks/with space.xlsx\nbooks/nested\nbooks/e.xlsm\nbooks/f.XLTX'
 workbooks+=$'\nbooks/g.Xltm\nbooks/h.xlam'
 expect "--input offers workbooks and folders only" "$workbooks" gridpack --input books/

@@ -65,5 +65,47 @@ TEST(BuiltinFormatTest, ClassifiesDateTimeAndDurationIds) {
   EXPECT_EQ(classify_builtin_format(1000), DateFormatKind::none);
 }
 
+struct TimeOnlyCase {
+  std::string_view code;
+  bool time_only;
+};
+
+void PrintTo(const TimeOnlyCase& c, std::ostream* os) { *os << '"' << c.code << '"'; }
+
+class TimeOnlyCodeTest : public ::testing::TestWithParam<TimeOnlyCase> {};
+
+TEST_P(TimeOnlyCodeTest, TellsTimeOfDayFromDates) {
+  const DateFormat format = describe_format_code(GetParam().code);
+  EXPECT_EQ(format.kind, DateFormatKind::date_time) << GetParam().code;
+  EXPECT_EQ(format.time_only, GetParam().time_only) << GetParam().code;
+  EXPECT_EQ(classify_format_code(GetParam().code), format.kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, TimeOnlyCodeTest,
+    ::testing::Values(
+        // Hours, minutes and seconds only.
+        TimeOnlyCase{"h:mm", true}, TimeOnlyCase{"hh:mm:ss", true}, TimeOnlyCase{"mm:ss", true},
+        TimeOnlyCase{"mm:ss.000", true}, TimeOnlyCase{"h:mm AM/PM", true},
+        TimeOnlyCase{"h:mm:ss a/p", true}, TimeOnlyCase{"[$-409]h:mm:ss AM/PM", true},
+        TimeOnlyCase{"HH\\hMM", true}, TimeOnlyCase{"h \"h\" m \"min\"", true},
+        TimeOnlyCase{"s", true}, TimeOnlyCase{"hh:mm;@", true},
+        // Any year, day, era or month makes a date.
+        TimeOnlyCase{"yyyy-mm-dd", false}, TimeOnlyCase{"m/d/yy h:mm", false},
+        TimeOnlyCase{"dd hh:mm", false}, TimeOnlyCase{"mm", false}, TimeOnlyCase{"mmm ss", false},
+        TimeOnlyCase{"m:h", false}, TimeOnlyCase{"ee h:mm", false},
+        TimeOnlyCase{"hh:mm:ss dd/mm/yyyy", false}, TimeOnlyCase{"mm-yy", false},
+        // AM/PM alone is a time marker, not a time part.
+        TimeOnlyCase{"AM/PM", false}));
+
+TEST(BuiltinFormatTest, TellsTimeOnlyIds) {
+  for (std::uint32_t id = 0; id < 164; ++id) {
+    const DateFormat format = describe_builtin_format(id);
+    EXPECT_EQ(format.kind, classify_builtin_format(id)) << id;
+    const bool time_only = (id >= 18 && id <= 21) || id == 45 || id == 47;
+    EXPECT_EQ(format.time_only, time_only) << id;
+  }
+}
+
 }  // namespace
 }  // namespace gridpack

@@ -34,7 +34,7 @@ struct SheetsOutcome {
 // workbook order, hidden ones included, into the folder config.output_path
 // (made when missing; its parent must exist), each to
 // "<stem>.parquet" with the stems of sheet_file_names(), as a one-sheet
-// conversion would with config.skip_rows, config.batch_size and its sink
+// conversion would with config.skip_rows, config.batch_size, config.types and its sink
 // factory: each sheet with all the workers, one after another, each its own
 // output. Prints "Starting conversion for (<tag>): <input>" once, then for
 // each sheet the lines of a one-sheet conversion from "Processing sheet:

@@ -21,8 +21,13 @@ namespace gridpack {
 // `column_pool` when it has some for their position.
 // Fails with "Failed to create record batch" when the columnar layer refuses
 // the batch (for example a column whose texts reach 2^31 bytes).
+// A field that is not text gets a value column instead, each row's value
+// read from the same cell (convert/typed_column_builder.hpp), serials in
+// the 1904 date system when `date1904` is set; a cell that does not fit
+// the field's type fails the batch.
 // REQUIRES: chunk.strings holds the index of every shared cell of the chunk.
 Result<RecordBatch> build_record_batch(const SchemaPtr& schema, const CellChunk& chunk,
-                                       std::uint32_t first_column, ColumnStoragePool& column_pool);
+                                       std::uint32_t first_column, ColumnStoragePool& column_pool,
+                                       bool date1904 = false);
 
 }  // namespace gridpack

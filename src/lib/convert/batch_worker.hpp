@@ -29,6 +29,7 @@ struct BatchWorkerContext {
   ColumnStoragePool& column_pool;           // Storage for batches sent as rows.
   EncodedRowGroupPool& row_group_pool;      // Storage for batches sent encoded.
   BatchWorkspacePool& workspaces;           // Shared by the workers, one per busy slot.
+  bool date1904 = false;                    // The workbook's date system, for date and time fields.
 };
 
 // Takes chunks from the shared receiver until it is closed and drained,
@@ -46,7 +47,9 @@ struct BatchWorkerContext {
 // table index, so that its texts are not copied into columns (the chunk's
 // storage goes back once its row group is encoded). Other batches are sent
 // as rows, built in storage from the column pool, for the writer to cut
-// into row groups.
+// into row groups. Either way a field that is not text gets a value column
+// (convert/typed_column_builder.hpp), its serials read in the date system
+// of `date1904`; a cell that does not fit its field's type fails the batch.
 Status run_batch_worker(BatchWorkerContext context);
 
 }  // namespace gridpack

@@ -7,7 +7,10 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
+#include "columnar/text_ref.hpp"
+#include "columnar/value_column.hpp"
 #include "convert/chunk_columns.hpp"
 #include "convert/shared_chunk_receiver.hpp"
 #include "convert/storage_pool.hpp"
@@ -18,6 +21,8 @@ namespace gridpack {
 struct BatchWorkspace {
   std::optional<parquet::RowGroupEncoder> encoder;  // Made for the first batch encoded in it.
   ChunkColumns layout;
+  ValueColumn values;  // The storage each column of a field that is not text is built in.
+  std::vector<TextRef> refs;  // A text column's values beside such fields.
 };
 
 using BatchWorkspacePool = StoragePool<BatchWorkspace, SharedChunkReceiver::kMaxBusy>;

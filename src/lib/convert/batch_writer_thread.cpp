@@ -97,6 +97,7 @@ Status run_batch_writer(BatchWriterContext context) {
     if (control.worker_error) return fail(std::move(message), *control.worker_error);
     return fail(std::move(message));
   }
+  for (const parquet::KeyValue& entry : control.closing_entries) writer->add_footer_entry(entry);
   GRIDPACK_TRY(writer->close());
   context.sink.progress("Writer thread: finished.");
   return {};

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 #include "columnar/schema.hpp"
 #include "convert/output_sink.hpp"
@@ -30,6 +31,9 @@ struct WriterControl {
   std::atomic<bool> abandoned = false;
   // The first error a batch worker ended with: the cause of a missing batch.
   std::optional<Error> worker_error;
+  // Footer entries the converter knows only once every cell is sent, which
+  // the file gets after its settings' own.
+  std::vector<parquet::KeyValue> closing_entries;
 };
 
 // What the writer thread works with: the batch channel's receiving end, the
@@ -55,7 +59,8 @@ struct BatchWriterContext {
 // temporary file of a killed run to the same output that it removed;
 // convert/output_sink.hpp), then writes the batches
 // received strictly in sequence order 0, 1, 2, ..., keeping early arrivals
-// until their turn, and closes the file once the channel is closed. A batch a worker has encoded
+// until their turn, and closes the file, with the control's closing
+// entries in its footer, once the channel is closed. A batch a worker has encoded
 // is appended as it is; one sent as rows is cut into row groups here.
 // Reports a progress line per batch written and "Writer thread: finished."
 // on success to the sink.

@@ -13,6 +13,10 @@
 
 namespace gridpack {
 
+// How the output's columns are typed: every one as text, or each as the
+// narrowest type that holds every one of its data cells.
+enum class ColumnTypes : std::uint8_t { text, automatic };
+
 struct ConversionConfig {
   std::string input_path;   // Platform path, unchanged from the command line.
   std::string output_path;  // Platform path, unchanged from the command line.
@@ -20,6 +24,7 @@ struct ConversionConfig {
   std::optional<std::uint64_t> sheet_index;  // 0-based.
   std::uint64_t skip_rows = 0;
   std::uint64_t batch_size = 5000;
+  ColumnTypes types = ColumnTypes::text;
   // Batch workers that may be at work at once, and so one less than the
   // chunks that may exist at once: one per processor when unset, which is
   // what the command line always leaves it. Tests set it.

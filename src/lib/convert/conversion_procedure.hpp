@@ -7,11 +7,14 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <stop_token>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "convert/conversion_config.hpp"
+#include "convert/column_type_survey.hpp"
 #include "convert/conversion_progress.hpp"
 #include "convert/progress_sink.hpp"
 #include "convert/sheet_converter.hpp"
@@ -55,14 +58,33 @@ void publish_progress(const Stream& stream, const SheetConverter& converter, Con
   progress->publish({part.consumed, part.size, converter.total_rows()});
 }
 
+// How feeding a stream's cells to a converter ended.
+enum class FeedEnd : std::uint8_t {
+  all_cells,             // The stream ended.
+  cell_outside_extent,   // A cell the extent does not hold came: the converter would drop it.
+  column_type_changed,   // A data cell changed its column's fixed type (the survey says where).
+};
+
+// Hands `cell` to the converter, then, for a data cell, tells `survey`:
+// false when the cell changed its column's fixed type. Out of line, so
+// that the text output's feeding loop keeps the converter's inlined code
+// to itself.
+GRIDPACK_NOINLINE inline Result<bool> feed_surveyed_cell(SheetConverter& converter, const StreamedCell& cell,
+                                                         ColumnTypeSurvey& survey) {
+  GRIDPACK_TRY(converter.process_cell(cell.row, cell.col, cell.value));
+  return !converter.in_data() || survey.observe(cell.row, cell.col, cell.value);
+}
+
 // Hands every cell of `stream` to `converter` as its value, unrendered,
-// publishing to `progress` (when given) as it goes.
-// Returns false, and stops, at the first cell `extent` does not hold: the
-// converter would drop it. Fails with "Interrupted" once the converter's
-// stop is requested, found at the next publication.
-template <typename Stream>
-Result<bool> feed_cells(Stream& stream, SheetConverter& converter, const SheetExtent& extent,
-                        ConversionProgress* progress) {
+// publishing to `progress` (when given) as it goes, and, with a survey
+// (kSurveyed), tells `survey` every data cell. Stops at the first cell
+// `extent` does not hold (the converter would drop it), and at the first
+// data cell that changes its column's fixed type (which then went to the
+// converter, which can only be abandoned). Fails with "Interrupted" once
+// the converter's stop is requested, found at the next publication.
+template <bool kSurveyed, typename Stream>
+Result<FeedEnd> feed_cells(Stream& stream, SheetConverter& converter, const SheetExtent& extent,
+                           ConversionProgress* progress, ColumnTypeSurvey* survey) {
   StreamedCell cell;
   std::uint32_t until_publication = ConversionProgress::kCellsPerPublication;
   publish_progress(stream, converter, progress);
@@ -71,14 +93,49 @@ Result<bool> feed_cells(Stream& stream, SheetConverter& converter, const SheetEx
     if (!more) return fail("Failed to read cell", Error(stream.position(), std::move(more).error()));
     if (!*more) {
       publish_progress(stream, converter, progress);
-      return true;
+      return FeedEnd::all_cells;
     }
-    if (!takes_cell(extent, cell.row, cell.col)) [[unlikely]] return false;
-    GRIDPACK_TRY(converter.process_cell(cell.row, cell.col, cell.value));
+    if (!takes_cell(extent, cell.row, cell.col)) [[unlikely]] return FeedEnd::cell_outside_extent;
+    if constexpr (kSurveyed) {
+      GRIDPACK_ASSIGN_OR_RETURN(const bool fits, feed_surveyed_cell(converter, cell, *survey));
+      if (!fits) [[unlikely]] return FeedEnd::column_type_changed;
+    } else {
+      GRIDPACK_TRY(converter.process_cell(cell.row, cell.col, cell.value));
+    }
     if (--until_publication == 0) [[unlikely]] {
       until_publication = ConversionProgress::kCellsPerPublication;
       publish_progress(stream, converter, progress);
       if (converter.stop_requested()) return unexpected<Error>(Error::interrupted());
+    }
+  }
+}
+
+// feed_cells with or without a survey; text output pays nothing for one.
+template <typename Stream>
+Result<FeedEnd> feed_cells(Stream& stream, SheetConverter& converter, const SheetExtent& extent,
+                           ConversionProgress* progress, ColumnTypeSurvey* survey = nullptr) {
+  if (survey != nullptr) return feed_cells<true>(stream, converter, extent, progress, survey);
+  return feed_cells<false>(stream, converter, extent, progress, survey);
+}
+
+// Tells `survey` the rest of `stream`'s cells, all data cells, without
+// converting them; stops at the first cell `extent` does not hold. Fails
+// with "Interrupted" once `stop` is requested, looked at as often as
+// feed_cells looks.
+template <typename Stream>
+Result<FeedEnd> survey_rest(Stream& stream, ColumnTypeSurvey& survey, const SheetExtent& extent,
+                            const std::stop_token& stop) {
+  StreamedCell cell;
+  std::uint32_t until_check = ConversionProgress::kCellsPerPublication;
+  for (;;) {
+    auto more = stream.next(cell);
+    if (!more) return fail("Failed to read cell", Error(stream.position(), std::move(more).error()));
+    if (!*more) return FeedEnd::all_cells;
+    if (!takes_cell(extent, cell.row, cell.col)) [[unlikely]] return FeedEnd::cell_outside_extent;
+    survey.observe(cell.row, cell.col, cell.value);
+    if (--until_check == 0) [[unlikely]] {
+      until_check = ConversionProgress::kCellsPerPublication;
+      if (stop.stop_requested()) return unexpected<Error>(Error::interrupted());
     }
   }
 }
@@ -125,23 +182,59 @@ Status convert_open_sheet(Workbook& workbook, const std::string& sheet_name, con
   if (!extent) return fail(ErrorKind::input, "Failed to read cell", extent.error());
   // The sheet is converted over its declared extent, and when that leaves
   // a cell out (the converter would drop it), once more from the start over
-  // the cells' own, measured extent, which holds every cell.
+  // the cells' own, measured extent, which holds every cell. With typed
+  // columns the first chunk's cells fix the types; when a later cell does
+  // not fit its column's, the rest of the sheet is only surveyed and the
+  // sheet converted once more with the types of every cell.
+  const bool typed = config.types == ColumnTypes::automatic;
+  std::optional<ColumnTypeSurvey> survey;
   std::unique_ptr<SheetConverter> converter;
-  for (bool measured = false;; measured = true) {
+  bool measured = false;
+  for (;;) {
+    if (typed && !(survey && survey->types_fixed())) {
+      survey.emplace(extent->first_col, std::uint64_t{extent->last_col} - extent->first_col + 1,
+                     workbook.date1904());
+    }
     // The converter's workers read shared strings from the workbook's
     // table until the converter is gone, which is before the workbook goes.
-    GRIDPACK_ASSIGN_OR_RETURN(
-        converter,
-        SheetConverter::create(config, *extent, sink, &workbook.shared_strings(), workbook.date1904()));
-    GRIDPACK_ASSIGN_OR_RETURN(const bool all_inside, feed_cells(*stream, *converter, *extent, progress));
-    if (all_inside) break;
+    ColumnTypeSurvey* const surveyed = survey ? &*survey : nullptr;
+    GRIDPACK_ASSIGN_OR_RETURN(converter,
+                              SheetConverter::create(config, *extent, sink, &workbook.shared_strings(),
+                                                     workbook.date1904(), surveyed));
+    GRIDPACK_ASSIGN_OR_RETURN(FeedEnd end, feed_cells(*stream, *converter, *extent, progress, surveyed));
+    if (end == FeedEnd::all_cells) break;
+    // What the attempt started goes first: its threads end, and its output,
+    // never put in place, is removed.
+    converter.reset();
+    if (end == FeedEnd::column_type_changed) {
+      const std::uint64_t changed_row = survey->changed_row() + std::uint64_t{1};
+      // A second conversion with the types of every cell is never abandoned.
+      if (survey->final()) {
+        return fail("Failed to read cell", Error("a cell changed its column's type on the second pass"));
+      }
+      stage.doing = "surveying the sheet's cells";
+      GRIDPACK_ASSIGN_OR_RETURN(end, survey_rest(*stream, *survey, *extent, config.stop));
+      if (end == FeedEnd::all_cells) {
+        sink.progress(fmt::format(
+            "Column types changed at row {}; converting again with the types of every cell", changed_row));
+        survey->fix_final_types();
+        stream = workbook.open_sheet(sheet_name);
+        if (!stream) {
+          return fail(ErrorKind::input, "Failed to get worksheet cells reader", std::move(stream).error());
+        }
+        // The same extent again, read as it was found.
+        extent = measured ? stream->measured_extent() : Result<SheetExtent>(stream->extent());
+        if (!extent) return fail(ErrorKind::input, "Failed to read cell", extent.error());
+        stage.doing = "reading the sheet's cells";
+        continue;
+      }
+    }
     // The measuring pass and the stream place cells by the same rules.
     if (measured) {
       return fail("Failed to read cell", Error("a cell lies outside the sheet's measured extent"));
     }
-    // What the first attempt started goes first: its threads end, and its
-    // output, never put in place, is removed.
-    converter.reset();
+    measured = true;
+    survey.reset();
     sink.progress("Cells lie outside the declared extent; using the measured extent");
     stage.doing = "measuring the sheet's extent";
     stream = workbook.open_sheet(sheet_name);

@@ -36,6 +36,7 @@ Pipeline::Pipeline(PipelineSetup setup, ProgressSink& sink)
     : sink_(sink),
       busy_slots_(busy_slots_for(setup.busy_slots)),
       first_column_(setup.first_column),
+      date1904_(setup.date1904),
       output_path_(std::move(setup.output_path)),
       make_sink_(setup.make_sink ? std::move(setup.make_sink) : output_file_sinks()),
       stop_(std::move(setup.stop)),
@@ -57,7 +58,7 @@ Status Pipeline::start_workers(SchemaPtr schema) {
   workers_.reserve(kWorkerCount);
   for (std::size_t slot = 0; slot < static_cast<std::size_t>(kWorkerCount); ++slot) {
     BatchWorkerContext context{chunk_receiver_, *batch_sender_, schema_,         first_column_, settings_,
-                               chunk_pool_,     column_pool_,   row_group_pool_, workspaces_};
+                               chunk_pool_,     column_pool_,   row_group_pool_, workspaces_,  date1904_};
     workers_running_.fetch_add(1);
     Result<std::jthread> worker =
         spawn_thread(fmt::format("gp-worker-{}", slot), [this, slot, context = std::move(context)]() mutable {
@@ -167,7 +168,7 @@ Status Pipeline::workers_gone() {
   return fail("Worker channel closed");
 }
 
-Status Pipeline::finish(std::uint64_t batches_sent) {
+Status Pipeline::finish(std::uint64_t batches_sent, std::vector<parquet::KeyValue> closing_entries) {
   if (stop_requested()) {
     stop();
     return unexpected<Error>(Error::interrupted());
@@ -177,9 +178,10 @@ Status Pipeline::finish(std::uint64_t batches_sent) {
     if (worker.joinable()) worker.join();
   }
 
-  // Both are read by the writer only once the batch channel has closed,
+  // These are read by the writer only once the batch channel has closed,
   // which the reset of the converter's batch sender below completes.
   writer_control_.worker_error = first_worker_error();
+  writer_control_.closing_entries = std::move(closing_entries);
   writer_control_.batches_sent.store(batches_sent, std::memory_order_release);
   batch_sender_.reset();
   batch_receiver_.reset();

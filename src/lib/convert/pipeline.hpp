@@ -61,6 +61,9 @@ struct PipelineSetup {
   // A stop requested here cancels the conversion: the writer stops taking
   // batches and drops its output, and finish() fails with "Interrupted".
   std::stop_token stop;
+  // Whether the workbook counts dates in the 1904 system: the workers read
+  // the serials of date and time columns by it.
+  bool date1904 = false;
 };
 
 class Pipeline {
@@ -108,12 +111,13 @@ class Pipeline {
   Status start_writer();
 
   // Closes the chunk channel, waits for the workers, tells the writer how
-  // many batches were sent and the first worker error, closes the batch
-  // channel and returns the writer's result: an internal error when the
-  // writer thread ended abnormally, success when it never started. When a
-  // stop was requested, stops every thread instead, as stop() does, and
-  // returns "Interrupted".
-  Status finish(std::uint64_t batches_sent);
+  // many batches were sent, the first worker error and `closing_entries`
+  // (footer entries known only now, written after the settings' own),
+  // closes the batch channel and returns the writer's result: an internal
+  // error when the writer thread ended abnormally, success when it never
+  // started. When a stop was requested, stops every thread instead, as
+  // stop() does, and returns "Interrupted".
+  Status finish(std::uint64_t batches_sent, std::vector<parquet::KeyValue> closing_entries = {});
 
   // Stops the threads and returns "Worker channel closed", wrapping what
   // ended the workers: a worker's own error, else the writer's. REQUIRES:
@@ -140,6 +144,7 @@ class Pipeline {
   ProgressSink& sink_;
   const std::size_t busy_slots_;
   const std::uint32_t first_column_;
+  const bool date1904_;
   const std::string output_path_;
   const OutputSinkFactory make_sink_;
   const std::stop_token stop_;

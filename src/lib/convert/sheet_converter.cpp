@@ -35,6 +35,14 @@ parquet::WriterSettings settings_for(const ConversionConfig& config, bool date19
   return settings;
 }
 
+// A schema of nullable fields with the given names and types, in order.
+SchemaPtr make_typed_schema(const std::vector<std::string>& names, const std::vector<ColumnType>& types) {
+  std::vector<Field> fields;
+  fields.reserve(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) fields.push_back(Field{names[i], true, types[i]});
+  return std::make_shared<const Schema>(std::move(fields));
+}
+
 }  // namespace
 
 std::vector<std::string> make_column_names(const std::map<std::uint32_t, std::string>& header_cells,
@@ -74,20 +82,21 @@ std::vector<std::string> make_column_names(const std::map<std::uint32_t, std::st
 Result<std::unique_ptr<SheetConverter>> SheetConverter::create(const ConversionConfig& config,
                                                                const SheetExtent& extent, ProgressSink& sink,
                                                                const SharedStringTable* strings,
-                                                               bool date1904) {
+                                                               bool date1904, ColumnTypeSurvey* survey) {
   sink.progress(fmt::format("Sheet dimensions: rows {}-{}, cols {}-{}", extent.first_row, extent.last_row,
                             extent.first_col, extent.last_col));
   if (date1904) sink.progress("Date system: 1904 (serial 0 is 1904-01-01)");
   if (config.batch_size == 0) return fail("Batch size must be greater than 0");
-  return std::unique_ptr<SheetConverter>(new SheetConverter(config, extent, sink, strings, date1904));
+  return std::unique_ptr<SheetConverter>(new SheetConverter(config, extent, sink, strings, date1904, survey));
 }
 
 SheetConverter::SheetConverter(const ConversionConfig& config, const SheetExtent& extent, ProgressSink& sink,
-                               const SharedStringTable* strings, bool date1904)
+                               const SharedStringTable* strings, bool date1904, ColumnTypeSurvey* survey)
     : sink_(&sink),
       strings_(strings),
+      survey_(survey),
       pipeline_(PipelineSetup{extent.first_col, config.busy_slots, config.output_path,
-                              settings_for(config, date1904), config.make_sink, config.stop},
+                              settings_for(config, date1904), config.make_sink, config.stop, date1904},
                 sink),
       column_count_(static_cast<std::uint32_t>(extent.last_col - extent.first_col + 1u)),
       batch_size_(config.batch_size),
@@ -163,20 +172,38 @@ template Status SheetConverter::take_cell(std::uint32_t row, std::uint32_t col, 
 template Status SheetConverter::take_cell(std::uint32_t row, std::uint32_t col, const CellValue& carried);
 
 Status SheetConverter::complete_header() {
-  SchemaPtr schema = name_columns();
+  column_names_ = name_columns();
   header_done_ = true;
+  // The first chunk's cells decide the survey's types, unless they are known.
+  if (survey_ != nullptr && !survey_->types_fixed()) return {};
+  return start_pipeline();
+}
+
+std::vector<std::string> SheetConverter::name_columns() {
+  std::vector<std::string> names = make_column_names(header_cells_, column_count_, first_column_);
+  sink_->progress(fmt::format("Found headers: {} columns", names.size()));
+  header_cells_.clear();
+  return names;
+}
+
+Status SheetConverter::start_pipeline() {
+  pipeline_started_ = true;
+  SchemaPtr schema;
+  if (survey_ == nullptr) {
+    schema = make_utf8_schema(column_names_);
+    // Only the error lines need the names, and only with a survey.
+    column_names_ = std::vector<std::string>();
+  } else {
+    if (!survey_->types_fixed()) survey_->fix_types();
+    sink_->progress(survey_->types_line());
+    schema = make_typed_schema(column_names_, survey_->types());
+  }
   GRIDPACK_TRY(pipeline_.start_workers(std::move(schema)));
   return pipeline_.start_writer();
 }
 
-SchemaPtr SheetConverter::name_columns() {
-  const std::vector<std::string> names = make_column_names(header_cells_, column_count_, first_column_);
-  sink_->progress(fmt::format("Found headers: {} columns", names.size()));
-  header_cells_.clear();
-  return make_utf8_schema(names);
-}
-
 Status SheetConverter::send_chunk(bool last) {
+  if (!pipeline_started_) GRIDPACK_TRY(start_pipeline());
   if (!pipeline_.accepts_chunks()) return {};
   CellChunk chunk = std::move(cell_buffer_);
   cell_buffer_ = CellChunk();
@@ -213,7 +240,16 @@ Status SheetConverter::finish() {
     if (current_row_ != header_row_) header_cells_.clear();
     GRIDPACK_TRY(complete_header());
   }
+  if (!pipeline_started_) GRIDPACK_TRY(start_pipeline());
   if (!cell_buffer_.empty()) GRIDPACK_TRY(send_chunk(/*last=*/true));
+  if (survey_ != nullptr) {
+    for (const std::string& line : survey_->error_lines(column_names_)) sink_->progress(line);
+    std::string counts = survey_->error_counts();
+    if (!counts.empty()) {
+      return pipeline_.finish(next_sequence_,
+                              {parquet::KeyValue{"gridpack.error_cells_as_null", std::move(counts)}});
+    }
+  }
   return pipeline_.finish(next_sequence_);
 }
 

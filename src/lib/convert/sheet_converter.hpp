@@ -19,6 +19,7 @@
 
 #include "columnar/schema.hpp"
 #include "convert/cell_chunk.hpp"
+#include "convert/column_type_survey.hpp"
 #include "convert/conversion_config.hpp"
 #include "convert/pipeline.hpp"
 #include "convert/progress_sink.hpp"
@@ -45,10 +46,19 @@ class SheetConverter {
   // "Date system: 1904 (serial 0 is 1904-01-01)" after the dimensions line,
   // and the footer entry gridpack.date_system = 1904 in its output, so that
   // a reader of the file can turn its serials into the right dates.
+  // With a `survey` (--types auto) the columns take the survey's types: the
+  // converter fixes them, unless they are fixed already, once its first
+  // chunk is full (or at finish), and starts the workers only then, with
+  // the line "Column types: ..." after "Found headers". The caller tells
+  // the survey every data cell (in_data()); finish() reports the error
+  // cells stored as null and records their counts in the footer entry
+  // gridpack.error_cells_as_null. REQUIRES: the survey outlives the
+  // converter and covers the extent's columns.
   static Result<std::unique_ptr<SheetConverter>> create(const ConversionConfig& config,
                                                         const SheetExtent& extent, ProgressSink& sink,
                                                         const SharedStringTable* strings = nullptr,
-                                                        bool date1904 = false);
+                                                        bool date1904 = false,
+                                                        ColumnTypeSurvey* survey = nullptr);
 
   SheetConverter(const SheetConverter&) = delete;
   SheetConverter& operator=(const SheetConverter&) = delete;
@@ -120,9 +130,13 @@ class SheetConverter {
   // Whether the caller asked the conversion to stop (config.stop).
   bool stop_requested() const { return pipeline_.stop_requested(); }
 
+  // Whether the header row is done, so that every cell taken since went to
+  // the data: the cell process_cell just took is a data cell.
+  bool in_data() const { return header_done_; }
+
  private:
   SheetConverter(const ConversionConfig& config, const SheetExtent& extent, ProgressSink& sink,
-                 const SharedStringTable* strings, bool date1904);
+                 const SharedStringTable* strings, bool date1904, ColumnTypeSurvey* survey);
 
   // Every process_cell, for a cell that is not a further cell of the data
   // row being filled: `carried` is the text, the shared string's index or
@@ -133,11 +147,15 @@ class SheetConverter {
   std::string text_of(std::string_view text) const { return std::string(text); }
   std::string text_of(SharedStringRef ref) const;
   std::string text_of(const CellValue& value) const;
-  // Names the columns, starts the workers, then starts the writer.
+  // Names the columns, then, unless they wait for the survey's types,
+  // starts the pipeline.
   Status complete_header();
-  // The output schema, its names made from the header cells kept; reports
+  // The output's column names, made from the header cells kept; reports
   // "Found headers: {n} columns".
-  SchemaPtr name_columns();
+  std::vector<std::string> name_columns();
+  // Starts the workers over the columns' schema, then the writer; with a
+  // survey, fixes its types first unless they are, and reports them.
+  Status start_pipeline();
   // Sends the chunk being filled; unless it is the last, takes the next one
   // from the pool, which may wait for a worker to hand one back.
   Status send_chunk(bool last = false);
@@ -147,6 +165,9 @@ class SheetConverter {
 
   ProgressSink* sink_;
   const SharedStringTable* strings_;
+  ColumnTypeSurvey* survey_;
+  std::vector<std::string> column_names_;  // Once the header row is done.
+  bool pipeline_started_ = false;
   Pipeline pipeline_;
   CellChunk cell_buffer_;
   std::optional<std::uint32_t> current_row_;

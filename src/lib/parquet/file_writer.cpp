@@ -128,6 +128,10 @@ class ParquetFileWriter final : public FileWriter {
     return guard(write_row_group(group));
   }
 
+  void add_footer_entry(KeyValue entry) override {
+    settings_.key_value_metadata.push_back(std::move(entry));
+  }
+
   Status close() override {
     GRIDPACK_TRY(check_usable());
     closed_ = true;

@@ -52,6 +52,10 @@ class FileWriter {
   // and settings.
   virtual Status append_row_group(const EncodedRowGroup& group) = 0;
 
+  // Adds a key-value entry to the footer, after those added before and the
+  // settings' own. REQUIRES: close() has not been called.
+  virtual void add_footer_entry(KeyValue entry) = 0;
+
   // Writes the open row group, the page index and the footer, and closes the
   // file. REQUIRES: close() has not been called before.
   virtual Status close() = 0;

@@ -4,10 +4,10 @@ namespace gridpack {
 
 CellFormats CellFormats::Builder::finish() const {
   CellFormats formats;
-  formats.kinds_.reserve(format_ids_.size());
+  formats.formats_.reserve(format_ids_.size());
   for (const std::uint32_t id : format_ids_) {
     const auto found = custom_.find(id);
-    formats.kinds_.push_back(found != custom_.end() ? found->second : classify_builtin_format(id));
+    formats.formats_.push_back(found != custom_.end() ? found->second : describe_builtin_format(id));
   }
   return formats;
 }

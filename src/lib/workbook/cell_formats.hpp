@@ -1,5 +1,6 @@
 // For each cell format of a workbook (the index a cell's style names),
-// whether its number format shows numbers as dates, times or durations.
+// whether its number format shows numbers as dates, times or durations, and
+// whether a point in time shows a time of day only.
 #pragma once
 
 #include <cstdint>
@@ -16,14 +17,18 @@ class CellFormats {
   class Builder;
 
   // The date kind of cell format `index`; `none` past the table.
-  DateFormatKind date_kind(std::uint64_t index) const {
-    return index < kinds_.size() ? kinds_[static_cast<std::size_t>(index)] : DateFormatKind::none;
+  DateFormatKind date_kind(std::uint64_t index) const { return date_format(index).kind; }
+
+  // The date kind of cell format `index` and whether it shows a time of day
+  // only; `none` past the table.
+  DateFormat date_format(std::uint64_t index) const {
+    return index < formats_.size() ? formats_[static_cast<std::size_t>(index)] : DateFormat{};
   }
 
-  std::size_t size() const { return kinds_.size(); }
+  std::size_t size() const { return formats_.size(); }
 
  private:
-  std::vector<DateFormatKind> kinds_;
+  std::vector<DateFormat> formats_;
 };
 
 // Collects a styles part's custom number formats and cell formats in any
@@ -34,7 +39,7 @@ class CellFormats::Builder {
   // definition of an id replaces an earlier one, and a custom format
   // replaces the built-in format of the same id.
   void add_number_format(std::uint32_t id, std::string_view code) {
-    custom_[id] = classify_format_code(code);
+    custom_[id] = describe_format_code(code);
   }
 
   // Appends the next cell format, which shows numbers in format `format_id`.
@@ -43,7 +48,7 @@ class CellFormats::Builder {
   CellFormats finish() const;
 
  private:
-  std::unordered_map<std::uint32_t, DateFormatKind> custom_;
+  std::unordered_map<std::uint32_t, DateFormat> custom_;
   std::vector<std::uint32_t> format_ids_;  // One per cell format, in order.
 };
 

@@ -28,6 +28,7 @@ struct CellValue {
   CellKind kind = CellKind::empty;
   bool boolean = false;
   bool is_duration = false;  // date_time: a duration, not a point in time.
+  bool time_only = false;    // date_time: its format shows a time of day only.
   bool date1904 = false;     // date_time: the workbook uses the 1904 system.
   CellErrorKind error = CellErrorKind::na;
   std::int64_t integer = 0;

@@ -2,6 +2,8 @@
 
 #include "core/ascii.hpp"
 
+#include <cstddef>
+
 namespace gridpack {
 namespace {
 
@@ -22,7 +24,56 @@ bool is_elapsed_time_bracket(std::string_view inside) {
   return true;
 }
 
+// Follows the date letters of a code's first section, in order, to tell
+// whether it shows a time of day only. Runs of one letter are fed as they
+// end; an m run's meaning waits for the letter after it.
+class TimeOnlyTracker {
+ public:
+  // One run of `count` times the lower-case date letter `letter`.
+  void run(char letter, std::size_t count) {
+    if (pending_minutes_or_month_) {
+      // m or mm before seconds is minutes; before anything else a month.
+      if (letter != 's') has_date_part_ = true;
+      pending_minutes_or_month_ = false;
+    }
+    switch (letter) {
+      case 'h':
+      case 's':
+        has_time_part_ = true;
+        break;
+      case 'm':
+        if (count >= 3) {
+          has_date_part_ = true;
+        } else if (previous_ == 'h') {
+          has_time_part_ = true;
+        } else {
+          has_time_part_ = true;  // Minutes when seconds follow; settled then.
+          pending_minutes_or_month_ = true;
+        }
+        break;
+      default:
+        has_date_part_ = true;  // y, d or the era year e.
+        break;
+    }
+    previous_ = letter;
+  }
+
+  bool time_only() const { return has_time_part_ && !has_date_part_ && !pending_minutes_or_month_; }
+
+ private:
+  char previous_ = '\0';
+  bool pending_minutes_or_month_ = false;
+  bool has_time_part_ = false;
+  bool has_date_part_ = false;
+};
+
 }  // namespace
+
+DateFormat describe_builtin_format(std::uint32_t id) {
+  const DateFormatKind kind = classify_builtin_format(id);
+  const bool time_only = (id >= 18 && id <= 21) || id == 45 || id == 47;
+  return DateFormat{kind, time_only};
+}
 
 DateFormatKind classify_builtin_format(std::uint32_t id) {
   if (id == 46) return DateFormatKind::duration;  // [h]:mm:ss
@@ -32,8 +83,18 @@ DateFormatKind classify_builtin_format(std::uint32_t id) {
   return DateFormatKind::none;
 }
 
-DateFormatKind classify_format_code(std::string_view code) {
+DateFormatKind classify_format_code(std::string_view code) { return describe_format_code(code).kind; }
+
+DateFormat describe_format_code(std::string_view code) {
   bool has_date_letter = false;
+  TimeOnlyTracker tracker;
+  char run_letter = '\0';  // The date letter of the run being read, if any.
+  std::size_t run_length = 0;
+  const auto end_run = [&] {
+    if (run_letter != '\0') tracker.run(run_letter, run_length);
+    run_letter = '\0';
+    run_length = 0;
+  };
   std::size_t i = 0;
   while (i < code.size()) {
     const char c = code[i];
@@ -60,7 +121,7 @@ DateFormatKind classify_format_code(std::string_view code) {
           continue;
         }
         if (is_elapsed_time_bracket(code.substr(i + 1, close - i - 1))) {
-          return DateFormatKind::duration;
+          return DateFormat{DateFormatKind::duration, false};
         }
         i = close + 1;
         continue;
@@ -73,16 +134,35 @@ DateFormatKind classify_format_code(std::string_view code) {
       i += 7;
       continue;
     }
-    if (letter == 'd' || letter == 'm' || letter == 'y' || letter == 'h' || letter == 's') {
+    if (letter == 'a' && (starts_with_ignoring_case(code.substr(i), "am/pm") ||
+                          starts_with_ignoring_case(code.substr(i), "a/p"))) {
+      // A twelve-hour clock's marker: a time, though no run of date letters.
       has_date_letter = true;
+      end_run();
+      i += code[i + 1] == '/' ? 3 : 5;
+      continue;
+    }
+    bool is_date_letter = false;
+    if (letter == 'd' || letter == 'm' || letter == 'y' || letter == 'h' || letter == 's') {
+      is_date_letter = true;
     } else if (letter == 'e') {
       // "E+" and "E-" are scientific notation; a lone e is the era year.
       const bool scientific = i + 1 < code.size() && (code[i + 1] == '+' || code[i + 1] == '-');
-      if (!scientific) has_date_letter = true;
+      is_date_letter = !scientific;
+    }
+    if (is_date_letter) {
+      has_date_letter = true;
+      if (letter != run_letter) end_run();
+      run_letter = letter;
+      ++run_length;
+    } else {
+      end_run();
     }
     ++i;
   }
-  return has_date_letter ? DateFormatKind::date_time : DateFormatKind::none;
+  end_run();
+  if (!has_date_letter) return DateFormat{};
+  return DateFormat{DateFormatKind::date_time, tracker.time_only()};
 }
 
 }  // namespace gridpack

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "workbook/cell_name.hpp"
+
 namespace gridpack {
 
 gridpack::unexpected<Error> no_office_document() {
@@ -35,12 +37,7 @@ std::string stream_position(std::string_view part_name, std::optional<std::uint3
   if (!row) return text;
   text += fmt::format(", row {}", std::uint64_t{*row} + 1);
   if (!col) return text;
-  // Column letters: bijective base 26, A for column 0.
-  std::string letters;
-  for (std::uint64_t n = std::uint64_t{*col} + 1; n != 0; n = (n - 1) / 26) {
-    letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
-  }
-  return text + fmt::format(", cell {}{}", letters, std::uint64_t{*row} + 1);
+  return text + fmt::format(", cell {}", cell_name(*row, *col));
 }
 
 gridpack::unexpected<Error> sheet_without_part(std::string_view name) {

@@ -18,7 +18,8 @@ struct WorkbookTables {
   bool date1904 = false;  // Serials count from 1904, not 1900.
 
   // Sets `value` to `number`: a date-time serial when cell format `style`
-  // shows a date, a time or a duration, a float otherwise. A style past
+  // shows a date, a time or a duration (saying whether it is a duration and
+  // whether it shows a time of day only), a float otherwise. A style past
   // the table never marks a date. Leaves value.number_text alone.
   void set_number(CellValue& value, double number, std::uint64_t style) const {
     value.number = number;
@@ -28,13 +29,14 @@ struct WorkbookTables {
   // set_number for a number whose value is not read here (one kept as its
   // stored text, value.number_text): sets only its kind and flags.
   void set_number_kind(CellValue& value, std::uint64_t style) const {
-    const DateFormatKind kind = formats.date_kind(style);
-    if (kind == DateFormatKind::none) {
+    const DateFormat format = formats.date_format(style);
+    if (format.kind == DateFormatKind::none) {
       value.kind = CellKind::floating;
       return;
     }
     value.kind = CellKind::date_time;
-    value.is_duration = kind == DateFormatKind::duration;
+    value.is_duration = format.kind == DateFormatKind::duration;
+    value.time_only = format.time_only;
     value.date1904 = date1904;
   }
 
