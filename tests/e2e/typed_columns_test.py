@@ -7,7 +7,8 @@ batch than the first, and read back with DuckDB: each column's type as
 DESCRIBE shows it and every value as DuckDB casts it to text. Also: the
 console lines (the types, the second pass, the error cells stored as null)
 and the footer entry; the same sheet in one batch, where no second pass is
-needed; --types text giving the default's bytes; a bad --types value.
+needed; --types text giving the default's bytes; a bad --types value;
+--types auto applying to every sheet of --all-sheets.
 
     typed_columns_test.py PROJECT_DIR GRIDPACK NODE
 """
@@ -128,11 +129,17 @@ def expected_value(cell, duckdb_type, date1904):
     return point.strftime("%Y-%m-%d %H:%M:%S")
 
 
-def write_xlsx(path, date1904):
-    book = xlsxwriter.Workbook(str(path), {"date_1904": date1904})
-    sheet = book.add_worksheet("Typed")
-    formats = {}
-    for col, (name, cells, _, _) in enumerate(COLUMNS):
+# A second sheet for --all-sheets, in the same form as COLUMNS.
+OTHER_COLUMNS = [
+    ("flag", [True, False, True, False, True, True], "BOOLEAN", "BOOLEAN"),
+    ("day", [dated(45000 + i) for i in range(5)] + [dated(45005.5, DATE_TIME)], "TIMESTAMP", "TIMESTAMP"),
+    ("note", ["a", "b", "c", "d", "e", "f"], "VARCHAR", "VARCHAR"),
+    ("count", [1, 2, 3, 4, 5, 6], "BIGINT", "BIGINT"),
+]
+
+
+def write_sheet(book, sheet, columns, formats):
+    for col, (name, cells, _, _) in enumerate(columns):
         sheet.write_string(0, col, name)
         for i, cell in enumerate(cells):
             row = HEADER_ROW + i
@@ -149,6 +156,14 @@ def write_xlsx(path, date1904):
                 sheet.write_string(row, col, cell)
             else:
                 sheet.write_number(row, col, cell)
+
+
+def write_xlsx(path, date1904, other_sheet=False):
+    book = xlsxwriter.Workbook(str(path), {"date_1904": date1904})
+    formats = {}
+    write_sheet(book, book.add_worksheet("Typed"), COLUMNS, formats)
+    if other_sheet:
+        write_sheet(book, book.add_worksheet("Other"), OTHER_COLUMNS, formats)
     book.close()
 
 
@@ -264,6 +279,27 @@ def check_bad_value(path, work):
         check(f"--types {value!r} writes nothing", not (work / "bad.parquet").exists())
 
 
+def check_all_sheets(work):
+    path = work / "typed-sheets.xlsx"
+    write_xlsx(path, False, other_sheet=True)
+    folder = work / "sheets"
+    done = run("-i", str(path), "-o", str(folder), "--all-sheets", "--types", "auto", "--batch-size", "3")
+    check("--all-sheets --types auto", done.returncode == 0, done.stdout + done.stderr)
+    if done.returncode != 0:
+        return
+    lines = done.stdout.splitlines()
+    for sheet, columns in (("Typed", COLUMNS), ("Other", OTHER_COLUMNS)):
+        case = f"--all-sheets --types auto, sheet {sheet}"
+        types = [t1900 for _, _, t1900, _ in columns]
+        check(case + ": types line", lines.count(types_line(types)) == 1, done.stdout)
+        table = read_back(folder / f"{sheet}.parquet")
+        check(case + ": types", [c["type"] for c in table["columns"]] == types, table["columns"])
+        for col, (name, cells, _, _) in enumerate(columns):
+            got = [row[col] for row in table["rows"]]
+            want = [expected_value(cell, types[col], False) for cell in cells]
+            check(f"{case}: column {name} values", got == want, f"{got} != {want}")
+
+
 with tempfile.TemporaryDirectory() as temp:
     work = pathlib.Path(temp)
     for date1904 in (False, True):
@@ -276,6 +312,7 @@ with tempfile.TemporaryDirectory() as temp:
         check_book(f".xlsb, {system} system", xlsb, date1904, work)
     check_text_mode(work / "typed-1900.xlsx", work)
     check_bad_value(work / "typed-1900.xlsx", work)
+    check_all_sheets(work)
 
 for failure in failures:
     print("FAIL:", failure)
