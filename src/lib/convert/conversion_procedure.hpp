@@ -75,12 +75,11 @@ GRIDPACK_ALWAYS_INLINE Status feed_cell(SheetConverter& converter, const Streame
   return converter.process_cell(cell.row, cell.col, cell_text_view(cell.value, number_text));
 }
 
-// feed_cell, then, for a data cell, tells `survey`: false when the cell
-// changed its column's fixed type. Out of line, so that the text output's
-// feeding loop keeps the converter's inlined code to itself.
-GRIDPACK_NOINLINE inline Result<bool> feed_surveyed_cell(SheetConverter& converter, const StreamedCell& cell,
-                                                         std::string& number_text, ColumnTypeSurvey& survey) {
-  GRIDPACK_TRY(feed_cell(converter, cell, number_text));
+// Whether a data cell just fed, told to `survey`, keeps its column's fixed
+// type (any cell before the data does). Out of line, away from the
+// feeding loop.
+GRIDPACK_NOINLINE inline bool survey_fits(const SheetConverter& converter, const StreamedCell& cell,
+                                          ColumnTypeSurvey& survey) {
   return !converter.in_data() || survey.observe(cell.row, cell.col, cell.value);
 }
 
@@ -89,10 +88,11 @@ GRIDPACK_NOINLINE inline Result<bool> feed_surveyed_cell(SheetConverter& convert
 // and, with a `survey`, tells the survey every data cell. Stops at the
 // first cell `extent` does not hold, and at the first data cell that
 // changes its column's fixed type (which then went to the converter, which
-// can only be abandoned).
-template <bool kSurveyed, typename Stream>
+// can only be abandoned). One loop for both: a second copy of the
+// converter's inlined code would cost the text output its inlining.
+template <typename Stream>
 Result<FeedEnd> feed_cells(Stream& stream, SheetConverter& converter, const SheetExtent& extent,
-                           ConversionProgress* progress, ColumnTypeSurvey* survey) {
+                           ConversionProgress* progress, ColumnTypeSurvey* survey = nullptr) {
   StreamedCell cell;
   std::string number_text;  // Reused for every number's text.
   std::uint32_t until_publication = ConversionProgress::kCellsPerPublication;
@@ -105,25 +105,15 @@ Result<FeedEnd> feed_cells(Stream& stream, SheetConverter& converter, const Shee
       return FeedEnd::all_cells;
     }
     if (!takes_cell(extent, cell.row, cell.col)) [[unlikely]] return FeedEnd::cell_outside_extent;
-    if constexpr (kSurveyed) {
-      GRIDPACK_ASSIGN_OR_RETURN(const bool fits, feed_surveyed_cell(converter, cell, number_text, *survey));
-      if (!fits) [[unlikely]] return FeedEnd::column_type_changed;
-    } else {
-      GRIDPACK_TRY(feed_cell(converter, cell, number_text));
+    GRIDPACK_TRY(feed_cell(converter, cell, number_text));
+    if (survey != nullptr && !survey_fits(converter, cell, *survey)) [[unlikely]] {
+      return FeedEnd::column_type_changed;
     }
     if (--until_publication == 0) [[unlikely]] {
       until_publication = ConversionProgress::kCellsPerPublication;
       publish_progress(stream, converter, progress);
     }
   }
-}
-
-// feed_cells with or without a survey; text output pays nothing for one.
-template <typename Stream>
-Result<FeedEnd> feed_cells(Stream& stream, SheetConverter& converter, const SheetExtent& extent,
-                           ConversionProgress* progress, ColumnTypeSurvey* survey = nullptr) {
-  if (survey != nullptr) return feed_cells<true>(stream, converter, extent, progress, survey);
-  return feed_cells<false>(stream, converter, extent, progress, survey);
 }
 
 // Tells `survey` the rest of `stream`'s cells, all data cells, without
