@@ -12,8 +12,8 @@
 #include <string_view>
 #include <utility>
 
-#include "convert/conversion_config.hpp"
 #include "convert/column_type_survey.hpp"
+#include "convert/conversion_config.hpp"
 #include "convert/conversion_progress.hpp"
 #include "convert/progress_sink.hpp"
 #include "convert/sheet_converter.hpp"
@@ -60,15 +60,15 @@ void publish_progress(const Stream& stream, const SheetConverter& converter, Con
 
 // How feeding a stream's cells to a converter ended.
 enum class FeedEnd : std::uint8_t {
-  all_cells,             // The stream ended.
-  cell_outside_extent,   // A cell the extent does not hold came: the converter would drop it.
-  column_type_changed,   // A data cell changed its column's fixed type (the survey says where).
+  all_cells,            // The stream ended.
+  cell_outside_extent,  // A cell the extent does not hold came: the converter would drop it.
+  column_type_changed,  // A data cell changed its column's fixed type (the survey says where).
 };
 
 // Hands `cell` to `converter`, rendered as text (in `number_text` for a
 // number) or as its shared string's index.
 GRIDPACK_ALWAYS_INLINE Status feed_cell(SheetConverter& converter, const StreamedCell& cell,
-                                               std::string& number_text) {
+                                        std::string& number_text) {
   if (cell.value.kind == CellKind::shared_text) {
     return converter.process_cell(cell.row, cell.col, SharedStringRef{cell.value.shared_index});
   }
@@ -104,7 +104,8 @@ Result<FeedEnd> feed_cells(Stream& stream, SheetConverter& converter, const Shee
       publish_progress(stream, converter, progress);
       return FeedEnd::all_cells;
     }
-    if (!takes_cell(extent, cell.row, cell.col)) [[unlikely]] return FeedEnd::cell_outside_extent;
+    if (!takes_cell(extent, cell.row, cell.col)) [[unlikely]]
+      return FeedEnd::cell_outside_extent;
     GRIDPACK_TRY(feed_cell(converter, cell, number_text));
     if (survey != nullptr && !survey_fits(converter, cell, *survey)) [[unlikely]] {
       return FeedEnd::column_type_changed;
@@ -125,7 +126,8 @@ Result<FeedEnd> survey_rest(Stream& stream, ColumnTypeSurvey& survey, const Shee
     auto more = stream.next(cell);
     if (!more) return fail("Failed to read cell", Error(stream.position(), std::move(more).error()));
     if (!*more) return FeedEnd::all_cells;
-    if (!takes_cell(extent, cell.row, cell.col)) [[unlikely]] return FeedEnd::cell_outside_extent;
+    if (!takes_cell(extent, cell.row, cell.col)) [[unlikely]]
+      return FeedEnd::cell_outside_extent;
     survey.observe(cell.row, cell.col, cell.value);
   }
 }
