@@ -18,6 +18,7 @@ import pathlib
 import subprocess
 import sys
 import tempfile
+import zipfile
 
 import xlsxwriter
 
@@ -300,6 +301,44 @@ def check_all_sheets(work):
             check(f"{case}: column {name} values", got == want, f"{got} != {want}")
 
 
+def check_both_restarts(work):
+    """A sheet whose declared dimension leaves out its third column, whose
+    last cell is a fraction among integers: the conversion starts over with
+    the measured extent, then once more with the types of every cell."""
+    written = work / "both-written.xlsx"
+    book = xlsxwriter.Workbook(str(written))
+    sheet = book.add_worksheet("Data")
+    sheet.write_row(0, 0, ["a", "b", "c"])
+    for row in range(1, 8):
+        sheet.write_row(row, 0, [row, f"t{row}", row * 10 if row < 7 else 70.5])
+    book.close()
+    path = work / "both.xlsx"
+    with zipfile.ZipFile(written) as source, zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as target:
+        for item in source.infolist():
+            data = source.read(item.filename)
+            if item.filename == "xl/worksheets/sheet1.xml":
+                data = data.replace(b'<dimension ref="A1:C8"/>', b'<dimension ref="A1:B8"/>')
+            target.writestr(item, data)
+    out = work / "both.parquet"
+    done = run("-i", str(path), "-o", str(out), "--types", "auto", "--batch-size", "2")
+    check("both restarts: runs", done.returncode == 0, done.stderr)
+    if done.returncode != 0:
+        return
+    lines = done.stdout.splitlines()
+    # The header row's C1 already lies outside: no types are fixed before.
+    expected_order = ["Cells lie outside the declared extent; using the measured extent",
+                      "Column types: 1 text, 2 int64",
+                      "Column types changed at row 8; converting again with the types of every cell",
+                      "Column types: 1 text, 1 int64, 1 double"]
+    got_order = [line for line in lines if line.startswith(("Column types", "Cells lie outside"))]
+    check("both restarts: lines in order", got_order == expected_order, done.stdout)
+    table = read_back(out)
+    check("both restarts: types", [c["type"] for c in table["columns"]] == ["BIGINT", "VARCHAR", "DOUBLE"],
+          table["columns"])
+    want = [[str(r), f"t{r}", repr(float(r * 10 if r < 7 else 70.5))] for r in range(1, 8)]
+    check("both restarts: values", table["rows"] == want, table["rows"])
+
+
 with tempfile.TemporaryDirectory() as temp:
     work = pathlib.Path(temp)
     for date1904 in (False, True):
@@ -313,6 +352,7 @@ with tempfile.TemporaryDirectory() as temp:
     check_text_mode(work / "typed-1900.xlsx", work)
     check_bad_value(work / "typed-1900.xlsx", work)
     check_all_sheets(work)
+    check_both_restarts(work)
 
 for failure in failures:
     print("FAIL:", failure)

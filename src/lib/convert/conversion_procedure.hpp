@@ -13,8 +13,8 @@
 #include <string_view>
 #include <utility>
 
-#include "convert/conversion_config.hpp"
 #include "convert/column_type_survey.hpp"
+#include "convert/conversion_config.hpp"
 #include "convert/conversion_progress.hpp"
 #include "convert/progress_sink.hpp"
 #include "convert/sheet_converter.hpp"
@@ -60,31 +60,31 @@ void publish_progress(const Stream& stream, const SheetConverter& converter, Con
 
 // How feeding a stream's cells to a converter ended.
 enum class FeedEnd : std::uint8_t {
-  all_cells,             // The stream ended.
-  cell_outside_extent,   // A cell the extent does not hold came: the converter would drop it.
-  column_type_changed,   // A data cell changed its column's fixed type (the survey says where).
+  all_cells,            // The stream ended.
+  cell_outside_extent,  // A cell the extent does not hold came: the converter would drop it.
+  column_type_changed,  // A data cell changed its column's fixed type (the survey says where).
 };
 
-// Hands `cell` to the converter, then, for a data cell, tells `survey`:
-// false when the cell changed its column's fixed type. Out of line, so
-// that the text output's feeding loop keeps the converter's inlined code
-// to itself.
-GRIDPACK_NOINLINE inline Result<bool> feed_surveyed_cell(SheetConverter& converter, const StreamedCell& cell,
-                                                         ColumnTypeSurvey& survey) {
-  GRIDPACK_TRY(converter.process_cell(cell.row, cell.col, cell.value));
+// Whether a data cell just fed, told to `survey`, keeps its column's fixed
+// type (any cell before the data does). Out of line, away from the
+// feeding loop.
+GRIDPACK_NOINLINE inline bool survey_fits(const SheetConverter& converter, const StreamedCell& cell,
+                                          ColumnTypeSurvey& survey) {
   return !converter.in_data() || survey.observe(cell.row, cell.col, cell.value);
 }
 
 // Hands every cell of `stream` to `converter` as its value, unrendered,
-// publishing to `progress` (when given) as it goes, and, with a survey
-// (kSurveyed), tells `survey` every data cell. Stops at the first cell
-// `extent` does not hold (the converter would drop it), and at the first
-// data cell that changes its column's fixed type (which then went to the
-// converter, which can only be abandoned). Fails with "Interrupted" once
-// the converter's stop is requested, found at the next publication.
-template <bool kSurveyed, typename Stream>
+// publishing to `progress` (when given) as it goes, and, with a `survey`,
+// tells the survey every data cell. Stops at the first cell `extent` does
+// not hold (the converter would drop it), and at the first data cell that
+// changes its column's fixed type (which then went to the converter, which
+// can only be abandoned). Fails with "Interrupted" once the converter's
+// stop is requested, found at the next publication. One loop for both: a
+// second copy of the converter's inlined code would cost the text output
+// its inlining.
+template <typename Stream>
 Result<FeedEnd> feed_cells(Stream& stream, SheetConverter& converter, const SheetExtent& extent,
-                           ConversionProgress* progress, ColumnTypeSurvey* survey) {
+                           ConversionProgress* progress, ColumnTypeSurvey* survey = nullptr) {
   StreamedCell cell;
   std::uint32_t until_publication = ConversionProgress::kCellsPerPublication;
   publish_progress(stream, converter, progress);
@@ -95,12 +95,11 @@ Result<FeedEnd> feed_cells(Stream& stream, SheetConverter& converter, const Shee
       publish_progress(stream, converter, progress);
       return FeedEnd::all_cells;
     }
-    if (!takes_cell(extent, cell.row, cell.col)) [[unlikely]] return FeedEnd::cell_outside_extent;
-    if constexpr (kSurveyed) {
-      GRIDPACK_ASSIGN_OR_RETURN(const bool fits, feed_surveyed_cell(converter, cell, *survey));
-      if (!fits) [[unlikely]] return FeedEnd::column_type_changed;
-    } else {
-      GRIDPACK_TRY(converter.process_cell(cell.row, cell.col, cell.value));
+    if (!takes_cell(extent, cell.row, cell.col)) [[unlikely]]
+      return FeedEnd::cell_outside_extent;
+    GRIDPACK_TRY(converter.process_cell(cell.row, cell.col, cell.value));
+    if (survey != nullptr && !survey_fits(converter, cell, *survey)) [[unlikely]] {
+      return FeedEnd::column_type_changed;
     }
     if (--until_publication == 0) [[unlikely]] {
       until_publication = ConversionProgress::kCellsPerPublication;
@@ -108,14 +107,6 @@ Result<FeedEnd> feed_cells(Stream& stream, SheetConverter& converter, const Shee
       if (converter.stop_requested()) return unexpected<Error>(Error::interrupted());
     }
   }
-}
-
-// feed_cells with or without a survey; text output pays nothing for one.
-template <typename Stream>
-Result<FeedEnd> feed_cells(Stream& stream, SheetConverter& converter, const SheetExtent& extent,
-                           ConversionProgress* progress, ColumnTypeSurvey* survey = nullptr) {
-  if (survey != nullptr) return feed_cells<true>(stream, converter, extent, progress, survey);
-  return feed_cells<false>(stream, converter, extent, progress, survey);
 }
 
 // Tells `survey` the rest of `stream`'s cells, all data cells, without
@@ -131,7 +122,8 @@ Result<FeedEnd> survey_rest(Stream& stream, ColumnTypeSurvey& survey, const Shee
     auto more = stream.next(cell);
     if (!more) return fail("Failed to read cell", Error(stream.position(), std::move(more).error()));
     if (!*more) return FeedEnd::all_cells;
-    if (!takes_cell(extent, cell.row, cell.col)) [[unlikely]] return FeedEnd::cell_outside_extent;
+    if (!takes_cell(extent, cell.row, cell.col)) [[unlikely]]
+      return FeedEnd::cell_outside_extent;
     survey.observe(cell.row, cell.col, cell.value);
     if (--until_check == 0) [[unlikely]] {
       until_check = ConversionProgress::kCellsPerPublication;

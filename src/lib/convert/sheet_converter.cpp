@@ -242,15 +242,16 @@ Status SheetConverter::finish() {
   }
   if (!pipeline_started_) GRIDPACK_TRY(start_pipeline());
   if (!cell_buffer_.empty()) GRIDPACK_TRY(send_chunk(/*last=*/true));
-  if (survey_ != nullptr) {
-    for (const std::string& line : survey_->error_lines(column_names_)) sink_->progress(line);
-    std::string counts = survey_->error_counts();
-    if (!counts.empty()) {
-      return pipeline_.finish(next_sequence_,
-                              {parquet::KeyValue{"gridpack.error_cells_as_null", std::move(counts)}});
-    }
+  if (survey_ == nullptr) return pipeline_.finish(next_sequence_);
+  // Error cells of typed columns became null: the footer counts them, and
+  // once the file is complete the console names them.
+  std::vector<parquet::KeyValue> closing_entries;
+  if (std::string counts = survey_->error_counts(); !counts.empty()) {
+    closing_entries.push_back(parquet::KeyValue{"gridpack.error_cells_as_null", std::move(counts)});
   }
-  return pipeline_.finish(next_sequence_);
+  GRIDPACK_TRY(pipeline_.finish(next_sequence_, std::move(closing_entries)));
+  for (const std::string& line : survey_->error_lines(column_names_)) sink_->progress(line);
+  return {};
 }
 
 }  // namespace gridpack

@@ -50,9 +50,10 @@ class SheetConverter {
   // converter fixes them, unless they are fixed already, once its first
   // chunk is full (or at finish), and starts the workers only then, with
   // the line "Column types: ..." after "Found headers". The caller tells
-  // the survey every data cell (in_data()); finish() reports the error
-  // cells stored as null and records their counts in the footer entry
-  // gridpack.error_cells_as_null. REQUIRES: the survey outlives the
+  // the survey every data cell (in_data()); finish() records the counts of
+  // error cells stored as null in the footer entry
+  // gridpack.error_cells_as_null and, once the file is complete, reports
+  // them, one line per column. REQUIRES: the survey outlives the
   // converter and covers the extent's columns.
   static Result<std::unique_ptr<SheetConverter>> create(const ConversionConfig& config,
                                                         const SheetExtent& extent, ProgressSink& sink,
