@@ -7,26 +7,18 @@
 #include <string_view>
 #include <utility>
 
+#include "convert/typed_cell.hpp"
 #include "workbook/cell_name.hpp"
 #include "workbook/cell_text.hpp"
 
 namespace gridpack {
 namespace {
 
-// The types in the order the types line lists them, with their words.
-struct TypeWord {
-  ColumnType type;
-  std::string_view word;
+// The types in the order the types line lists them.
+constexpr std::array<ColumnType, 7> kTypesInLineOrder{
+    ColumnType::text,         ColumnType::int64,     ColumnType::float64, ColumnType::date32,
+    ColumnType::timestamp_us, ColumnType::time64_us, ColumnType::boolean,
 };
-constexpr std::array<TypeWord, 7> kTypeWords{{
-    {ColumnType::text, "text"},
-    {ColumnType::int64, "int64"},
-    {ColumnType::float64, "double"},
-    {ColumnType::date32, "date"},
-    {ColumnType::timestamp_us, "timestamp"},
-    {ColumnType::time64_us, "time"},
-    {ColumnType::boolean, "boolean"},
-}};
 
 }  // namespace
 
@@ -59,12 +51,12 @@ void ColumnTypeSurvey::fix_final_types() {
 std::string ColumnTypeSurvey::types_line() const {
   std::string line = "Column types: ";
   bool first = true;
-  for (const TypeWord& entry : kTypeWords) {
-    const auto count = std::ranges::count(types_, entry.type);
+  for (const ColumnType type : kTypesInLineOrder) {
+    const auto count = std::ranges::count(types_, type);
     if (count == 0) continue;
     if (!first) line += ", ";
     first = false;
-    line += fmt::format("{} {}", count, entry.word);
+    line += fmt::format("{} {}", count, column_type_name(type));
   }
   return line;
 }
