@@ -252,6 +252,10 @@ def check_book(label, path, date1904, work):
             got = [row[col] for row in table["rows"]]
             want = [expected_value(cell, expected_types[col], date1904) for cell in cells]
             check(f"{case}: column {name} values", got == want, f"{got} != {want}")
+            check(f"{case}: column {name} type by hyparquet",
+                  table["hyparquet"]["types"][col] == expected_types[col], table["hyparquet"]["types"][col])
+            check(f"{case}: column {name} nulls by hyparquet",
+                  table["hyparquet"]["nulls"][col] == [v is None for v in want], table["hyparquet"]["nulls"][col])
 
 
 def check_text_mode(path, work):
@@ -299,6 +303,10 @@ def check_all_sheets(work):
             got = [row[col] for row in table["rows"]]
             want = [expected_value(cell, types[col], False) for cell in cells]
             check(f"{case}: column {name} values", got == want, f"{got} != {want}")
+            check(f"{case}: column {name} type by hyparquet",
+                  table["hyparquet"]["types"][col] == types[col], table["hyparquet"]["types"][col])
+            check(f"{case}: column {name} nulls by hyparquet",
+                  table["hyparquet"]["nulls"][col] == [v is None for v in want], table["hyparquet"]["nulls"][col])
 
 
 def check_both_restarts(work):

@@ -150,6 +150,14 @@ def main():
             if len(typed_table["rows"]) != len(text_table["rows"]):
                 failures.append(f"{book}: {len(typed_table['rows'])} rows, text has {len(text_table['rows'])}")
                 continue
+            # A second reader, led by the Parquet schema alone, finds the same
+            # types and the same nulls.
+            if typed_table["hyparquet"]["types"] != [c["type"] for c in typed_table["columns"]]:
+                failures.append(f"{book}: hyparquet reads types {typed_table['hyparquet']['types']}")
+            duckdb_nulls = [[row[col] is None for row in typed_table["rows"]]
+                            for col in range(len(typed_table["columns"]))]
+            if typed_table["hyparquet"]["nulls"] != duckdb_nulls:
+                failures.append(f"{book}: hyparquet finds nulls where DuckDB does not")
             footer = typed_table["footer"]
             for col, column in enumerate(typed_table["columns"]):
                 typed_columns += column["type"] != "VARCHAR"

@@ -2,12 +2,16 @@
 // independent readers: DuckDB must see each column's SQL type and read back
 // the values typed.json lists, with the statistics' null counts and integer
 // bounds; parquet-wasm (the Rust parquet crate into Apache Arrow, led by the
-// stored ARROW:schema) must give each column's Arrow type and the values.
+// stored ARROW:schema) must give each column's Arrow type and the values;
+// hyparquet (a reader in plain JavaScript, led by the Parquet schema alone)
+// must find each column's physical and logical type and read every value.
 // Usage: node check_typed.mjs FIXTURE_DIR
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { tableFromIPC, DataType, DateUnit, Precision, TimeUnit } from 'apache-arrow';
 import { readParquet } from 'parquet-wasm/node';
+import { parquetMetadata, parquetReadObjects } from 'hyparquet';
+import { compressors } from 'hyparquet-compressors';
 import { query, sqlString } from './duckdb_table.mjs';
 
 const dir = process.argv[2];
@@ -138,6 +142,52 @@ function checkParquetWasm() {
   }
 }
 
+// hyparquet gives int64 and times as bigint, dates and timestamps as
+// JavaScript dates (timestamps cut to the millisecond toward zero).
+async function checkHyparquet() {
+  const bytes = readFileSync(file);
+  const buffer = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
+  const schema = parquetMetadata(buffer).schema.slice(1);
+  const types = {
+    label: ['BYTE_ARRAY', { type: 'STRING' }],
+    n: ['INT64', { type: 'INTEGER', bitWidth: 64, isSigned: true }],
+    x: ['DOUBLE', undefined],
+    flag: ['BOOLEAN', undefined],
+    day: ['INT32', { type: 'DATE' }],
+    at: ['INT64', { type: 'TIMESTAMP', isAdjustedToUTC: false, unit: 'MICROS' }],
+    clock: ['INT64', { type: 'TIME', isAdjustedToUTC: false, unit: 'MICROS' }],
+    empty: ['INT64', { type: 'INTEGER', bitWidth: 64, isSigned: true }],
+  };
+  for (const [name, [physical, logical]] of Object.entries(types)) {
+    const element = schema.find((e) => e.name === name);
+    check(element !== undefined && element.type === physical && same(element.logical_type, logical),
+      `hyparquet: column ${name} is ${JSON.stringify(element)}`);
+  }
+  const asText = {
+    label: (v) => v,
+    n: (v) => String(v),
+    flag: (v) => String(v),
+    day: (v) => String(v.getTime() / 86400000),
+    clock: (v) => String(v),
+    empty: (v) => String(v),
+  };
+  const rows = await parquetReadObjects({ file: buffer, compressors });
+  check(rows.length === expected.rows.length, `hyparquet: ${rows.length} rows`);
+  rows.forEach((row, r) => {
+    expected.columns.forEach((name, c) => {
+      const want = expected.rows[r][c];
+      const v = row[name];
+      let ok;
+      if (v === null || v === undefined) ok = want === null;
+      else if (want === null) ok = false;
+      else if (name === 'x') ok = Object.is(v, toNumber(want));
+      else if (name === 'at') ok = BigInt(v.getTime()) === BigInt(want) / 1000n;
+      else ok = asText[name](v) === want;
+      check(ok, `hyparquet: row ${r} column ${name} is ${v}, expected ${want}`);
+    });
+  });
+}
+
 try {
   await checkDuckDb();
 } catch (error) {
@@ -148,8 +198,13 @@ try {
 } catch (error) {
   check(false, `parquet-wasm: ${error.message ?? error}`);
 }
+try {
+  await checkHyparquet();
+} catch (error) {
+  check(false, `hyparquet: ${error.message ?? error}`);
+}
 if (failures > 0) {
   process.stderr.write(`${failures} typed interop check(s) failed\n`);
   process.exit(1);
 }
-process.stdout.write('interop: typed.parquet read back with its types by DuckDB and parquet-wasm\n');
+process.stdout.write('interop: typed.parquet read back with its types by DuckDB, parquet-wasm and hyparquet\n');
