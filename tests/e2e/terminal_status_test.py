@@ -247,8 +247,12 @@ def windows_console(folder, gridpack, book, windows_exe, cache_dir, redirected, 
             check_status_while_running(name, stopped, width)
             text = redirected.stdout.decode().replace(plain_out, os.path.join(folder, name + ".parquet"))
             # Wine's console breaks long lines itself, with line ends tmux
-            # cannot join again: the text is compared without line breaks.
-            check("".join(same_batches(screen)) == "".join(same_batches(text.rstrip("\n").split("\n"))),
+            # cannot join again, and a space where it broke a line is a
+            # trailing space tmux drops: the text is compared without line
+            # breaks and without spaces.
+            def unbroken(lines):
+                return "".join(same_batches(lines)).replace(" ", "")
+            check(unbroken(screen) == unbroken(text.rstrip("\n").split("\n")),
                   "%s: the screen at the end is the redirected run's lines:\n%s" % (name, "\n".join(screen)))
             check(not status_lines(screen), "%s: nothing of the status line is left" % name)
     finally:
